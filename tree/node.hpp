@@ -1,0 +1,175 @@
+// The tree handle and its node record.
+//
+// A `tree` is either empty or a shared reference to one immutable record
+// (height, left, key, right). Copying a tree copies one pointer and bumps an
+// intrusive atomic count; records are never copied and never change, so any
+// number of trees, on any number of threads, may share them without locks.
+// Only `node` builds records, and it alone computes heights.
+//
+// Releasing the last handle of a tree frees every record that becomes
+// unreachable with a loop, not a recursion, so a tree of any shape (a chain
+// of a million records made with `node` included) is released without
+// growing the stack and without allocating.
+#pragma once
+
+#include <algorithm>
+#include <atomic>
+#include <compare>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <type_traits>
+#include <utility>
+
+namespace joinery {
+
+template <class Key, class Compare = std::compare_three_way>
+class tree;
+
+template <class Key, class Compare>
+[[nodiscard]] tree<Key, Compare> node(tree<Key, Compare> left, std::type_identity_t<Key> key,
+                                      tree<Key, Compare> right);
+
+template <class Key, class Compare>
+class tree {
+ public:
+  struct record;
+  using key_type = Key;
+  using key_compare = Compare;
+
+  // The empty tree.
+  constexpr tree() noexcept = default;
+  tree(const tree& other) noexcept : root_(other.root_) { retain(root_); }
+  tree(tree&& other) noexcept : root_(std::exchange(other.root_, nullptr)) {}
+  tree& operator=(const tree& other) noexcept {
+    retain(other.root_);
+    release(std::exchange(root_, other.root_));
+    return *this;
+  }
+  tree& operator=(tree&& other) noexcept {
+    if (this != &other) release(std::exchange(root_, std::exchange(other.root_, nullptr)));
+    return *this;
+  }
+  ~tree() { release(root_); }
+
+  [[nodiscard]] bool is_node() const noexcept { return root_ != nullptr; }
+  explicit operator bool() const noexcept { return root_ != nullptr; }
+
+  // The root record, or null for the empty tree. Two trees are the very same
+  // tree exactly when their roots are the same record.
+  [[nodiscard]] const record* get() const noexcept { return root_; }
+  const record& operator*() const noexcept { return *root_; }
+  const record* operator->() const noexcept { return root_; }
+
+ private:
+  template <class K, class C>
+  friend tree<K, C> node(tree<K, C>, std::type_identity_t<K>, tree<K, C>);
+
+  explicit tree(const record* adopted) noexcept : root_(adopted) {}
+
+  static void retain(const record* r) noexcept {
+    if (r != nullptr) r->refs_.fetch_add(1, std::memory_order_relaxed);
+  }
+  // Drops one reference; returns the record if that was its last one.
+  static const record* drop(const record* r) noexcept {
+    if (r != nullptr && r->refs_.fetch_sub(1, std::memory_order_acq_rel) == 1) return r;
+    return nullptr;
+  }
+  static void release(const record* r) noexcept;
+
+  const record* root_ = nullptr;
+};
+
+template <class Key, class Compare>
+struct tree<Key, Compare>::record {
+  const std::ptrdiff_t height;  // nodes on the longest downward path from here
+  const tree left;              // keys less than `key`
+  const Key key;
+
+ private:
+  friend class tree;
+  // Placed after the key so that a small key and the count share one word.
+  mutable std::atomic<std::uint32_t> refs_{1};
+
+ public:
+  const tree right;  // keys greater than `key`
+
+ private:
+  template <class K, class C>
+  friend tree<K, C> node(tree<K, C>, std::type_identity_t<K>, tree<K, C>);
+
+  record(std::ptrdiff_t h, tree&& l, Key&& k, tree&& r)
+      : height(h), left(std::move(l)), key(std::move(k)), right(std::move(r)) {}
+  record(const record&) = delete;
+  record& operator=(const record&) = delete;
+};
+
+// Height of a tree: 0 when empty, else the stored height of its root.
+template <class Key, class Compare>
+[[nodiscard]] std::ptrdiff_t height(const tree<Key, Compare>& t) noexcept {
+  return t ? t->height : 0;
+}
+
+// The empty tree of a key type, e.g. `empty<int>`.
+template <class Key, class Compare = std::compare_three_way>
+inline const tree<Key, Compare> empty{};
+
+// The one factory of records: a new node over `left` and `right`, its height
+// computed from theirs. It neither orders nor balances anything.
+template <class Key, class Compare>
+[[nodiscard]] tree<Key, Compare> node(tree<Key, Compare> left, std::type_identity_t<Key> key,
+                                      tree<Key, Compare> right) {
+  using record = typename tree<Key, Compare>::record;
+  std::allocator<record> allocator;
+  record* storage = allocator.allocate(1);
+  const std::ptrdiff_t h = 1 + std::max(height(left), height(right));
+  try {
+    return tree<Key, Compare>(::new (static_cast<void*>(storage))
+                                  record(h, std::move(left), std::move(key), std::move(right)));
+  } catch (...) {
+    allocator.deallocate(storage, 1);
+    throw;
+  }
+}
+
+template <class Key, class Compare>
+void tree<Key, Compare>::release(const record* r) noexcept {
+  const record* current = drop(r);
+  if (current == nullptr) return;
+  // A record whose two children both die leaves one of them pending. The
+  // pending list lives in the storage of records already taken apart, so
+  // the loop needs neither recursion nor allocation.
+  struct pending_frame {
+    pending_frame* next;
+    const record* item;
+  };
+  static_assert(sizeof(pending_frame) <= sizeof(record) && alignof(pending_frame) <= alignof(record));
+  std::allocator<record> allocator;
+  pending_frame* pending = nullptr;
+  while (current != nullptr) {
+    // The children's references are given up here by hand, so the record is
+    // taken apart without running the destructors of its two handles.
+    const record* first = drop(current->left.root_);
+    const record* second = drop(current->right.root_);
+    current->key.~Key();
+    record* storage = const_cast<record*>(current);
+    if (first != nullptr && second != nullptr) {
+      pending = ::new (static_cast<void*>(storage)) pending_frame{pending, second};
+      current = first;
+      continue;
+    }
+    allocator.deallocate(storage, 1);
+    if (first != nullptr || second != nullptr) {
+      current = first != nullptr ? first : second;
+    } else if (pending != nullptr) {
+      pending_frame* frame = std::exchange(pending, pending->next);
+      current = frame->item;
+      allocator.deallocate(reinterpret_cast<record*>(frame), 1);
+    } else {
+      current = nullptr;
+    }
+  }
+}
+
+}  // namespace joinery
