@@ -1,0 +1,104 @@
+// AVL balance: the rotations and the AVL join. This is the only code that
+// knows what balance means; every update in the other headers is written
+// against an arbitrary join and gets AVL trees by being given `join_avl`.
+//
+// A join rebuilds only the records along the spine it descends (plus those
+// of its rotations there) and shares everything else, so its cost grows
+// with the height difference of its inputs, not with their sizes. None of
+// these functions compares keys: they trust the caller's order.
+#pragma once
+
+#include "tree/failure.hpp"
+#include "tree/node.hpp"
+#include "tree/small_stack.hpp"
+
+namespace joinery {
+
+// (l, k, (rl, rk, rr)) becomes ((l, k, rl), rk, rr).
+template <class Key, class Compare>
+[[nodiscard]] tree<Key, Compare> rotate_left(const tree<Key, Compare>& t) {
+  if (!t || !t->right) throw Failure("rotate_left");
+  const auto& r = t->right;
+  return node(node(t->left, t->key, r->left), r->key, r->right);
+}
+
+// ((ll, lk, lr), k, r) becomes (ll, lk, (lr, k, r)).
+template <class Key, class Compare>
+[[nodiscard]] tree<Key, Compare> rotate_right(const tree<Key, Compare>& t) {
+  if (!t || !t->left) throw Failure("rotate_right");
+  const auto& l = t->left;
+  return node(l->left, l->key, node(l->right, t->key, t->right));
+}
+
+// Join for a left tree at least 2 taller than the right one: walks down the
+// right spine of `left` to the first subtree at most one taller than
+// `right`, hangs `right` there under `key`, and repairs balance on the way
+// back up. The spine is kept in a stack rather than in nested calls.
+template <class Key, class Compare>
+[[nodiscard]] tree<Key, Compare> join_avl_right(tree<Key, Compare> left, std::type_identity_t<Key> key,
+                                                tree<Key, Compare> right) {
+  using record = typename tree<Key, Compare>::record;
+  detail::small_stack<const record*> spine;
+  const record* at = left.get();
+  for (;;) {
+    if (at == nullptr) throw Failure("impossible");
+    if (height(at->right) <= height(right) + 1) break;
+    spine.push(at);
+    at = at->right.get();
+  }
+  tree<Key, Compare> joined = node(at->right, std::move(key), std::move(right));
+  tree<Key, Compare> result = height(joined) <= height(at->left) + 1
+                                  ? node(at->left, at->key, std::move(joined))
+                                  : rotate_left(node(at->left, at->key, rotate_right(joined)));
+  while (!spine.empty()) {
+    const record* up = spine.pop();
+    const bool balanced = height(result) <= height(up->left) + 1;
+    tree<Key, Compare> rebuilt = node(up->left, up->key, std::move(result));
+    result = balanced ? std::move(rebuilt) : rotate_left(rebuilt);
+  }
+  return result;
+}
+
+// The mirror of join_avl_right, for a right tree at least 2 taller.
+template <class Key, class Compare>
+[[nodiscard]] tree<Key, Compare> join_avl_left(tree<Key, Compare> left, std::type_identity_t<Key> key,
+                                               tree<Key, Compare> right) {
+  using record = typename tree<Key, Compare>::record;
+  detail::small_stack<const record*> spine;
+  const record* at = right.get();
+  for (;;) {
+    if (at == nullptr) throw Failure("impossible");
+    if (height(at->left) <= height(left) + 1) break;
+    spine.push(at);
+    at = at->left.get();
+  }
+  tree<Key, Compare> joined = node(std::move(left), std::move(key), at->left);
+  tree<Key, Compare> result = height(joined) <= height(at->right) + 1
+                                  ? node(std::move(joined), at->key, at->right)
+                                  : rotate_right(node(rotate_left(joined), at->key, at->right));
+  while (!spine.empty()) {
+    const record* up = spine.pop();
+    const bool balanced = height(result) <= height(up->right) + 1;
+    tree<Key, Compare> rebuilt = node(std::move(result), up->key, up->right);
+    result = balanced ? std::move(rebuilt) : rotate_right(rebuilt);
+  }
+  return result;
+}
+
+// The AVL join: every key of `left` < `key` < every key of `right`; the
+// result holds them all, in that order, and is balanced when both inputs
+// are. Heights that differ by at most 1 are joined by a plain node.
+// A function object, so that it can be handed to the generic operations:
+// add_gen(join_avl, k, t).
+struct join_avl_fn {
+  template <class Key, class Compare>
+  [[nodiscard]] tree<Key, Compare> operator()(tree<Key, Compare> left, std::type_identity_t<Key> key,
+                                              tree<Key, Compare> right) const {
+    if (height(left) > height(right) + 1) return join_avl_right(std::move(left), std::move(key), std::move(right));
+    if (height(right) > height(left) + 1) return join_avl_left(std::move(left), std::move(key), std::move(right));
+    return node(std::move(left), std::move(key), std::move(right));
+  }
+};
+inline constexpr join_avl_fn join_avl{};
+
+}  // namespace joinery

@@ -1,0 +1,77 @@
+// Persistent ordered sets as AVL trees of shared immutable records.
+//
+// Every update is written once against a join (split.hpp, algebra.hpp);
+// the functions below are those updates with the AVL join. Nothing here
+// changes a tree: results build new records only where something changed
+// and share every other subtree with their inputs, and an update that
+// changes nothing returns its input itself (compare with `get()`).
+//
+// Costs, for balanced trees of sizes m <= n: add, remove, split, mem are
+// O(log n); union_, inter, diff are O(m log(n/m + 1)); iter, fold,
+// elements and same_fringe are linear; partition is O(n log n).
+#pragma once
+
+#include <utility>
+
+#include "tree/algebra.hpp"
+#include "tree/avl.hpp"
+#include "tree/failure.hpp"
+#include "tree/node.hpp"
+#include "tree/query.hpp"
+#include "tree/split.hpp"
+
+namespace joinery {
+
+template <class Key, class Compare>
+[[nodiscard]] tree<Key, Compare> add(const std::type_identity_t<Key>& key, const tree<Key, Compare>& t) {
+  return add_gen(join_avl, key, t);
+}
+
+template <class Key, class Compare>
+[[nodiscard]] tree<Key, Compare> remove(const std::type_identity_t<Key>& key, const tree<Key, Compare>& t) {
+  return remove_gen(join_avl, key, t);
+}
+
+// `union` is a keyword, hence the underscore.
+template <class Key, class Compare>
+[[nodiscard]] tree<Key, Compare> union_(const tree<Key, Compare>& first, const tree<Key, Compare>& second) {
+  return union_gen(join_avl, first, second);
+}
+
+template <class Key, class Compare>
+[[nodiscard]] tree<Key, Compare> inter(const tree<Key, Compare>& first, const tree<Key, Compare>& second) {
+  return inter_gen(join_avl, first, second);
+}
+
+template <class Key, class Compare>
+[[nodiscard]] tree<Key, Compare> diff(const tree<Key, Compare>& first, const tree<Key, Compare>& second) {
+  return diff_gen(join_avl, first, second);
+}
+
+// (keys satisfying the predicate, the other keys). The predicate is called
+// once per key in ascending order, and both trees are built afresh by
+// insertion in that order.
+template <class Predicate, class Key, class Compare>
+[[nodiscard]] std::pair<tree<Key, Compare>, tree<Key, Compare>> partition(Predicate&& predicate,
+                                                                          const tree<Key, Compare>& t) {
+  std::pair<tree<Key, Compare>, tree<Key, Compare>> result;
+  iter(
+      [&](const Key& key) {
+        if (predicate(key)) {
+          result.first = add(key, result.first);
+        } else {
+          result.second = add(key, result.second);
+        }
+      },
+      t);
+  return result;
+}
+
+// Whether every key of the first tree is in the second; the whole
+// difference is built and tested for emptiness.
+template <class Key, class Compare>
+[[nodiscard]] bool subset(const tree<Key, Compare>& first, const tree<Key, Compare>& second) {
+  return is_empty(diff(first, second));
+}
+
+}  // namespace joinery
