@@ -1,0 +1,60 @@
+#include "main/entry.hpp"
+
+#include <cxxabi.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <iostream>
+#include <memory>
+#include <new>
+#include <typeinfo>
+
+#include "tree/failure.hpp"
+
+namespace joinery::demo {
+namespace {
+
+void flush_everything() {
+  // A stream that cannot be flushed is skipped: there is nowhere left to
+  // report it.
+  std::cout.flush();
+  std::cerr.flush();
+  std::fflush(nullptr);
+}
+
+int report(const std::string& description) {
+  flush_everything();
+  std::fprintf(stderr, "Fatal error: exception %s\n", description.c_str());
+  std::fflush(stderr);
+  return 2;
+}
+
+std::string demangled(const char* name) {
+  int status = 0;
+  std::unique_ptr<char, void (*)(void*)> readable(abi::__cxa_demangle(name, nullptr, nullptr, &status), std::free);
+  return status == 0 && readable ? readable.get() : name;
+}
+
+}  // namespace
+
+std::string describe_foreign(const std::exception& e) {
+  if (dynamic_cast<const std::bad_alloc*>(&e) != nullptr) return "Out_of_memory";
+  return demangled(typeid(e).name()) + "(\"" + e.what() + "\")";
+}
+
+int run_reporting(const std::function<void()>& run) {
+  try {
+    run();
+  } catch (const error& failure) {
+    return report(failure.description());
+  } catch (const std::exception& other) {
+    return report(describe_foreign(other));
+  } catch (...) {
+    return report("unknown exception");
+  }
+  flush_everything();
+  return 0;
+}
+
+}  // namespace joinery::demo

@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <new>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+#include "main/entry.hpp"
+#include "tree/failure.hpp"
+
+namespace joinery::demo {
+namespace {
+
+struct report_row {
+  void (*raise)();
+  const char* expected;
+};
+
+class Reporting : public ::testing::TestWithParam<report_row> {};
+
+TEST_P(Reporting, WritesOneLineAndReturnsTwo) {
+  ::testing::internal::CaptureStderr();
+  const int status = run_reporting(GetParam().raise);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), GetParam().expected);
+  EXPECT_EQ(status, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, Reporting,
+    ::testing::Values(
+        report_row{[] { throw Assert_failure("main", 79, 2); }, "Fatal error: exception Assert_failure(\"main\", 79, 2)\n"},
+        report_row{[] { throw Failure("arbre vide"); }, "Fatal error: exception Failure(\"arbre vide\")\n"},
+        report_row{[] { throw Sys_error("img/test7_1.svg: No such file or directory"); },
+                   "Fatal error: exception Sys_error(\"img/test7_1.svg: No such file or directory\")\n"},
+        report_row{[] { throw std::bad_alloc(); }, "Fatal error: exception Out_of_memory\n"},
+        report_row{[] { throw std::runtime_error("boom"); }, "Fatal error: exception std::runtime_error(\"boom\")\n"},
+        report_row{[] { throw 42; }, "Fatal error: exception unknown exception\n"}));
+
+TEST(Reporting, ACompleteRunReturnsZeroSilently) {
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(run_reporting([] {}), 0);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
+// The program as a process, in a fresh working directory.
+class Program : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("joinery-entry-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  // Runs the program with `arguments`; returns its exit status.
+  int run(const std::string& arguments = "") {
+    const std::string command = "cd '" + dir_.string() + "' && '" JOINERY_PROGRAM "' " + arguments +
+                                " >stdout.txt 2>stderr.txt";
+    const int raw = std::system(command.c_str());
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  }
+
+  std::string read(const char* name) {
+    std::ifstream in(dir_ / name, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  std::filesystem::path dir_;
+};
+
+TEST_F(Program, PrintsNothingAndExitsZero) {
+  std::filesystem::create_directory(dir_ / "img");
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(read("stdout.txt"), "");
+  EXPECT_EQ(read("stderr.txt"), "");
+  EXPECT_EQ(run("some arguments --help"), 0);
+  EXPECT_EQ(read("stdout.txt"), "");
+}
+
+}  // namespace
+}  // namespace joinery::demo
