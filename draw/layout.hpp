@@ -77,8 +77,11 @@ class shadow_tree {
   [[nodiscard]] layout_node<Key>* root() noexcept { return root_; }
   [[nodiscard]] const layout_node<Key>* root() const noexcept { return root_; }
 
-  [[nodiscard]] std::span<layout_node<Key>> nodes() noexcept { return nodes_; }
-  [[nodiscard]] std::span<const layout_node<Key>> nodes() const noexcept { return nodes_; }
+  // Every node, in pre-order. Not offered on a temporary shadow, whose
+  // nodes would be gone before a loop over them began.
+  [[nodiscard]] std::span<layout_node<Key>> nodes() & noexcept { return nodes_; }
+  [[nodiscard]] std::span<const layout_node<Key>> nodes() const& noexcept { return nodes_; }
+  void nodes() && = delete;
   [[nodiscard]] std::size_t size() const noexcept { return nodes_.size(); }
   [[nodiscard]] bool empty() const noexcept { return nodes_.empty(); }
 
