@@ -15,6 +15,9 @@
 #include <random>
 #include <string>
 
+#include "picture/picture.hpp"
+#include "picture/svg.hpp"
+
 // glibc keeps the list of locale directories it read from LOCPATH for the
 // life of the process, which LeakSanitizer reports as a leak when the test
 // below compiles its own locale.
@@ -143,6 +146,12 @@ TEST(NumberText, DecimalCommaLocaleChangesNothing) {
     ASSERT_EQ(printf_g(0.46875), "0,46875") << "the locale is not in force";
     EXPECT_EQ(g_text(0.46875), "0.46875");
     EXPECT_EQ(g_text(1234567.0), "1.23457e+06");
+    const picture p = cut_path(outline{.width = 0.46875},
+                               path_line(path_start(empty_path, {0.5, -1.25}), {2.5, 3.0}),
+                               solid({0.0, 0.0, 0.0, 1.0}));
+    const std::string document = svg_document({90, 90}, {{-15, -15}, {30, 30}}, p);
+    EXPECT_NE(document.find("d=\"M0.5 -1.25L2.5 3\""), std::string::npos) << document;
+    EXPECT_NE(document.find("stroke-width=\"0.46875\""), std::string::npos) << document;
     std::locale::global(std::locale::classic());
     std::setlocale(LC_ALL, "C");
   }
