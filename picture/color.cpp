@@ -1,0 +1,42 @@
+#include "picture/color.hpp"
+
+#include <cmath>
+
+namespace joinery::pictures {
+
+color srgb_gray(double level) noexcept {
+  // The reciprocals are taken as doubles first and then multiplied, which is
+  // what makes srgb_gray(0.9) convert back to exactly 0.9.
+  const double linear = level <= 0.04045 ? level * (1.0 / 12.92)
+                                         : std::pow((level + 0.055) * (1.0 / 1.055), 2.4);
+  return {linear, linear, linear, 1.0};
+}
+
+namespace {
+
+// One linear component as an sRGB byte value.
+int srgb_byte(double c) noexcept {
+  // The exponent is the double nearest 1/2.4.
+  const double s = c <= 0.0031308 ? 12.92 * c : 1.055 * std::pow(c, 0.4166666666666667) - 0.055;
+  const double n = std::round(255.0 * s);
+  // Written this way round so that a NaN component ends at 0 too.
+  if (!(n > 0.0)) return 0;
+  if (n > 255.0) return 255;
+  return static_cast<int>(n);
+}
+
+}  // namespace
+
+color_text hex_text(const color& c) noexcept {
+  static constexpr char digits[] = "0123456789ABCDEF";
+  color_text text{};
+  text.bytes[0] = '#';
+  const int values[3] = {srgb_byte(c.r), srgb_byte(c.g), srgb_byte(c.b)};
+  for (int i = 0; i < 3; ++i) {
+    text.bytes[1 + 2 * i] = digits[values[i] >> 4];
+    text.bytes[2 + 2 * i] = digits[values[i] & 15];
+  }
+  return text;
+}
+
+}  // namespace joinery::pictures

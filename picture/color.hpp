@@ -1,0 +1,33 @@
+// Colours, held with linear-light components and converted to sRGB only when
+// they are written. A colour is a small aggregate, copied freely.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace joinery::pictures {
+
+// Linear-light red, green, blue and alpha, each in [0, 1].
+struct color {
+  double r = 0.0;
+  double g = 0.0;
+  double b = 0.0;
+  double a = 1.0;
+  friend constexpr bool operator==(const color&, const color&) = default;
+};
+
+// The opaque grey of sRGB level `level`, stored linear.
+[[nodiscard]] color srgb_gray(double level) noexcept;
+
+// The text "#RRGGBB" of a colour's red, green and blue after the sRGB transfer
+// function, each rounded to 0..255 with halves away from zero; alpha is not
+// part of it. Components outside [0, 1] are clamped to 00 or FF.
+struct color_text {
+  std::array<char, 7> bytes;
+  [[nodiscard]] std::string_view view() const noexcept { return {bytes.data(), bytes.size()}; }
+};
+
+[[nodiscard]] color_text hex_text(const color& c) noexcept;
+
+}  // namespace joinery::pictures

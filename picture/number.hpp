@@ -1,0 +1,30 @@
+// The one place where numbers become text. Both formatters are locale-free
+// (std::to_chars into the caller's buffer), so a process switched to a
+// decimal-comma locale still writes "0.46875".
+//
+// format_g writes the text of printf's "%g" (= "%.6g"): the exact decimal
+// value rounded to six significant digits, ties to even, trailing zeros and a
+// trailing point dropped, exponent form ("1e-05", "1.23457e+06") when the
+// decimal exponent is below -4 or at least 6; negative zero is "-0".
+// format_d writes a plain decimal integer, as "%d" does.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace joinery::pictures {
+
+// Room enough for any text either formatter writes ("-1.23457e-308" is the
+// longest "%g" text, "-9223372036854775808" the longest integer).
+inline constexpr std::size_t number_text_capacity = 24;
+
+// Each writes into [first, first + number_text_capacity) and returns the end
+// of what it wrote. No terminating zero is written.
+[[nodiscard]] char* format_g(char* first, double value) noexcept;
+[[nodiscard]] char* format_d(char* first, long long value) noexcept;
+
+// The same texts as strings, for tests and for callers off the hot path.
+[[nodiscard]] std::string g_text(double value);
+[[nodiscard]] std::string d_text(long long value);
+
+}  // namespace joinery::pictures

@@ -1,0 +1,101 @@
+#include "picture/path.hpp"
+
+#include <algorithm>
+#include <bit>
+
+namespace joinery::pictures {
+
+namespace {
+
+// The multiply-xorshift finaliser of splitmix64: fast, and every input bit
+// reaches every output bit.
+constexpr std::uint64_t mix(std::uint64_t h) noexcept {
+  h ^= h >> 30;
+  h *= 0xbf58476d1ce4e5b9ULL;
+  h ^= h >> 27;
+  h *= 0x94d049bb133111ebULL;
+  h ^= h >> 31;
+  return h;
+}
+
+// Adding +0 turns -0 into +0 and leaves every other value alone, so numerically
+// equal coordinates hash alike.
+std::uint64_t bits(double v) noexcept { return std::bit_cast<std::uint64_t>(v + 0.0); }
+
+constexpr std::uint64_t combine(std::uint64_t h, std::uint64_t v) noexcept {
+  return mix(h + 0x9e3779b97f4a7c15ULL + v);
+}
+
+std::uint64_t segment_hash(const segment& s) noexcept {
+  std::uint64_t h = s.index();
+  if (const auto* start = std::get_if<subpath_start>(&s)) {
+    h = combine(combine(h, bits(start->at.x)), bits(start->at.y));
+  } else if (const auto* line = std::get_if<line_to>(&s)) {
+    h = combine(combine(h, bits(line->to.x)), bits(line->to.y));
+  } else if (const auto* arc = std::get_if<arc_to>(&s)) {
+    h = combine(h, (arc->large ? 2u : 0u) | (arc->clockwise ? 1u : 0u));
+    h = combine(combine(h, bits(arc->angle)), combine(bits(arc->rx), bits(arc->ry)));
+    h = combine(combine(h, bits(arc->to.x)), bits(arc->to.y));
+  }
+  return h;
+}
+
+bool ends_with_start(const path& p) noexcept {
+  return !p.empty() && std::holds_alternative<subpath_start>(p.segments().back());
+}
+
+}  // namespace
+
+path path::append(std::span<const segment> added) const {
+  if (added.empty()) return *this;
+  // One allocation holds the control block and the array together; the
+  // elements are value-initialised first, which for these trivially copyable
+  // segments costs next to nothing.
+  auto grown = std::make_shared<segment[]>(count_ + added.size());
+  std::copy(segments_.get(), segments_.get() + count_, grown.get());
+  std::copy(added.begin(), added.end(), grown.get() + count_);
+  path result;
+  result.segments_ = std::move(grown);
+  result.count_ = count_ + added.size();
+  result.hash_ = hash_;
+  for (const segment& s : added) result.hash_ = combine(result.hash_, segment_hash(s));
+  return result;
+}
+
+bool operator==(const path& a, const path& b) noexcept {
+  if (a.count_ != b.count_ || a.hash_ != b.hash_) return false;
+  // Variant equality compares alternatives with their own ==, which for the
+  // coordinates is numeric double equality.
+  return std::equal(a.segments_.get(), a.segments_.get() + a.count_, b.segments_.get());
+}
+
+path path_start(const path& p, point at) {
+  if (ends_with_start(p)) return path_close(p).append(subpath_start{at});
+  return p.append(subpath_start{at});
+}
+
+path path_line(const path& p, point to) {
+  if (p.empty() || std::holds_alternative<close_subpath>(p.segments().back())) {
+    return p.append(subpath_start{{0.0, 0.0}}).append(line_to{to});
+  }
+  return p.append(line_to{to});
+}
+
+path path_circle(const path& p, point c, double r) {
+  const arc_to half{.large = false, .clockwise = false, .angle = 0.0, .rx = r, .ry = r, .to = {}};
+  arc_to first = half;
+  first.to = {c.x - r, c.y};
+  arc_to second = half;
+  second.to = {c.x + r, c.y};
+  // Built in one allocation rather than four: a drawing makes one circle per node.
+  const segment added[] = {subpath_start{{c.x + r, c.y}}, first, second, close_subpath{}};
+  if (ends_with_start(p)) {
+    const segment closed[] = {close_subpath{}, added[0], added[1], added[2], added[3]};
+    return p.append(closed);
+  }
+  return p.append(added);
+}
+
+path path_close(const path& p) { return p.append(close_subpath{}); }
+
+}  // namespace joinery::pictures

@@ -1,0 +1,97 @@
+#include "picture/picture.hpp"
+
+#include <cassert>
+
+namespace joinery::pictures {
+
+picture solid(color c) { return picture(new solid_node(c)); }
+
+picture cut_path(area cut, path shape, picture paint) {
+  assert(paint.node_ != nullptr);
+  return picture(new cut_path_node(std::move(cut), std::move(shape), std::move(paint)));
+}
+
+picture cut_text(area cut, font face, std::string text, picture paint) {
+  assert(paint.node_ != nullptr);
+  return picture(
+      new cut_text_node(std::move(cut), std::move(face), std::move(text), std::move(paint)));
+}
+
+picture cut_text(font face, std::string text, picture paint) {
+  return cut_text(fill_rule::nonzero, std::move(face), std::move(text), std::move(paint));
+}
+
+picture blend(picture top, picture bottom) {
+  assert(top.node_ != nullptr && bottom.node_ != nullptr);
+  return picture(new blend_node(std::move(top), std::move(bottom)));
+}
+
+picture moved(vector by, picture inner) {
+  assert(inner.node_ != nullptr);
+  return picture(new moved_node(by, std::move(inner)));
+}
+
+// Deleting a node whose children were still held by its members would run
+// their destructors inside its own, one stack frame per level of nesting.
+// Instead each dying node hands its children over before it is deleted: a
+// child that dies with it is deleted at once when it has no children itself,
+// becomes the next node to take apart when it is the first to die, and waits
+// in `waiting` otherwise. The loop therefore needs constant stack depth, and
+// `waiting` stays empty for chains and for nests whose other side is shared or
+// childless, which is how drawings are made.
+void picture::release(picture_node* node) noexcept {
+  if (node->count_.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+  std::vector<picture_node*> waiting;
+  while (true) {
+    picture_node* next = nullptr;
+    auto take = [&](picture& child) {
+      picture_node* c = std::exchange(child.node_, nullptr);
+      if (c->count_.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+      if (c->kind() == picture_kind::solid) {
+        delete static_cast<solid_node*>(c);
+      } else if (next == nullptr) {
+        next = c;
+      } else {
+        waiting.push_back(c);
+      }
+    };
+    switch (node->kind()) {
+      case picture_kind::solid:
+        delete static_cast<solid_node*>(node);
+        break;
+      case picture_kind::cut_path: {
+        auto* cut = static_cast<cut_path_node*>(node);
+        take(cut->paint_);
+        delete cut;
+        break;
+      }
+      case picture_kind::cut_text: {
+        auto* cut = static_cast<cut_text_node*>(node);
+        take(cut->paint_);
+        delete cut;
+        break;
+      }
+      case picture_kind::blend: {
+        auto* stack = static_cast<blend_node*>(node);
+        take(stack->top_);
+        take(stack->bottom_);
+        delete stack;
+        break;
+      }
+      case picture_kind::moved: {
+        auto* move = static_cast<moved_node*>(node);
+        take(move->inner_);
+        delete move;
+        break;
+      }
+    }
+    if (next == nullptr) {
+      if (waiting.empty()) return;
+      next = waiting.back();
+      waiting.pop_back();
+    }
+    node = next;
+  }
+}
+
+}  // namespace joinery::pictures

@@ -1,0 +1,286 @@
+// The picture model: immutable pictures composed from solid colours cut by
+// paths or text, stacked with `blend` and translated with `moved`.
+//
+// A `picture` is a handle to an immutable node shared by every picture built
+// on it: copying one is an atomic increment, and composing two allocates one
+// node and copies nothing below it. The count lives in the node (relaxed
+// increment, acquire-release decrement), and the last handle releases the
+// nodes below with an explicit work list rather than recursive destructors,
+// so a `blend` nest a million deep is destroyed in constant stack depth.
+//
+// `area` and `font` are cheap handles too: an outline or a font family is
+// stored once and shared by every cut made with the same `area` or `font`
+// value, so a drawing that makes its stroke and label font once keeps one copy
+// of each however many nodes it draws.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "picture/color.hpp"
+#include "picture/geometry.hpp"
+#include "picture/path.hpp"
+
+namespace joinery::pictures {
+
+enum class fill_rule : std::uint8_t { nonzero, evenodd };
+enum class line_cap : std::uint8_t { butt, round, square };
+enum class line_join : std::uint8_t { miter, round, bevel };
+
+// 11.5 degrees in radians: the miter angle of the default outline.
+inline constexpr double default_miter_angle = 0.2007128639793479;
+
+// Dash lengths along an outline, starting `offset` into the pattern.
+struct dash_pattern {
+  double offset = 0.0;
+  std::vector<double> lengths{};
+  friend bool operator==(const dash_pattern&, const dash_pattern&) = default;
+};
+
+// How a path's outline is stroked; every member has its default here.
+struct outline {
+  double width = 1.0;
+  line_cap cap = line_cap::butt;
+  line_join join = line_join::miter;
+  double miter_angle = default_miter_angle;
+  std::optional<dash_pattern> dashes = std::nullopt;
+  friend bool operator==(const outline&, const outline&) = default;
+};
+
+// What a cut keeps: the fill region of a path under a fill rule, or the
+// stroke of its outline. Made from a fill rule it allocates nothing; made
+// from an outline it stores the outline once, shared by its copies.
+class area {
+ public:
+  area(fill_rule rule) noexcept : rule_(rule) {}  // implicit: a fill rule is an area
+  area(outline stroke)  // implicit: so is an outline
+      : stroke_(std::make_shared<const outline>(std::move(stroke))) {}
+
+  [[nodiscard]] bool is_outline() const noexcept { return stroke_ != nullptr; }
+  // The fill rule; meaningful when this is not an outline.
+  [[nodiscard]] fill_rule rule() const noexcept { return rule_; }
+  // The outline, or null for a fill rule.
+  [[nodiscard]] const outline* stroke() const noexcept { return stroke_.get(); }
+
+ private:
+  std::shared_ptr<const outline> stroke_;
+  fill_rule rule_ = fill_rule::nonzero;
+};
+
+enum class font_slant : std::uint8_t { normal, italic, oblique };
+
+enum class font_weight : std::uint16_t {
+  thin = 100,
+  extra_light = 200,
+  light = 300,
+  normal = 400,
+  medium = 500,
+  semi_bold = 600,
+  bold = 700,
+  extra_bold = 800,
+  black = 900,
+};
+
+// A font: family name, slant, weight and size in picture units. Copies share
+// one record.
+class font {
+ public:
+  font(std::string family, font_slant slant, font_weight weight, double size)
+      : record_(std::make_shared<const record>(record{std::move(family), slant, weight, size})) {}
+
+  [[nodiscard]] const std::string& family() const noexcept { return record_->family; }
+  [[nodiscard]] font_slant slant() const noexcept { return record_->slant; }
+  [[nodiscard]] font_weight weight() const noexcept { return record_->weight; }
+  [[nodiscard]] double size() const noexcept { return record_->size; }
+
+ private:
+  struct record {
+    std::string family;
+    font_slant slant;
+    font_weight weight;
+    double size;
+  };
+  std::shared_ptr<const record> record_;
+};
+
+enum class picture_kind : std::uint8_t { solid, cut_path, cut_text, blend, moved };
+
+class picture_node;
+class picture;
+
+// The colour everywhere.
+[[nodiscard]] picture solid(color c);
+// What of `paint` lies in the fill region or outline stroke of `shape`.
+[[nodiscard]] picture cut_path(area cut, path shape, picture paint);
+// What of `paint` lies in the glyphs of `text` set in `face` on a baseline
+// from the origin along +x; the glyph shapes are the viewer's choice.
+[[nodiscard]] picture cut_text(area cut, font face, std::string text, picture paint);
+// The same, cut by the nonzero fill of the glyphs.
+[[nodiscard]] picture cut_text(font face, std::string text, picture paint);
+// `top` over `bottom`.
+[[nodiscard]] picture blend(picture top, picture bottom);
+// `inner` translated by `by`.
+[[nodiscard]] picture moved(vector by, picture inner);
+
+// A handle to an immutable picture node. Every handle made by the functions
+// above refers to a node; a moved-from handle refers to none and may only be
+// assigned to or destroyed.
+class picture {
+ public:
+  picture(const picture& other) noexcept;
+  picture(picture&& other) noexcept : node_(std::exchange(other.node_, nullptr)) {}
+  picture& operator=(const picture& other) noexcept;
+  picture& operator=(picture&& other) noexcept;
+  ~picture();
+
+  [[nodiscard]] picture_kind kind() const noexcept;
+  [[nodiscard]] const picture_node& node() const noexcept { return *node_; }
+  // The node as its concrete type (solid_node, cut_path_node, ...), or null
+  // when it is of another kind.
+  template <class Node>
+  [[nodiscard]] const Node* get_if() const noexcept;
+  // Whether both handles refer to the same node.
+  [[nodiscard]] bool same(const picture& other) const noexcept { return node_ == other.node_; }
+
+ private:
+  explicit picture(picture_node* adopted) noexcept : node_(adopted) {}
+  static void release(picture_node* node) noexcept;
+
+  picture_node* node_;
+
+  friend picture solid(color);
+  friend picture cut_path(area, path, picture);
+  friend picture cut_text(area, font, std::string, picture);
+  friend picture blend(picture, picture);
+  friend picture moved(vector, picture);
+};
+
+// The common head of every node: its kind and the count of handles to it.
+// Nodes are only ever seen through const references; their parts are fixed
+// when they are built.
+class picture_node {
+ public:
+  picture_node(const picture_node&) = delete;
+  picture_node& operator=(const picture_node&) = delete;
+
+  [[nodiscard]] picture_kind kind() const noexcept { return kind_; }
+
+ protected:
+  explicit picture_node(picture_kind kind) noexcept : kind_(kind) {}
+  ~picture_node() = default;
+
+ private:
+  friend class picture;
+  mutable std::atomic<std::uint32_t> count_{1};
+  const picture_kind kind_;
+};
+
+class solid_node final : public picture_node {
+ public:
+  static constexpr picture_kind tag = picture_kind::solid;
+  explicit solid_node(color c) noexcept : picture_node(tag), color_(c) {}
+  [[nodiscard]] const color& paint() const noexcept { return color_; }
+
+ private:
+  const color color_;
+};
+
+class cut_path_node final : public picture_node {
+ public:
+  static constexpr picture_kind tag = picture_kind::cut_path;
+  cut_path_node(area cut, path shape, picture paint) noexcept
+      : picture_node(tag), cut_(std::move(cut)), shape_(std::move(shape)), paint_(std::move(paint)) {}
+  [[nodiscard]] const area& cut() const noexcept { return cut_; }
+  [[nodiscard]] const path& shape() const noexcept { return shape_; }
+  [[nodiscard]] const picture& paint() const noexcept { return paint_; }
+
+ private:
+  friend class picture;
+  const area cut_;
+  const path shape_;
+  picture paint_;  // not const: the release loop takes it over
+};
+
+class cut_text_node final : public picture_node {
+ public:
+  static constexpr picture_kind tag = picture_kind::cut_text;
+  cut_text_node(area cut, font face, std::string text, picture paint) noexcept
+      : picture_node(tag),
+        cut_(std::move(cut)),
+        face_(std::move(face)),
+        text_(std::move(text)),
+        paint_(std::move(paint)) {}
+  [[nodiscard]] const area& cut() const noexcept { return cut_; }
+  [[nodiscard]] const font& face() const noexcept { return face_; }
+  [[nodiscard]] const std::string& text() const noexcept { return text_; }
+  [[nodiscard]] const picture& paint() const noexcept { return paint_; }
+
+ private:
+  friend class picture;
+  const area cut_;
+  const font face_;
+  const std::string text_;
+  picture paint_;  // not const: the release loop takes it over
+};
+
+class blend_node final : public picture_node {
+ public:
+  static constexpr picture_kind tag = picture_kind::blend;
+  blend_node(picture top, picture bottom) noexcept
+      : picture_node(tag), top_(std::move(top)), bottom_(std::move(bottom)) {}
+  [[nodiscard]] const picture& top() const noexcept { return top_; }
+  [[nodiscard]] const picture& bottom() const noexcept { return bottom_; }
+
+ private:
+  friend class picture;
+  picture top_;  // not const: the release loop takes these over
+  picture bottom_;
+};
+
+class moved_node final : public picture_node {
+ public:
+  static constexpr picture_kind tag = picture_kind::moved;
+  moved_node(vector by, picture inner) noexcept
+      : picture_node(tag), by_(by), inner_(std::move(inner)) {}
+  [[nodiscard]] const vector& by() const noexcept { return by_; }
+  [[nodiscard]] const picture& inner() const noexcept { return inner_; }
+
+ private:
+  friend class picture;
+  const vector by_;
+  picture inner_;  // not const: the release loop takes it over
+};
+
+inline picture::picture(const picture& other) noexcept : node_(other.node_) {
+  if (node_ != nullptr) node_->count_.fetch_add(1, std::memory_order_relaxed);
+}
+
+inline picture& picture::operator=(const picture& other) noexcept {
+  picture copy(other);
+  std::swap(node_, copy.node_);
+  return *this;
+}
+
+inline picture& picture::operator=(picture&& other) noexcept {
+  picture taken(std::move(other));
+  std::swap(node_, taken.node_);
+  return *this;
+}
+
+inline picture::~picture() {
+  if (node_ != nullptr) release(node_);
+}
+
+inline picture_kind picture::kind() const noexcept { return node_->kind(); }
+
+template <class Node>
+const Node* picture::get_if() const noexcept {
+  return node_->kind() == Node::tag ? static_cast<const Node*>(node_) : nullptr;
+}
+
+}  // namespace joinery::pictures

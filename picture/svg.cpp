@@ -1,0 +1,550 @@
+#include "picture/svg.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <deque>
+#include <numbers>
+#include <ostream>
+#include <stdexcept>
+#include <vector>
+
+#include "picture/color.hpp"
+#include "picture/number.hpp"
+
+namespace joinery::pictures {
+
+namespace {
+
+// ---------------------------------------------------------------- escaping
+
+// What one byte of a family name or text becomes; bytes of 128 and above
+// need a look at the bytes after them.
+enum class byte_class : std::uint8_t { copy, entity, replace, multibyte };
+
+constexpr std::array<byte_class, 256> byte_classes = [] {
+  std::array<byte_class, 256> table{};
+  for (int b = 0; b < 32; ++b) table[b] = byte_class::replace;
+  table['\t'] = table['\n'] = table['\r'] = byte_class::copy;
+  table['<'] = table['>'] = table['"'] = table['&'] = byte_class::entity;
+  for (int b = 128; b < 256; ++b) table[b] = byte_class::multibyte;
+  return table;
+}();
+
+constexpr std::string_view replacement = "\xEF\xBF\xBD";
+
+std::string_view entity(char c) noexcept {
+  switch (c) {
+    case '<': return "&lt;";
+    case '>': return "&gt;";
+    case '"': return "&quot;";
+    default: return "&amp;";
+  }
+}
+
+// The length of the well-formed UTF-8 sequence that starts `rest` (whose first
+// byte is 128 or more), or 0 when there is none. The ranges of the second byte
+// are what exclude overlong forms (E0, F0), surrogates (ED) and code points
+// above U+10FFFF (F4); C0, C1 and F5 to FF never lead.
+std::size_t utf8_sequence_length(std::string_view rest) noexcept {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(rest[i]); };
+  const unsigned char lead = byte(0);
+  std::size_t length = 0;
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (rest.size() < length || byte(1) < low || byte(1) > high) return 0;
+  for (std::size_t i = 2; i < length; ++i) {
+    if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
+  }
+  return length;
+}
+
+void append_escaped(std::string& out, std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    // Copy the run of bytes that need nothing in one append.
+    std::size_t run = i;
+    while (run < text.size() &&
+           byte_classes[static_cast<unsigned char>(text[run])] == byte_class::copy) {
+      ++run;
+    }
+    out.append(text.substr(i, run - i));
+    i = run;
+    if (i == text.size()) break;
+    switch (byte_classes[static_cast<unsigned char>(text[i])]) {
+      case byte_class::entity:
+        out.append(entity(text[i]));
+        ++i;
+        break;
+      case byte_class::replace:
+        out.append(replacement);
+        ++i;
+        break;
+      case byte_class::multibyte:
+        if (const std::size_t length = utf8_sequence_length(text.substr(i)); length != 0) {
+          out.append(text.substr(i, length));
+          i += length;
+        } else {
+          out.append(replacement);
+          ++i;
+        }
+        break;
+      case byte_class::copy:
+        break;
+    }
+  }
+}
+
+// ---------------------------------------------------------------- transform
+
+// An affine map x' = a x + c y + e, y' = b x + d y + f. The writer only ever
+// composes translations, but keeps the general form so that the inverse used
+// for uncut solids is computed as it would be for any transform.
+struct affine {
+  double a = 1.0, b = 0.0, c = 0.0, d = 1.0, e = 0.0, f = 0.0;
+
+  // This map followed on the right by a translation by v: v is applied first.
+  [[nodiscard]] affine translated(vector v) const noexcept {
+    affine m = *this;
+    m.e = a * v.x + c * v.y + e;
+    m.f = b * v.x + d * v.y + f;
+    return m;
+  }
+
+  [[nodiscard]] affine inverse() const noexcept {
+    const double det = a * d - b * c;
+    affine m;
+    m.a = d / det;
+    m.b = -b / det;
+    m.c = -c / det;
+    m.d = a / det;
+    m.e = -(m.a * e + m.c * f);
+    m.f = -(m.b * e + m.d * f);
+    return m;
+  }
+
+  [[nodiscard]] point apply(point p) const noexcept {
+    return {a * p.x + c * p.y + e, b * p.x + d * p.y + f};
+  }
+};
+
+// ---------------------------------------------------------------- path table
+
+// Paths already defined in this document, by value. Open addressing with
+// linear probing over a power-of-two array kept at most half full; each slot
+// keeps the upper half of the path's hash so that most probes that miss are
+// settled without touching the path. The keys point into the picture (or into
+// the writer's own rectangles), which outlive the table.
+class path_table {
+ public:
+  path_table() : slots_(64) {}
+
+  // The identifier of a path equal to `p`, or 0 when there is none, in which
+  // case `p` is entered with `id`.
+  std::uint32_t find_or_add(const path& p, std::uint32_t id) {
+    if (2 * (count_ + 1) > slots_.size()) grow();
+    const std::uint64_t h = p.hash();
+    const auto tag = static_cast<std::uint32_t>(h >> 32);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+      slot& s = slots_[i];
+      if (s.key == nullptr) {
+        s = {&p, id, tag};
+        ++count_;
+        return 0;
+      }
+      if (s.tag == tag && *s.key == p) return s.id;
+    }
+  }
+
+ private:
+  struct slot {
+    const path* key = nullptr;
+    std::uint32_t id = 0;
+    std::uint32_t tag = 0;
+  };
+
+  void grow() {
+    std::vector<slot> old(slots_.size() * 2);
+    old.swap(slots_);
+    const std::size_t mask = slots_.size() - 1;
+    for (const slot& s : old) {
+      if (s.key == nullptr) continue;
+      std::size_t i = s.key->hash() & mask;
+      while (slots_[i].key != nullptr) i = (i + 1) & mask;
+      slots_[i] = s;
+    }
+  }
+
+  std::vector<slot> slots_;
+  std::size_t count_ = 0;
+};
+
+// ---------------------------------------------------------------- the writer
+
+// 1 / sin(a / 2) for the miter angle a of the default outline; the top group
+// states it, so outlines only write a limit when theirs differs.
+const double default_miter_limit = 1.0 / std::sin(default_miter_angle / 2.0);
+
+class svg_writer {
+ public:
+  explicit svg_writer(byte_sink& sink) : sink_(sink) {
+    // Room for the limit and one ordinary element past it, so that the
+    // buffer does not grow in the steady state.
+    pending_.reserve(svg_pending_limit + 4096);
+  }
+
+  void write_document(size size_mm, box view, const picture& p) {
+    view_ = view;
+    head(size_mm, view);
+    body(p);
+    text("</g></svg>");
+    sink_.write(pending_);
+    pending_.clear();
+  }
+
+ private:
+  // Close items have no node; they hold the transform to restore.
+  struct work_item {
+    const picture_node* node;
+    affine restore;
+  };
+
+  void text(std::string_view s) { pending_.append(s); }
+
+  void number(double v) {
+    char buffer[number_text_capacity];
+    pending_.append(buffer, format_g(buffer, v));
+  }
+
+  void integer(long long v) {
+    char buffer[number_text_capacity];
+    pending_.append(buffer, format_d(buffer, v));
+  }
+
+  // The points after which the pending text may be handed on.
+  void checkpoint() {
+    if (pending_.size() > svg_pending_limit) {
+      sink_.write(pending_);
+      pending_.clear();
+    }
+  }
+
+  void head(size size_mm, box view) {
+    text("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
+    text("<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:l=\"http://www.w3.org/1999/xlink\"");
+    text(" version=\"1.1\" width=\"");
+    number(size_mm.w);
+    text("mm\" height=\"");
+    number(size_mm.h);
+    text("mm\" viewBox=\"0 0 ");
+    number(size_mm.w);
+    text(" ");
+    number(size_mm.h);
+    text("\" color-profile=\"auto\" color-interpolation=\"linearRGB\"");
+    text(" color-interpolation-filters=\"linearRGB\">");
+
+    // The one place where picture space, y up, meets the document, y down:
+    // view.x goes to the left edge and view.y to the bottom edge.
+    const double sx = size_mm.w / view.extent.w;
+    const double sy = size_mm.h / view.extent.h;
+    text("<g fill=\"none\" stroke-miterlimit=\"");
+    number(default_miter_limit);
+    text("\" transform=\"matrix(");
+    number(sx);
+    text(" 0 0 ");
+    number(-sy);
+    text(" ");
+    number((-view.origin.x) * sx);
+    text(" ");
+    number(view.origin.y * sy + size_mm.h);
+    text(")\">");
+    checkpoint();
+  }
+
+  void body(const picture& root) {
+    std::vector<work_item> work;
+    work.push_back({&root.node(), {}});
+    while (!work.empty()) {
+      const work_item item = work.back();
+      work.pop_back();
+      if (item.node == nullptr) {
+        current_ = item.restore;
+        text("</g>");
+        continue;
+      }
+      switch (item.node->kind()) {
+        case picture_kind::blend: {
+          const auto& b = static_cast<const blend_node&>(*item.node);
+          // Bottom is taken first, so it is written first, under top.
+          work.push_back({&b.top().node(), {}});
+          work.push_back({&b.bottom().node(), {}});
+          break;
+        }
+        case picture_kind::moved:
+          group(static_cast<const moved_node&>(*item.node), work);
+          break;
+        case picture_kind::solid:
+          uncut_solid(static_cast<const solid_node&>(*item.node));
+          break;
+        case picture_kind::cut_path: {
+          const auto& cut = static_cast<const cut_path_node&>(*item.node);
+          use(define(cut.shape()), cut.cut(), paint_of(cut.paint()));
+          break;
+        }
+        case picture_kind::cut_text:
+          text_element(static_cast<const cut_text_node&>(*item.node));
+          break;
+      }
+    }
+  }
+
+  // A run of directly nested translations becomes one group.
+  void group(const moved_node& outermost, std::vector<work_item>& work) {
+    work.push_back({nullptr, current_});
+    text("<g transform=\"");
+    const picture_node* inner = &outermost;
+    while (inner->kind() == picture_kind::moved) {
+      const auto& m = static_cast<const moved_node&>(*inner);
+      text("translate(");
+      number(m.by().x);
+      text(" ");
+      number(m.by().y);
+      text(")");
+      current_ = current_.translated(m.by());
+      inner = &m.inner().node();
+    }
+    text("\">");
+    checkpoint();
+    work.push_back({inner, {}});
+  }
+
+  // A solid reached without a cut covers what the view shows: the bounding
+  // box of the view's corners brought back into the current coordinates.
+  void uncut_solid(const solid_node& s) {
+    const affine back = current_.inverse();
+    const double x = view_.origin.x;
+    const double y = view_.origin.y;
+    const double w = view_.extent.w;
+    const double h = view_.extent.h;
+    const point corners[] = {back.apply({x, y}), back.apply({x + w, y}),
+                             back.apply({x + w, y + h}), back.apply({x, y + h})};
+    double x0 = corners[0].x, x1 = corners[0].x, y0 = corners[0].y, y1 = corners[0].y;
+    for (const point& q : corners) {
+      x0 = std::min(x0, q.x);
+      x1 = std::max(x1, q.x);
+      y0 = std::min(y0, q.y);
+      y1 = std::max(y1, q.y);
+    }
+    const double rw = x1 - x0;
+    const double rh = y1 - y0;
+    path r = path_start(empty_path, {x0, y0});
+    const segment sides[] = {line_to{{x0 + rw, y0}}, line_to{{x0 + rw, y0 + rh}},
+                             line_to{{x0, y0 + rh}}, close_subpath{}};
+    // The table keeps the path's address, so it lives as long as the writer.
+    const path& kept = rectangles_.emplace_back(r.append(sides));
+    use(define(kept), fill_rule::nonzero, s.paint());
+  }
+
+  static const color& paint_of(const picture& paint) {
+    const auto* s = paint.get_if<solid_node>();
+    if (s == nullptr) {
+      throw std::invalid_argument("render_svg: a cut of anything but a solid cannot be written");
+    }
+    return s->paint();
+  }
+
+  // The identifier of the path's definition, writing the definition first
+  // when this is the first time the path is seen.
+  std::uint32_t define(const path& p) {
+    const std::uint32_t fresh = next_id_;
+    if (const std::uint32_t known = table_.find_or_add(p, fresh); known != 0) return known;
+    ++next_id_;
+    text("<defs><path id=\"i");
+    integer(fresh);
+    text("\" d=\"");
+    for (const segment& s : p.segments()) path_command(s);
+    text("\"/></defs>");
+    checkpoint();
+    return fresh;
+  }
+
+  void path_command(const segment& s) {
+    if (const auto* start = std::get_if<subpath_start>(&s)) {
+      text("M");
+      number(start->at.x);
+      text(" ");
+      number(start->at.y);
+    } else if (const auto* line = std::get_if<line_to>(&s)) {
+      text("L");
+      number(line->to.x);
+      text(" ");
+      number(line->to.y);
+    } else if (const auto* arc = std::get_if<arc_to>(&s)) {
+      text("A ");
+      number(arc->rx);
+      text(" ");
+      number(arc->ry);
+      text(" ");
+      number(arc->angle * 57.29577951308232);
+      text(arc->large ? " 1" : " 0");
+      text(arc->clockwise ? " 0 " : " 1 ");
+      number(arc->to.x);
+      text(" ");
+      number(arc->to.y);
+    } else {
+      text("Z");
+    }
+  }
+
+  void use(std::uint32_t id, const area& cut, const color& c) {
+    text("<use l:href=\"#i");
+    integer(id);
+    text("\"");
+    if (const outline* o = cut.stroke()) {
+      outline_attributes(*o);
+      paint("stroke", c);
+    } else {
+      if (cut.rule() == fill_rule::evenodd) text(" fill-rule=\"evenodd\"");
+      paint("fill", c);
+    }
+    text("/>");
+    checkpoint();
+  }
+
+  void text_element(const cut_text_node& cut) {
+    const color& c = paint_of(cut.paint());
+    const font& face = cut.face();
+    text("<text transform=\"scale(1,-1)\" font-family=\"");
+    append_escaped(pending_, face.family());
+    text("\" font-style=\"");
+    switch (face.slant()) {
+      case font_slant::normal: text("normal"); break;
+      case font_slant::italic: text("italic"); break;
+      case font_slant::oblique: text("oblique"); break;
+    }
+    text("\" font-weight=\"");
+    integer(static_cast<long long>(face.weight()));
+    text("\" font-size=\"");
+    number(face.size());
+    text("\" ");
+    // The fill rule of a text cut has no attribute of its own.
+    if (const outline* o = cut.cut().stroke()) {
+      outline_attributes(*o);
+      paint("stroke", c);
+    } else {
+      paint("fill", c);
+    }
+    text(">");
+    append_escaped(pending_, cut.text());
+    text("</text>");
+    checkpoint();
+  }
+
+  void outline_attributes(const outline& o) {
+    if (o.width != 1.0) {
+      text(" stroke-width=\"");
+      number(o.width);
+      text("\"");
+    }
+    if (o.cap == line_cap::round) text(" stroke-linecap=\"round\"");
+    if (o.cap == line_cap::square) text(" stroke-linecap=\"square\"");
+    if (o.join == line_join::round) text(" stroke-linejoin=\"round\"");
+    if (o.join == line_join::bevel) text(" stroke-linejoin=\"bevel\"");
+    if (o.miter_angle != default_miter_angle) {
+      double a = std::clamp(o.miter_angle, 0.0, std::numbers::pi);
+      // A zero angle would make the limit infinite; a twentieth of a degree
+      // stands in for it.
+      if (a == 0.0) a = 0.0008726646259971648;
+      text(" stroke-miterlimit=\"");
+      number(1.0 / std::sin(a / 2.0));
+      text("\"");
+    }
+    if (o.dashes) {
+      if (o.dashes->offset != 0.0) {
+        text(" stroke-dashoffset=\"");
+        number(o.dashes->offset);
+        text("\"");
+      }
+      text(" stroke-dasharray=\"");
+      bool first = true;
+      for (const double length : o.dashes->lengths) {
+        if (!first) text(",");
+        first = false;
+        number(length);
+      }
+      text("\"");
+    }
+  }
+
+  void paint(std::string_view name, const color& c) {
+    // Pictures reuse a handful of colours, so the last conversion is kept.
+    if (!(c == last_color_)) {
+      last_color_ = c;
+      last_color_text_ = hex_text(c);
+    }
+    text(" ");
+    text(name);
+    text("=\"");
+    text(last_color_text_.view());
+    text("\"");
+    if (c.a != 1.0) {
+      text(" ");
+      text(name);
+      text("-opacity=\"");
+      number(c.a);
+      text("\"");
+    }
+  }
+
+  byte_sink& sink_;
+  std::string pending_;
+  box view_{};
+  affine current_{};
+  path_table table_;
+  std::uint32_t next_id_ = 1;
+  std::deque<path> rectangles_;
+  color last_color_{0.0, 0.0, 0.0, 1.0};
+  color_text last_color_text_ = hex_text(last_color_);
+};
+
+}  // namespace
+
+void render_svg(byte_sink& sink, size size_mm, box view, const picture& p) {
+  svg_writer(sink).write_document(size_mm, view, p);
+}
+
+void render_svg(std::ostream& out, size size_mm, box view, const picture& p) {
+  ostream_sink sink(out);
+  render_svg(sink, size_mm, view, p);
+}
+
+std::string svg_document(size size_mm, box view, const picture& p) {
+  std::string document;
+  string_sink sink(document);
+  render_svg(sink, size_mm, view, p);
+  return document;
+}
+
+std::string xml_escaped(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  append_escaped(out, text);
+  return out;
+}
+
+}  // namespace joinery::pictures

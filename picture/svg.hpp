@@ -1,0 +1,45 @@
+// The SVG writer: one picture as one SVG 1.1 document, byte for byte the same
+// for the same picture, size and view.
+//
+// The document is an XML declaration line and one line of markup. The writer
+// streams: it walks the picture with an explicit work stack (so nesting depth
+// costs heap, not stack) and hands its pending text to the sink whenever more
+// than `svg_pending_limit` bytes have accumulated, checked after the head and
+// after each definition, use element, text element and group start tag, and
+// all of it at the end. Memory is that buffer plus the table of written paths:
+// a path that recurs, compared by value, is defined once and referenced by its
+// identifier, and a lookup costs constant time, so writing is linear in the
+// size of the picture.
+//
+// Every cut must be of a `solid`: a cut of anything else throws
+// std::invalid_argument when the writer reaches it. Failures of the sink reach
+// the caller unchanged; the sink may then have received part of the document.
+#pragma once
+
+#include <cstddef>
+#include <iosfwd>
+#include <string>
+#include <string_view>
+
+#include "picture/geometry.hpp"
+#include "picture/picture.hpp"
+#include "picture/sink.hpp"
+
+namespace joinery::pictures {
+
+inline constexpr std::size_t svg_pending_limit = 65000;
+
+// Writes the document `size_mm` wide and high in millimetres, showing the box
+// `view` of picture space stretched over it.
+void render_svg(byte_sink& sink, size size_mm, box view, const picture& p);
+void render_svg(std::ostream& out, size size_mm, box view, const picture& p);
+// The whole document as a string.
+[[nodiscard]] std::string svg_document(size size_mm, box view, const picture& p);
+
+// A font family or text as the document holds it: "<", ">", the double quote
+// and "&" as entities; bytes below 32 other than tab, line feed and carriage
+// return, and every byte that is not part of a well-formed UTF-8 sequence, as
+// U+FFFD (one per byte); everything else, apostrophe included, unchanged.
+[[nodiscard]] std::string xml_escaped(std::string_view text);
+
+}  // namespace joinery::pictures
