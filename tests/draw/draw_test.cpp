@@ -1,0 +1,144 @@
+// draw as a whole: the exact document of a one-node tree, the files it
+// writes and refuses, and trees of any height and size.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+#include "draw/draw.hpp"
+#include "shape.hpp"
+#include "tree/failure.hpp"
+#include "tree/tree.hpp"
+
+namespace joinery::drawing {
+namespace {
+
+using testing::parse_shape;
+using int_tree = tree<int>;
+
+const auto decimal = [](int k) { return std::to_string(k); };
+
+const char* const single_node_document =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:l=\"http://www.w3.org/1999/xlink\" version=\"1.1\" "
+    "width=\"90mm\" height=\"90mm\" viewBox=\"0 0 90 90\" color-profile=\"auto\" "
+    "color-interpolation=\"linearRGB\" color-interpolation-filters=\"linearRGB\">"
+    "<g fill=\"none\" stroke-miterlimit=\"9.98123\" transform=\"matrix(3 0 0 -3 45 45)\">"
+    "<defs><path id=\"i1\" d=\"M-15 -15L15 -15L15 15L-15 15Z\"/></defs>"
+    "<use l:href=\"#i1\" fill=\"#FFFFFF\"/>"
+    "<defs><path id=\"i2\" d=\"M3.75 0A 3.75 3.75 0 0 1 -3.75 0A 3.75 3.75 0 0 1 3.75 0Z\"/></defs>"
+    "<use l:href=\"#i2\" fill=\"#E6E6E6\"/>"
+    "<use l:href=\"#i2\" stroke-width=\"0.46875\" stroke=\"#000000\"/>"
+    "<g transform=\"translate(-1.125 -0.9375)\">"
+    "<text transform=\"scale(1,-1)\" font-family=\"monospace\" font-style=\"normal\" font-weight=\"400\" "
+    "font-size=\"3.75\"  fill=\"#000000\">7</text>"
+    "</g>"
+    "</g></svg>";
+
+class Draw : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("joinery-draw-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  std::string path(const char* name) const { return (dir_ / name).string(); }
+
+  static std::string read(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  static bool well_formed(const std::string& file) {
+    if (std::system("command -v xmllint >/dev/null 2>&1") != 0) return true;
+    return std::system(("xmllint --noout --huge '" + file + "'").c_str()) == 0;
+  }
+
+  std::filesystem::path dir_;
+};
+
+TEST_F(Draw, WritesTheExactDocumentOfASingleNode) {
+  const std::string file = path("seven.svg");
+  draw(decimal, file, parse_shape("7"));
+  EXPECT_EQ(read(file), single_node_document);
+  EXPECT_TRUE(well_formed(file));
+}
+
+TEST_F(Draw, WritesEveryTreeAsAWellFormedDocument) {
+  const char* const shapes[] = {".", "7", "(1 2 3)", "((1 2 3) 4 (5 6 (. 7 8)))", "(-3 -2 .)"};
+  for (const char* shape : shapes) {
+    const std::string file = path("t.svg");
+    draw(decimal, file, parse_shape(shape));
+    const std::string document = read(file);
+    EXPECT_TRUE(well_formed(file)) << shape;
+    EXPECT_EQ(document.find("inf"), std::string::npos) << shape;
+    EXPECT_EQ(document.find("nan"), std::string::npos) << shape;
+  }
+  draw([](int) { return std::string("<&\"'\x01\xff"); }, path("odd.svg"), parse_shape("(1 2 3)"));
+  EXPECT_TRUE(well_formed(path("odd.svg")));
+}
+
+TEST_F(Draw, EmptiesAnExistingFile) {
+  const std::string file = path("old.svg");
+  std::ofstream(file) << std::string(100000, 'x');
+  draw(decimal, file, parse_shape("7"));
+  EXPECT_EQ(read(file), single_node_document);
+}
+
+TEST_F(Draw, ReportsFilesThatCannotBeWritten) {
+  const auto failure_of = [](const std::string& file) {
+    try {
+      draw(decimal, file, parse_shape("(1 2 3)"));
+    } catch (const Sys_error& failure) {
+      return failure.text();
+    }
+    return std::string("no failure");
+  };
+  const std::string missing = path("img/test7_1.svg");
+  EXPECT_EQ(failure_of(missing), missing + ": No such file or directory");
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "img"));
+  EXPECT_EQ(failure_of("/dev/full"), "/dev/full: No space left on device");
+  std::filesystem::create_directory(dir_ / "adir");
+  EXPECT_EQ(failure_of(path("adir")), path("adir") + ": Is a directory");
+}
+
+TEST_F(Draw, RunsTheKeyPrinterBeforeTouchingTheFile) {
+  const std::string file = path("kept.svg");
+  std::ofstream(file) << "kept";
+  EXPECT_THROW(draw([](int) -> std::string { throw std::runtime_error("no label"); }, file, parse_shape("(1 2 3)")),
+               std::runtime_error);
+  EXPECT_EQ(read(file), "kept");
+  EXPECT_THROW(draw([](int) -> std::string { throw std::runtime_error("no label"); }, path("new.svg"),
+                    parse_shape("1")),
+               std::runtime_error);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "new.svg"));
+}
+
+TEST_F(Draw, DrawsADeepChainWithoutRecursion) {
+  int_tree chain;
+  for (int k = 0; k < 100'000; ++k) chain = node(std::move(chain), k, int_tree{});
+  const std::string file = path("chain.svg");
+  draw(decimal, file, chain);
+  EXPECT_TRUE(well_formed(file));
+}
+
+TEST_F(Draw, DrawsALargeBalancedTree) {
+  int_tree t;
+  for (int k = 0; k < 20'000; ++k) t = add((k * 7919) % 20'000, t);
+  const std::string file = path("large.svg");
+  draw(decimal, file, t);
+  EXPECT_TRUE(well_formed(file));
+  EXPECT_EQ(read(file).rfind("</g></svg>"), read(file).size() - 10);
+}
+
+}  // namespace
+}  // namespace joinery::drawing
