@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <new>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -74,16 +75,73 @@ class Program : public ::testing::Test {
     return text.str();
   }
 
+  bool exists(const char* name) const { return std::filesystem::exists(dir_ / name); }
+
+  std::set<std::string> files_in(const char* sub) const {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_ / sub)) names.insert(entry.path().filename());
+    return names;
+  }
+
   std::filesystem::path dir_;
 };
 
-TEST_F(Program, PrintsNothingAndExitsZero) {
+const std::set<std::string> both = {"test7_1.svg", "test7_2.svg"};
+
+TEST_F(Program, WritesTheTwoPicturesPrintsNothingAndExitsZero) {
   std::filesystem::create_directory(dir_ / "img");
-  EXPECT_EQ(run(), 0);
+  ASSERT_EQ(run(), 0);
   EXPECT_EQ(read("stdout.txt"), "");
   EXPECT_EQ(read("stderr.txt"), "");
-  EXPECT_EQ(run("some arguments --help"), 0);
+  EXPECT_EQ(files_in("img"), both);
+  // Written in order: the first file is no newer than the second.
+  EXPECT_LE(std::filesystem::last_write_time(dir_ / "img/test7_1.svg"),
+            std::filesystem::last_write_time(dir_ / "img/test7_2.svg"));
+  for (const char* file : {"img/test7_1.svg", "img/test7_2.svg"}) {
+    if (std::system("command -v xmllint >/dev/null 2>&1") == 0) {
+      EXPECT_EQ(std::system(("xmllint --noout '" + (dir_ / file).string() + "'").c_str()), 0) << file;
+    }
+  }
+}
+
+TEST_F(Program, RewritesTheSameBytesAndIgnoresArguments) {
+  std::filesystem::create_directory(dir_ / "img");
+  ASSERT_EQ(run(), 0);
+  const std::string first = read("img/test7_1.svg"), second = read("img/test7_2.svg");
+  ASSERT_EQ(run("some arguments --help"), 0);
   EXPECT_EQ(read("stdout.txt"), "");
+  EXPECT_EQ(read("stderr.txt"), "");
+  EXPECT_EQ(read("img/test7_1.svg"), first);
+  EXPECT_EQ(read("img/test7_2.svg"), second);
+  EXPECT_NE(first, second);
+}
+
+TEST_F(Program, WithoutImgReportsTheFirstFileAndExitsTwo) {
+  EXPECT_EQ(run(), 2);
+  EXPECT_EQ(read("stdout.txt"), "");
+  EXPECT_EQ(read("stderr.txt"),
+            "Fatal error: exception Sys_error(\"img/test7_1.svg: No such file or directory\")\n");
+  EXPECT_FALSE(exists("img"));
+}
+
+TEST_F(Program, APictureThatIsADirectoryIsReportedAndNothingIsHalfWritten) {
+  std::filesystem::create_directories(dir_ / "img/test7_1.svg");
+  EXPECT_EQ(run(), 2);
+  EXPECT_EQ(read("stderr.txt"), "Fatal error: exception Sys_error(\"img/test7_1.svg: Is a directory\")\n");
+  EXPECT_EQ(files_in("img"), std::set<std::string>{"test7_1.svg"});
+  EXPECT_TRUE(std::filesystem::is_empty(dir_ / "img/test7_1.svg"));
+}
+
+// The pictures shown in the README are the program's own output.
+TEST_F(Program, TheDocumentedPicturesAreTheProgramsOutput) {
+  std::filesystem::create_directory(dir_ / "img");
+  ASSERT_EQ(run(), 0);
+  for (const char* name : {"test7_1.svg", "test7_2.svg"}) {
+    std::ifstream in(std::string(JOINERY_DOCS) + "/" + name, std::ios::binary);
+    std::ostringstream documented;
+    documented << in.rdbuf();
+    EXPECT_EQ(documented.str(), read((std::string("img/") + name).c_str())) << name;
+  }
 }
 
 }  // namespace

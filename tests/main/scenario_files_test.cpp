@@ -1,0 +1,70 @@
+// Each scenario run in a fresh working directory: exactly its files
+// appear, each a well-formed SVG document.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "main/scenarios.hpp"
+
+namespace joinery::demo {
+namespace {
+
+struct scenario_row {
+  const char* name;
+  void (*run)();
+  std::set<std::string> files;
+};
+
+class ScenarioFiles : public ::testing::TestWithParam<scenario_row> {
+ protected:
+  void SetUp() override {
+    home_ = std::filesystem::current_path();
+    dir_ = std::filesystem::temp_directory_path() /
+           ("joinery-scenario-" + std::to_string(::getpid()) + "-" + GetParam().name);
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_ / "img");
+    std::filesystem::current_path(dir_);
+  }
+  void TearDown() override {
+    std::filesystem::current_path(home_);
+    std::filesystem::remove_all(dir_);
+  }
+
+  std::filesystem::path home_, dir_;
+};
+
+TEST_P(ScenarioFiles, WritesExactlyItsPictures) {
+  ::testing::internal::CaptureStdout();
+  GetParam().run();
+  (void)::testing::internal::GetCapturedStdout();
+  std::set<std::string> written;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir_)) {
+    if (entry.is_regular_file()) written.insert(std::filesystem::relative(entry.path(), dir_).string());
+  }
+  EXPECT_EQ(written, GetParam().files);
+  const bool have_xmllint = std::system("command -v xmllint >/dev/null 2>&1") == 0;
+  for (const std::string& file : written) {
+    if (have_xmllint) {
+      EXPECT_EQ(std::system(("xmllint --noout '" + file + "'").c_str()), 0) << file;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ScenarioFiles,
+    ::testing::Values(
+        scenario_row{"test1", [] { test1(); }, {"img/test1_1.svg", "img/test1_2.svg"}},
+        scenario_row{"test2", [] { test2(); }, {"img/test2_union.svg", "img/test2_inter.svg", "img/test2_diff.svg"}},
+        scenario_row{"test3", [] { test3(); }, {}},
+        scenario_row{"test4", [] { test4(); }, {"img/partition_true.svg", "img/partition_false.svg"}},
+        scenario_row{"test5", [] { test5(); }, {}},
+        scenario_row{"test6", [] { test6(); }, {"img/bal_4_8.svg"}},
+        scenario_row{"test7", [] { test7(); }, {"img/test7_1.svg", "img/test7_2.svg"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace joinery::demo
