@@ -218,12 +218,6 @@ class svg_writer {
   }
 
  private:
-  // Close items have no node; they hold the transform to restore.
-  struct work_item {
-    const picture_node* node;
-    affine restore;
-  };
-
   void text(std::string_view s) { pending_.append(s); }
 
   void number(double v) {
@@ -276,46 +270,53 @@ class svg_writer {
     checkpoint();
   }
 
+  // The work stack holds draw items, each the node to write, and close
+  // items, written as null. A close item's transform to restore is kept on a
+  // stack of its own: closes are taken in the reverse order of the groups
+  // that pushed them, so the two stacks stay in step, and a draw item is one
+  // pointer. A nest a million deep costs these stacks, not the call stack.
   void body(const picture& root) {
-    std::vector<work_item> work;
-    work.push_back({&root.node(), {}});
-    while (!work.empty()) {
-      const work_item item = work.back();
-      work.pop_back();
-      if (item.node == nullptr) {
-        current_ = item.restore;
+    work_.push_back(&root.node());
+    while (!work_.empty()) {
+      const picture_node* item = work_.back();
+      work_.pop_back();
+      if (item == nullptr) {
+        current_ = restore_.back();
+        restore_.pop_back();
         text("</g>");
         continue;
       }
-      switch (item.node->kind()) {
+      switch (item->kind()) {
         case picture_kind::blend: {
-          const auto& b = static_cast<const blend_node&>(*item.node);
+          const auto& b = static_cast<const blend_node&>(*item);
           // Bottom is taken first, so it is written first, under top.
-          work.push_back({&b.top().node(), {}});
-          work.push_back({&b.bottom().node(), {}});
+          work_.push_back(&b.top().node());
+          work_.push_back(&b.bottom().node());
           break;
         }
         case picture_kind::moved:
-          group(static_cast<const moved_node&>(*item.node), work);
+          group(static_cast<const moved_node&>(*item));
           break;
         case picture_kind::solid:
-          uncut_solid(static_cast<const solid_node&>(*item.node));
+          uncut_solid(static_cast<const solid_node&>(*item));
           break;
         case picture_kind::cut_path: {
-          const auto& cut = static_cast<const cut_path_node&>(*item.node);
-          use(define(cut.shape()), cut.cut(), paint_of(cut.paint()));
+          const auto& cut = static_cast<const cut_path_node&>(*item);
+          const color& c = paint_of(cut.paint());  // refused before anything is written
+          use(define(cut.shape()), cut.cut(), c);
           break;
         }
         case picture_kind::cut_text:
-          text_element(static_cast<const cut_text_node&>(*item.node));
+          text_element(static_cast<const cut_text_node&>(*item));
           break;
       }
     }
   }
 
   // A run of directly nested translations becomes one group.
-  void group(const moved_node& outermost, std::vector<work_item>& work) {
-    work.push_back({nullptr, current_});
+  void group(const moved_node& outermost) {
+    work_.push_back(nullptr);
+    restore_.push_back(current_);
     text("<g transform=\"");
     const picture_node* inner = &outermost;
     while (inner->kind() == picture_kind::moved) {
@@ -330,7 +331,7 @@ class svg_writer {
     }
     text("\">");
     checkpoint();
-    work.push_back({inner, {}});
+    work_.push_back(inner);
   }
 
   // A solid reached without a cut covers what the view shows: the bounding
@@ -515,6 +516,8 @@ class svg_writer {
   std::string pending_;
   box view_{};
   affine current_{};
+  std::vector<const picture_node*> work_;
+  std::vector<affine> restore_;
   path_table table_;
   std::uint32_t next_id_ = 1;
   std::deque<path> rectangles_;
