@@ -96,7 +96,10 @@ void append_escaped(std::string& out, std::string_view text) {
         break;
       case byte_class::multibyte:
         if (const std::size_t length = utf8_sequence_length(text.substr(i)); length != 0) {
-          out.append(text.substr(i, length));
+          // U+FFFE and U+FFFF are well-formed UTF-8 but not XML characters.
+          const bool xml_character = !(length == 3 && text.substr(i, 2) == "\xEF\xBF" &&
+                                       static_cast<unsigned char>(text[i + 2]) >= 0xBE);
+          out.append(xml_character ? text.substr(i, length) : replacement);
           i += length;
         } else {
           out.append(replacement);

@@ -43,6 +43,9 @@ TEST(Escaping, Rows) {
       {"U+D7FF", "\xED\x9F\xBF", "\xED\x9F\xBF"},
       {"U+E000", "\xEE\x80\x80", "\xEE\x80\x80"},
       {"U+FFFD", "\xEF\xBF\xBD", "\xEF\xBF\xBD"},
+      // Well-formed, but not characters of XML: one replacement each.
+      {"U+FFFE", "\xEF\xBF\xBE", r},
+      {"U+FFFF", "a\xEF\xBF\xBF" "b", "a" + r + "b"},
       {"U+10000", "\xF0\x90\x80\x80", "\xF0\x90\x80\x80"},
       {"U+1F600", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
       {"U+10FFFF", "\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF"},
