@@ -4,11 +4,11 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 
 #include "draw/draw.hpp"
+#include "scratch.hpp"
 #include "shape.hpp"
 #include "tree/failure.hpp"
 #include "tree/tree.hpp"
@@ -40,37 +40,16 @@ const char* const single_node_document =
 
 class Draw : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("joinery-draw-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::string path(const char* name) const { return dir_ / name; }
 
-  std::string path(const char* name) const { return (dir_ / name).string(); }
-
-  static std::string read(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-
-  static bool well_formed(const std::string& file) {
-    if (std::system("command -v xmllint >/dev/null 2>&1") != 0) return true;
-    return std::system(("xmllint --noout --huge '" + file + "'").c_str()) == 0;
-  }
-
-  std::filesystem::path dir_;
+  testing::scratch_dir dir_;
 };
 
 TEST_F(Draw, WritesTheExactDocumentOfASingleNode) {
   const std::string file = path("seven.svg");
   draw(decimal, file, parse_shape("7"));
-  EXPECT_EQ(read(file), single_node_document);
-  EXPECT_TRUE(well_formed(file));
+  EXPECT_EQ(testing::read_file(file), single_node_document);
+  EXPECT_TRUE(testing::well_formed_xml(file));
 }
 
 TEST_F(Draw, WritesEveryTreeAsAWellFormedDocument) {
@@ -78,20 +57,20 @@ TEST_F(Draw, WritesEveryTreeAsAWellFormedDocument) {
   for (const char* shape : shapes) {
     const std::string file = path("t.svg");
     draw(decimal, file, parse_shape(shape));
-    const std::string document = read(file);
-    EXPECT_TRUE(well_formed(file)) << shape;
+    const std::string document = testing::read_file(file);
+    EXPECT_TRUE(testing::well_formed_xml(file)) << shape;
     EXPECT_EQ(document.find("inf"), std::string::npos) << shape;
     EXPECT_EQ(document.find("nan"), std::string::npos) << shape;
   }
   draw([](int) { return std::string("<&\"'\x01\xff"); }, path("odd.svg"), parse_shape("(1 2 3)"));
-  EXPECT_TRUE(well_formed(path("odd.svg")));
+  EXPECT_TRUE(testing::well_formed_xml(path("odd.svg")));
 }
 
 TEST_F(Draw, EmptiesAnExistingFile) {
   const std::string file = path("old.svg");
   std::ofstream(file) << std::string(100000, 'x');
   draw(decimal, file, parse_shape("7"));
-  EXPECT_EQ(read(file), single_node_document);
+  EXPECT_EQ(testing::read_file(file), single_node_document);
 }
 
 TEST_F(Draw, ReportsFilesThatCannotBeWritten) {
@@ -105,9 +84,9 @@ TEST_F(Draw, ReportsFilesThatCannotBeWritten) {
   };
   const std::string missing = path("img/test7_1.svg");
   EXPECT_EQ(failure_of(missing), missing + ": No such file or directory");
-  EXPECT_FALSE(std::filesystem::exists(dir_ / "img"));
+  EXPECT_FALSE(std::filesystem::exists(dir_.path() / "img"));
   EXPECT_EQ(failure_of("/dev/full"), "/dev/full: No space left on device");
-  std::filesystem::create_directory(dir_ / "adir");
+  std::filesystem::create_directory(dir_.path() / "adir");
   EXPECT_EQ(failure_of(path("adir")), path("adir") + ": Is a directory");
 }
 
@@ -116,11 +95,11 @@ TEST_F(Draw, RunsTheKeyPrinterBeforeTouchingTheFile) {
   std::ofstream(file) << "kept";
   EXPECT_THROW(draw([](int) -> std::string { throw std::runtime_error("no label"); }, file, parse_shape("(1 2 3)")),
                std::runtime_error);
-  EXPECT_EQ(read(file), "kept");
+  EXPECT_EQ(testing::read_file(file), "kept");
   EXPECT_THROW(draw([](int) -> std::string { throw std::runtime_error("no label"); }, path("new.svg"),
                     parse_shape("1")),
                std::runtime_error);
-  EXPECT_FALSE(std::filesystem::exists(dir_ / "new.svg"));
+  EXPECT_FALSE(std::filesystem::exists(dir_.path() / "new.svg"));
 }
 
 TEST_F(Draw, DrawsADeepChainWithoutRecursion) {
@@ -128,7 +107,7 @@ TEST_F(Draw, DrawsADeepChainWithoutRecursion) {
   for (int k = 0; k < 100'000; ++k) chain = node(std::move(chain), k, int_tree{});
   const std::string file = path("chain.svg");
   draw(decimal, file, chain);
-  EXPECT_TRUE(well_formed(file));
+  EXPECT_TRUE(testing::well_formed_xml(file));
 }
 
 TEST_F(Draw, DrawsALargeBalancedTree) {
@@ -136,8 +115,8 @@ TEST_F(Draw, DrawsALargeBalancedTree) {
   for (int k = 0; k < 20'000; ++k) t = add((k * 7919) % 20'000, t);
   const std::string file = path("large.svg");
   draw(decimal, file, t);
-  EXPECT_TRUE(well_formed(file));
-  EXPECT_EQ(read(file).rfind("</g></svg>"), read(file).size() - 10);
+  EXPECT_TRUE(testing::well_formed_xml(file));
+  EXPECT_EQ(testing::read_file(file).rfind("</g></svg>"), testing::read_file(file).size() - 10);
 }
 
 }  // namespace

@@ -6,11 +6,11 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "draw/file.hpp"
 #include "draw/html_log.hpp"
+#include "scratch.hpp"
 #include "tree/failure.hpp"
 
 namespace joinery::drawing {
@@ -21,23 +21,7 @@ const char* const footer = "</body></html>\n";
 
 class Files : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("joinery-file-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
-  std::string path(const char* name) const { return (dir_ / name).string(); }
-
-  static std::string read(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  std::string path(const char* name) const { return dir_ / name; }
 
   static void put(const std::string& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
 
@@ -51,19 +35,19 @@ class Files : public ::testing::Test {
     return "no failure";
   }
 
-  std::filesystem::path dir_;
+  testing::scratch_dir dir_;
 };
 
 TEST_F(Files, HtmlLogHeaderThenFooter) {
   const std::string log = path("log.html");
   put(log, "an older log that is replaced\n");
   start_html_log(log);
-  EXPECT_EQ(read(log), header);
+  EXPECT_EQ(testing::read_file(log), header);
   stop_html_log(log);
-  EXPECT_EQ(read(log), std::string(header) + footer);
+  EXPECT_EQ(testing::read_file(log), std::string(header) + footer);
   const std::string fresh = path("fresh.html");
   stop_html_log(fresh);
-  EXPECT_EQ(read(fresh), footer);
+  EXPECT_EQ(testing::read_file(fresh), footer);
 }
 
 TEST_F(Files, CreatedWithReadAndWriteForAllBeforeTheUmask) {
@@ -81,15 +65,15 @@ TEST_F(Files, TruncateEmptiesAnExistingFile) {
   output_file out(file, output_file::mode::truncate);
   out.write("new");
   out.close();
-  EXPECT_EQ(read(file), "new");
+  EXPECT_EQ(testing::read_file(file), "new");
 }
 
 TEST_F(Files, FailuresNameTheFileAndTheSystemsMessage) {
   const std::string missing = path("no/such/dir/x.svg");
   EXPECT_EQ(failure_of([&] { start_html_log(missing); }), missing + ": No such file or directory");
   EXPECT_EQ(failure_of([&] { stop_html_log(missing); }), missing + ": No such file or directory");
-  EXPECT_FALSE(std::filesystem::exists(dir_ / "no"));
-  std::filesystem::create_directory(dir_ / "adir");
+  EXPECT_FALSE(std::filesystem::exists(dir_.path() / "no"));
+  std::filesystem::create_directory(dir_.path() / "adir");
   EXPECT_EQ(failure_of([&] { start_html_log(path("adir")); }), path("adir") + ": Is a directory");
   EXPECT_EQ(failure_of([] { start_html_log("/dev/full"); }), "/dev/full: No space left on device");
 }

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "main/entry.hpp"
+#include "scratch.hpp"
 #include "tree/failure.hpp"
 
 namespace joinery::demo {
@@ -51,61 +52,46 @@ TEST(Reporting, ACompleteRunReturnsZeroSilently) {
 // The program as a process, in a fresh working directory.
 class Program : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("joinery-entry-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
   // Runs the program with `arguments`; returns its exit status.
   int run(const std::string& arguments = "") {
-    const std::string command = "cd '" + dir_.string() + "' && '" JOINERY_PROGRAM "' " + arguments +
+    const std::string command = "cd '" + dir_.path().string() + "' && '" JOINERY_PROGRAM "' " + arguments +
                                 " >stdout.txt 2>stderr.txt";
     const int raw = std::system(command.c_str());
     return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   }
 
-  std::string read(const char* name) {
-    std::ifstream in(dir_ / name, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-
-  bool exists(const char* name) const { return std::filesystem::exists(dir_ / name); }
+  std::string read(const std::string& name) const { return testing::read_file(dir_.path() / name); }
+  bool exists(const char* name) const { return std::filesystem::exists(dir_.path() / name); }
 
   std::set<std::string> files_in(const char* sub) const {
     std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir_ / sub)) names.insert(entry.path().filename());
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.path() / sub)) {
+      names.insert(entry.path().filename());
+    }
     return names;
   }
 
-  std::filesystem::path dir_;
+  testing::scratch_dir dir_;
 };
 
 const std::set<std::string> both = {"test7_1.svg", "test7_2.svg"};
 
 TEST_F(Program, WritesTheTwoPicturesPrintsNothingAndExitsZero) {
-  std::filesystem::create_directory(dir_ / "img");
+  std::filesystem::create_directory(dir_.path() / "img");
   ASSERT_EQ(run(), 0);
   EXPECT_EQ(read("stdout.txt"), "");
   EXPECT_EQ(read("stderr.txt"), "");
   EXPECT_EQ(files_in("img"), both);
   // Written in order: the first file is no newer than the second.
-  EXPECT_LE(std::filesystem::last_write_time(dir_ / "img/test7_1.svg"),
-            std::filesystem::last_write_time(dir_ / "img/test7_2.svg"));
+  EXPECT_LE(std::filesystem::last_write_time(dir_.path() / "img/test7_1.svg"),
+            std::filesystem::last_write_time(dir_.path() / "img/test7_2.svg"));
   for (const char* file : {"img/test7_1.svg", "img/test7_2.svg"}) {
-    if (std::system("command -v xmllint >/dev/null 2>&1") == 0) {
-      EXPECT_EQ(std::system(("xmllint --noout '" + (dir_ / file).string() + "'").c_str()), 0) << file;
-    }
+    EXPECT_TRUE(testing::well_formed_xml(dir_.path() / file)) << file;
   }
 }
 
 TEST_F(Program, RewritesTheSameBytesAndIgnoresArguments) {
-  std::filesystem::create_directory(dir_ / "img");
+  std::filesystem::create_directory(dir_.path() / "img");
   ASSERT_EQ(run(), 0);
   const std::string first = read("img/test7_1.svg"), second = read("img/test7_2.svg");
   ASSERT_EQ(run("some arguments --help"), 0);
@@ -125,22 +111,19 @@ TEST_F(Program, WithoutImgReportsTheFirstFileAndExitsTwo) {
 }
 
 TEST_F(Program, APictureThatIsADirectoryIsReportedAndNothingIsHalfWritten) {
-  std::filesystem::create_directories(dir_ / "img/test7_1.svg");
+  std::filesystem::create_directories(dir_.path() / "img/test7_1.svg");
   EXPECT_EQ(run(), 2);
   EXPECT_EQ(read("stderr.txt"), "Fatal error: exception Sys_error(\"img/test7_1.svg: Is a directory\")\n");
   EXPECT_EQ(files_in("img"), std::set<std::string>{"test7_1.svg"});
-  EXPECT_TRUE(std::filesystem::is_empty(dir_ / "img/test7_1.svg"));
+  EXPECT_TRUE(std::filesystem::is_empty(dir_.path() / "img/test7_1.svg"));
 }
 
 // The pictures shown in the README are the program's own output.
 TEST_F(Program, TheDocumentedPicturesAreTheProgramsOutput) {
-  std::filesystem::create_directory(dir_ / "img");
+  std::filesystem::create_directory(dir_.path() / "img");
   ASSERT_EQ(run(), 0);
   for (const char* name : {"test7_1.svg", "test7_2.svg"}) {
-    std::ifstream in(std::string(JOINERY_DOCS) + "/" + name, std::ios::binary);
-    std::ostringstream documented;
-    documented << in.rdbuf();
-    EXPECT_EQ(documented.str(), read((std::string("img/") + name).c_str())) << name;
+    EXPECT_EQ(testing::read_file(std::string(JOINERY_DOCS) + "/" + name), read(std::string("img/") + name)) << name;
   }
 }
 

@@ -2,13 +2,12 @@
 // appear, each a well-formed SVG document.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <set>
 #include <string>
 
 #include "main/scenarios.hpp"
+#include "scratch.hpp"
 
 namespace joinery::demo {
 namespace {
@@ -23,18 +22,13 @@ class ScenarioFiles : public ::testing::TestWithParam<scenario_row> {
  protected:
   void SetUp() override {
     home_ = std::filesystem::current_path();
-    dir_ = std::filesystem::temp_directory_path() /
-           ("joinery-scenario-" + std::to_string(::getpid()) + "-" + GetParam().name);
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_ / "img");
-    std::filesystem::current_path(dir_);
+    std::filesystem::create_directory(dir_.path() / "img");
+    std::filesystem::current_path(dir_.path());
   }
-  void TearDown() override {
-    std::filesystem::current_path(home_);
-    std::filesystem::remove_all(dir_);
-  }
+  void TearDown() override { std::filesystem::current_path(home_); }
 
-  std::filesystem::path home_, dir_;
+  std::filesystem::path home_;
+  testing::scratch_dir dir_;
 };
 
 TEST_P(ScenarioFiles, WritesExactlyItsPictures) {
@@ -42,16 +36,11 @@ TEST_P(ScenarioFiles, WritesExactlyItsPictures) {
   GetParam().run();
   (void)::testing::internal::GetCapturedStdout();
   std::set<std::string> written;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir_)) {
-    if (entry.is_regular_file()) written.insert(std::filesystem::relative(entry.path(), dir_).string());
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir_.path())) {
+    if (entry.is_regular_file()) written.insert(std::filesystem::relative(entry.path(), dir_.path()).string());
   }
   EXPECT_EQ(written, GetParam().files);
-  const bool have_xmllint = std::system("command -v xmllint >/dev/null 2>&1") == 0;
-  for (const std::string& file : written) {
-    if (have_xmllint) {
-      EXPECT_EQ(std::system(("xmllint --noout '" + file + "'").c_str()), 0) << file;
-    }
-  }
+  for (const std::string& file : written) EXPECT_TRUE(testing::well_formed_xml(file)) << file;
 }
 
 INSTANTIATE_TEST_SUITE_P(
