@@ -1,0 +1,53 @@
+# Builds one consumer project against joinery and runs its program:
+#
+#   cmake -DMODE=find_package|add_subdirectory -DJOINERY_SOURCE_DIR=<dir>
+#         -DWORK=<dir> -DGENERATOR=<name> -DCXX_COMPILER=<file>
+#         -DBUILD_TYPE=<type> -P run_consumer.cmake
+#
+# find_package: joinery is configured, built and installed into WORK/prefix,
+# and the consumer is configured against that prefix alone.
+# add_subdirectory: the consumer builds joinery's sources itself, and its
+# install must not install anything of joinery.
+cmake_minimum_required(VERSION 3.25)
+
+include("${CMAKE_CURRENT_LIST_DIR}/../../cmake/joinery_check_run.cmake")
+
+function(run)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
+  if(NOT status STREQUAL "0")
+    string(REPLACE ";" " " command "${ARGN}")
+    message(FATAL_ERROR "${command}\nexited with ${status}:\n${output}")
+  endif()
+endfunction()
+
+file(REMOVE_RECURSE "${WORK}")
+set(common -G "${GENERATOR}" "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}" "-DCMAKE_BUILD_TYPE=${BUILD_TYPE}")
+
+if(MODE STREQUAL "find_package")
+  # As a packager would: the libraries alone.
+  run("${CMAKE_COMMAND}" -S "${JOINERY_SOURCE_DIR}" -B "${WORK}/joinery" ${common}
+      "-DCMAKE_INSTALL_PREFIX=${WORK}/prefix" -DJOINERY_BUILD_TESTS=OFF -DJOINERY_BUILD_EXAMPLES=OFF
+      -DJOINERY_BUILD_DEMO=OFF)
+  run("${CMAKE_COMMAND}" --build "${WORK}/joinery")
+  run("${CMAKE_COMMAND}" --install "${WORK}/joinery")
+  # The prefix alone, so that no other joinery on the machine is found.
+  run("${CMAKE_COMMAND}" -S "${CMAKE_CURRENT_LIST_DIR}/find_package" -B "${WORK}/consumer" ${common}
+      "-DCMAKE_PREFIX_PATH=${WORK}/prefix" -DCMAKE_FIND_USE_SYSTEM_PACKAGE_REGISTRY=OFF
+      -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF)
+elseif(MODE STREQUAL "add_subdirectory")
+  run("${CMAKE_COMMAND}" -S "${CMAKE_CURRENT_LIST_DIR}/add_subdirectory" -B "${WORK}/consumer" ${common}
+      "-DJOINERY_SOURCE_DIR=${JOINERY_SOURCE_DIR}")
+else()
+  message(FATAL_ERROR "MODE is \"${MODE}\", not find_package or add_subdirectory")
+endif()
+
+run("${CMAKE_COMMAND}" --build "${WORK}/consumer")
+joinery_check_run("${WORK}/consumer/app" "${WORK}/run" "${CMAKE_CURRENT_LIST_DIR}/app.expected" squares.svg)
+
+if(MODE STREQUAL "add_subdirectory")
+  run("${CMAKE_COMMAND}" --install "${WORK}/consumer" --prefix "${WORK}/prefix")
+  file(GLOB_RECURSE installed "${WORK}/prefix/*")
+  if(installed)
+    message(FATAL_ERROR "installing the consumer installed joinery's files: ${installed}")
+  endif()
+endif()
