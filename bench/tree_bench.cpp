@@ -38,8 +38,8 @@ struct fixtures {
   std::vector<key> a_keys;      // n keys, in the order they are drawn
   std::vector<key> b_keys;      // n keys: the second half of a_keys, then n/2 new ones
   std::vector<key> small_keys;  // 1,000 keys: 500 of a_keys, 500 new ones
-  std::vector<key> lookups;     // n keys, half of them in a, shuffled
-  std::vector<key> removals;    // n/2 distinct keys of a, shuffled
+  std::vector<key> lookups;     // n keys: the even-numbered of a_keys and n/2 new ones, shuffled
+  std::vector<key> removals;    // n/2 keys: the odd-numbered of a_keys, shuffled
   set a, b, small, a_ascending;
   std_set std_a, std_b, std_small;
 
@@ -52,17 +52,19 @@ struct fixtures {
     std::mt19937_64 shuffle(2);
     std::shuffle(b_keys.begin(), b_keys.end(), shuffle);
 
-    small_keys.assign(a_keys.begin(), a_keys.begin() + 500);
+    // Present keys are taken evenly from the order of insertion: in a
+    // tree built by insertion, early keys tend to sit higher up.
+    for (std::size_t i = 0; i < 500; ++i) small_keys.push_back(a_keys[i * (million / 500)]);
     const std::vector<key> small_only = stream.take(500);
     small_keys.insert(small_keys.end(), small_only.begin(), small_only.end());
     std::shuffle(small_keys.begin(), small_keys.end(), shuffle);
 
-    lookups.assign(a_keys.begin(), a_keys.begin() + million / 2);
+    for (std::size_t i = 0; i < million; i += 2) lookups.push_back(a_keys[i]);
     const std::vector<key> misses = stream.take(million / 2);
     lookups.insert(lookups.end(), misses.begin(), misses.end());
     std::shuffle(lookups.begin(), lookups.end(), shuffle);
 
-    removals.assign(a_keys.begin() + million / 4, a_keys.begin() + million / 4 + million / 2);
+    for (std::size_t i = 1; i < million; i += 2) removals.push_back(a_keys[i]);
     std::shuffle(removals.begin(), removals.end(), shuffle);
 
     a = tree_of(a_keys);
