@@ -92,6 +92,8 @@ void discard(benchmark::State& state, T& result) {
   state.ResumeTiming();
 }
 
+}  // namespace
+
 // Bytes per node of an n-key set of int keys, ours and std::set<int>, each
 // measured in a process of its own, once.
 struct memory_figures {
@@ -111,6 +113,8 @@ const memory_figures& memory() {
   }();
   return figures;
 }
+
+namespace {
 
 template <class Set>
 Set std_union(const Set& larger, const Set& smaller) {
@@ -290,6 +294,9 @@ void register_all() {
 }  // namespace joinery::bench
 
 int main(int argc, char** argv) {
+  // Measured first, while neither malloc nor the pool holds freed memory
+  // that the measured structures could reuse.
+  (void)joinery::bench::memory();
   joinery::bench::register_all();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
