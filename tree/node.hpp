@@ -10,6 +10,11 @@
 // unreachable with a loop, not a recursion, so a tree of any shape (a chain
 // of a million records made with `node` included) is released without
 // growing the stack and without allocating.
+//
+// Records come from a pool of blocks of their exact size (tree/pool.hpp),
+// which any thread may free into. Under AddressSanitizer, or when
+// JOINERY_RECORDS_FROM_NEW is defined (alike in every translation unit),
+// they come from plain operator new instead.
 #pragma once
 
 #include <algorithm>
@@ -22,7 +27,30 @@
 #include <type_traits>
 #include <utility>
 
+#include "tree/pool.hpp"
+
 namespace joinery {
+
+namespace detail {
+
+// Where records live. The pool is the default: it hands out exactly
+// sizeof(Record) bytes (32 for an int key, where malloc gives 48) and
+// serves nearly every call from a per-thread list. Under AddressSanitizer
+// records bypass it, so that ASan's own quarantine catches any use of a
+// freed record.
+template <class Record>
+struct record_storage {
+#if defined(JOINERY_ADDRESS_SANITIZER) || defined(JOINERY_RECORDS_FROM_NEW)
+  [[nodiscard]] static Record* allocate() { return std::allocator<Record>{}.allocate(1); }
+  static void deallocate(Record* r) noexcept { std::allocator<Record>{}.deallocate(r, 1); }
+#else
+  using blocks = pool<sizeof(Record), alignof(Record)>;
+  [[nodiscard]] static Record* allocate() { return static_cast<Record*>(blocks::allocate()); }
+  static void deallocate(Record* r) noexcept { blocks::deallocate(r); }
+#endif
+};
+
+}  // namespace detail
 
 template <class Key, class Compare = std::compare_three_way>
 class tree;
@@ -72,9 +100,14 @@ class tree {
     if (r != nullptr) r->refs_.fetch_add(1, std::memory_order_relaxed);
   }
   // Drops one reference; returns the record if that was its last one.
+  // A count of 1 seen by its holder cannot change under it (no other
+  // handle exists to copy or drop), so the last reference is given up
+  // with a load instead of a locked read-modify-write; the acquire pairs
+  // with the release of the decrements that brought the count to 1.
   static const record* drop(const record* r) noexcept {
-    if (r != nullptr && r->refs_.fetch_sub(1, std::memory_order_acq_rel) == 1) return r;
-    return nullptr;
+    if (r == nullptr) return nullptr;
+    if (r->refs_.load(std::memory_order_acquire) == 1) return r;
+    return r->refs_.fetch_sub(1, std::memory_order_acq_rel) == 1 ? r : nullptr;
   }
   static void release(const record* r) noexcept;
 
@@ -89,7 +122,8 @@ struct tree<Key, Compare>::record {
 
  private:
   friend class tree;
-  // Placed after the key so that a small key and the count share one word.
+  // Placed after the key so that a small key and the count share one word:
+  // an int key makes a 32-byte record.
   mutable std::atomic<std::uint32_t> refs_{1};
 
  public:
@@ -121,14 +155,13 @@ template <class Key, class Compare>
 [[nodiscard]] tree<Key, Compare> node(tree<Key, Compare> left, std::type_identity_t<Key> key,
                                       tree<Key, Compare> right) {
   using record = typename tree<Key, Compare>::record;
-  std::allocator<record> allocator;
-  record* storage = allocator.allocate(1);
   const std::ptrdiff_t h = 1 + std::max(height(left), height(right));
+  record* storage = detail::record_storage<record>::allocate();
   try {
     return tree<Key, Compare>(::new (static_cast<void*>(storage))
                                   record(h, std::move(left), std::move(key), std::move(right)));
   } catch (...) {
-    allocator.deallocate(storage, 1);
+    detail::record_storage<record>::deallocate(storage);
     throw;
   }
 }
@@ -145,7 +178,7 @@ void tree<Key, Compare>::release(const record* r) noexcept {
     const record* item;
   };
   static_assert(sizeof(pending_frame) <= sizeof(record) && alignof(pending_frame) <= alignof(record));
-  std::allocator<record> allocator;
+  using storage_of = detail::record_storage<record>;
   pending_frame* pending = nullptr;
   while (current != nullptr) {
     // The children's references are given up here by hand, so the record is
@@ -159,13 +192,13 @@ void tree<Key, Compare>::release(const record* r) noexcept {
       current = first;
       continue;
     }
-    allocator.deallocate(storage, 1);
+    storage_of::deallocate(storage);
     if (first != nullptr || second != nullptr) {
       current = first != nullptr ? first : second;
     } else if (pending != nullptr) {
       pending_frame* frame = std::exchange(pending, pending->next);
       current = frame->item;
-      allocator.deallocate(reinterpret_cast<record*>(frame), 1);
+      storage_of::deallocate(reinterpret_cast<record*>(frame));
     } else {
       current = nullptr;
     }

@@ -52,6 +52,9 @@ template <class Join, class Key, class Compare>
       break;
     }
     path.push({at, order < 0});
+    // The other subtree is joined on the way back up; asking for it now
+    // overlaps its cache miss with those of the descent.
+    __builtin_prefetch(order < 0 ? at->right.get() : at->left.get());
     at = order < 0 ? at->left.get() : at->right.get();
   }
   while (!path.empty()) {

@@ -1,0 +1,306 @@
+// The ordered sets against std::set, workload by workload. Keys are
+// int64_t from fixed-seed streams; n is a million unless a name says
+// otherwise. Every result is destroyed with the clock stopped, in both
+// halves, so a figure is the cost of making the result, not of freeing it.
+//
+// The two n-key sets share half their keys, so union, intersection and
+// difference all have large results; the 1,000-key set holds 500 keys of
+// the large one and 500 others.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <numeric>
+#include <random>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "measure.hpp"
+#include "tree/tree.hpp"
+
+namespace joinery::bench {
+namespace {
+
+using key = std::int64_t;
+using set = tree<key>;
+using std_set = std::set<key>;
+
+template <class Key>
+tree<Key> tree_of(const std::vector<Key>& keys) {
+  tree<Key> t;
+  for (const Key& k : keys) t = add(k, t);
+  return t;
+}
+
+// Everything the workloads read, built once, outside any timing.
+struct fixtures {
+  std::vector<key> a_keys;      // n keys, in the order they are drawn
+  std::vector<key> b_keys;      // n keys: the second half of a_keys, then n/2 new ones
+  std::vector<key> small_keys;  // 1,000 keys: 500 of a_keys, 500 new ones
+  std::vector<key> lookups;     // n keys: the even-numbered of a_keys and n/2 new ones, shuffled
+  std::vector<key> removals;    // n/2 keys: the odd-numbered of a_keys, shuffled
+  set a, b, small, a_ascending;
+  std_set std_a, std_b, std_small;
+
+  fixtures() {
+    key_stream stream(1);
+    a_keys = stream.take(million);
+    b_keys.assign(a_keys.begin() + million / 2, a_keys.end());
+    const std::vector<key> b_only = stream.take(million / 2);
+    b_keys.insert(b_keys.end(), b_only.begin(), b_only.end());
+    std::mt19937_64 shuffle(2);
+    std::shuffle(b_keys.begin(), b_keys.end(), shuffle);
+
+    // Present keys are taken evenly from the order of insertion: in a
+    // tree built by insertion, early keys tend to sit higher up.
+    for (std::size_t i = 0; i < 500; ++i) small_keys.push_back(a_keys[i * (million / 500)]);
+    const std::vector<key> small_only = stream.take(500);
+    small_keys.insert(small_keys.end(), small_only.begin(), small_only.end());
+    std::shuffle(small_keys.begin(), small_keys.end(), shuffle);
+
+    for (std::size_t i = 0; i < million; i += 2) lookups.push_back(a_keys[i]);
+    const std::vector<key> misses = stream.take(million / 2);
+    lookups.insert(lookups.end(), misses.begin(), misses.end());
+    std::shuffle(lookups.begin(), lookups.end(), shuffle);
+
+    for (std::size_t i = 1; i < million; i += 2) removals.push_back(a_keys[i]);
+    std::shuffle(removals.begin(), removals.end(), shuffle);
+
+    a = tree_of(a_keys);
+    b = tree_of(b_keys);
+    small = tree_of(small_keys);
+    std::vector<key> sorted = a_keys;
+    std::sort(sorted.begin(), sorted.end());
+    a_ascending = tree_of(sorted);
+    std_a.insert(a_keys.begin(), a_keys.end());
+    std_b.insert(b_keys.begin(), b_keys.end());
+    std_small.insert(small_keys.begin(), small_keys.end());
+  }
+};
+
+const fixtures& data() {
+  static const fixtures built;
+  return built;
+}
+
+// Destroys a result with the clock stopped.
+template <class T>
+void discard(benchmark::State& state, T& result) {
+  state.PauseTiming();
+  result = T{};
+  state.ResumeTiming();
+}
+
+}  // namespace
+
+// Bytes per node of an n-key set of int keys, ours and std::set<int>, each
+// measured in a process of its own, once.
+struct memory_figures {
+  std::pair<double, double> ours;
+  std::pair<double, double> std;
+};
+
+const memory_figures& memory() {
+  static const memory_figures figures = [] {
+    std::vector<int> keys(million);
+    std::iota(keys.begin(), keys.end(), 0);
+    std::shuffle(keys.begin(), keys.end(), std::mt19937_64(3));
+    memory_figures f;
+    f.ours = bytes_per_item([&] { return tree_of(keys); }, million);
+    f.std = bytes_per_item([&] { return std::set<int>(keys.begin(), keys.end()); }, million);
+    return f;
+  }();
+  return figures;
+}
+
+namespace {
+
+template <class Set>
+Set std_union(const Set& larger, const Set& smaller) {
+  Set result = larger;
+  result.insert(smaller.begin(), smaller.end());
+  return result;
+}
+
+template <class Set>
+Set std_inter(const Set& first, const Set& second) {
+  Set result;
+  std::set_intersection(first.begin(), first.end(), second.begin(), second.end(),
+                        std::inserter(result, result.end()));
+  return result;
+}
+
+template <class Set>
+Set std_diff(const Set& first, const Set& second) {
+  Set result;
+  std::set_difference(first.begin(), first.end(), second.begin(), second.end(),
+                      std::inserter(result, result.end()));
+  return result;
+}
+
+void register_all() {
+  benchmark::RegisterBenchmark("memory/ours", [](benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(memory());
+    report_bytes(state, memory().ours, 32);
+  })->Iterations(1);
+  benchmark::RegisterBenchmark("memory/std", [](benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(memory());
+    report_bytes(state, memory().std, 0);
+  })->Iterations(1);
+
+  workload(
+      "build", 2.0,
+      [](benchmark::State& state) {
+        const auto& keys = data().a_keys;
+        for (auto _ : state) {
+          set t;
+          for (key k : keys) t = add(k, t);
+          benchmark::DoNotOptimize(t.get());
+          discard(state, t);
+        }
+      },
+      [](benchmark::State& state) {
+        const auto& keys = data().a_keys;
+        for (auto _ : state) {
+          std_set s;
+          for (key k : keys) s.insert(k);
+          benchmark::DoNotOptimize(s.size());
+          discard(state, s);
+        }
+      });
+
+  // Each result op(first, second) of ours against the baseline's; the
+  // first operand of ours is the large set, since the work follows the
+  // second.
+  const auto pair_workloads = [](const char* name, double target, auto ours_op, auto std_op, auto first,
+                                 auto second, auto std_first, auto std_second) {
+    workload(
+        name, target,
+        [=](benchmark::State& state) {
+          const set& x = data().*first;
+          const set& y = data().*second;
+          for (auto _ : state) {
+            set result = ours_op(x, y);
+            benchmark::DoNotOptimize(result.get());
+            discard(state, result);
+          }
+        },
+        [=](benchmark::State& state) {
+          const std_set& x = data().*std_first;
+          const std_set& y = data().*std_second;
+          for (auto _ : state) {
+            std_set result = std_op(x, y);
+            benchmark::DoNotOptimize(result.size());
+            discard(state, result);
+          }
+        });
+  };
+  const auto ours_union = [](const set& x, const set& y) { return union_(x, y); };
+  const auto ours_inter = [](const set& x, const set& y) { return inter(x, y); };
+  const auto ours_diff = [](const set& x, const set& y) { return diff(x, y); };
+  const auto baseline_union = [](const std_set& x, const std_set& y) { return std_union(x, y); };
+  const auto baseline_inter = [](const std_set& x, const std_set& y) { return std_inter(x, y); };
+  const auto baseline_diff = [](const std_set& x, const std_set& y) { return std_diff(x, y); };
+  pair_workloads("union", 0.6, ours_union, baseline_union, &fixtures::a, &fixtures::b, &fixtures::std_a,
+                 &fixtures::std_b);
+  pair_workloads("union_1000", 0.05, ours_union, baseline_union, &fixtures::a, &fixtures::small,
+                 &fixtures::std_a, &fixtures::std_small);
+  pair_workloads("inter", 1.0, ours_inter, baseline_inter, &fixtures::a, &fixtures::b, &fixtures::std_a,
+                 &fixtures::std_b);
+  pair_workloads("inter_1000", 0.05, ours_inter, baseline_inter, &fixtures::a, &fixtures::small,
+                 &fixtures::std_a, &fixtures::std_small);
+  pair_workloads("diff", 0.6, ours_diff, baseline_diff, &fixtures::a, &fixtures::b, &fixtures::std_a,
+                 &fixtures::std_b);
+  pair_workloads("diff_1000", 0.05, ours_diff, baseline_diff, &fixtures::a, &fixtures::small, &fixtures::std_a,
+                 &fixtures::std_small);
+
+  workload(
+      "mem", 0.8,
+      [](benchmark::State& state) {
+        const auto& d = data();
+        for (auto _ : state) {
+          std::size_t hits = 0;
+          for (key k : d.lookups) hits += mem(k, d.a);
+          benchmark::DoNotOptimize(hits);
+        }
+      },
+      [](benchmark::State& state) {
+        const auto& d = data();
+        for (auto _ : state) {
+          std::size_t hits = 0;
+          for (key k : d.lookups) hits += d.std_a.find(k) != d.std_a.end();
+          benchmark::DoNotOptimize(hits);
+        }
+      });
+
+  workload(
+      "fold", 0.5,
+      [](benchmark::State& state) {
+        const auto& d = data();
+        for (auto _ : state) {
+          const key sum = fold([](key k, key total) { return total + k; }, d.a, key{0});
+          benchmark::DoNotOptimize(sum);
+        }
+      },
+      [](benchmark::State& state) {
+        const auto& d = data();
+        for (auto _ : state) {
+          key sum = 0;
+          for (key k : d.std_a) sum += k;
+          benchmark::DoNotOptimize(sum);
+        }
+      });
+
+  workload(
+      "remove", 2.0,
+      [](benchmark::State& state) {
+        const auto& d = data();
+        for (auto _ : state) {
+          set t = d.a;
+          for (key k : d.removals) t = remove(k, t);
+          benchmark::DoNotOptimize(t.get());
+          discard(state, t);
+        }
+      },
+      [](benchmark::State& state) {
+        const auto& d = data();
+        for (auto _ : state) {
+          state.PauseTiming();
+          std_set s = d.std_a;
+          state.ResumeTiming();
+          for (key k : d.removals) s.erase(k);
+          benchmark::DoNotOptimize(s.size());
+          discard(state, s);
+        }
+      });
+
+  workload(
+      "same_fringe", 1.5,
+      [](benchmark::State& state) {
+        const auto& d = data();
+        for (auto _ : state) benchmark::DoNotOptimize(same_fringe(d.a, d.a_ascending));
+      },
+      [](benchmark::State& state) {
+        const auto& d = data();
+        const std_set copy(d.a_keys.rbegin(), d.a_keys.rend());
+        for (auto _ : state) {
+          benchmark::DoNotOptimize(std::equal(d.std_a.begin(), d.std_a.end(), copy.begin(), copy.end()));
+        }
+      });
+}
+
+}  // namespace
+}  // namespace joinery::bench
+
+int main(int argc, char** argv) {
+  // Measured first, while neither malloc nor the pool holds freed memory
+  // that the measured structures could reuse.
+  (void)joinery::bench::memory();
+  joinery::bench::register_all();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,265 @@
+// The record pool: blocks are distinct, aligned and reused; blocks move
+// safely between threads, whichever thread frees them; a thread that ends
+// gives its blocks back. Each test uses a pool size of its own, so figures
+// such as reserved bytes are not disturbed by the others.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tree/pool.hpp"
+#include "tree/tree.hpp"
+
+namespace joinery {
+namespace {
+
+// Fills a block with a pattern of its own and checks it back: two live
+// blocks that overlapped would spoil each other's pattern.
+template <std::size_t Size>
+void stamp(void* p, std::uint64_t seal) {
+  auto* bytes = static_cast<unsigned char*>(p);
+  for (std::size_t i = 0; i < Size; ++i) bytes[i] = static_cast<unsigned char>(seal * 31 + i);
+}
+template <std::size_t Size>
+bool sealed(const void* p, std::uint64_t seal) {
+  const auto* bytes = static_cast<const unsigned char*>(p);
+  for (std::size_t i = 0; i < Size; ++i) {
+    if (bytes[i] != static_cast<unsigned char>(seal * 31 + i)) return false;
+  }
+  return true;
+}
+
+struct blocks_outcome {
+  bool aligned = true;
+  bool intact = true;
+  bool reused = true;  // the second round took no new slab
+};
+
+// Allocates `count` blocks (several slabs' worth for small sizes), checks
+// them, frees them all, and allocates as many again.
+template <std::size_t Size, std::size_t Align>
+blocks_outcome exercise(std::size_t count) {
+  using blocks = detail::pool<Size, Align>;
+  blocks_outcome outcome;
+  std::vector<void*> held(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    held[i] = blocks::allocate();
+    outcome.aligned &= reinterpret_cast<std::uintptr_t>(held[i]) % Align == 0;
+    stamp<Size>(held[i], i);
+  }
+  for (std::size_t i = 0; i < count; ++i) outcome.intact &= sealed<Size>(held[i], i);
+  for (void* p : held) blocks::deallocate(p);
+  const std::size_t reserved = blocks::reserved_bytes();
+  for (auto& p : held) {
+    p = blocks::allocate();
+    stamp<Size>(p, 7);
+  }
+  outcome.reused = blocks::reserved_bytes() == reserved;
+  for (void* p : held) blocks::deallocate(p);
+  return outcome;
+}
+
+TEST(Pool, BlocksAreAlignedDistinctAndReused) {
+  struct row {
+    const char* pool;
+    blocks_outcome outcome;
+  };
+  const row rows[] = {
+      {"24 bytes, 8-aligned", exercise<24, 8>(20'000)},
+      {"40 bytes, 8-aligned", exercise<40, 8>(20'000)},
+      {"48 bytes, 16-aligned", exercise<48, 16>(20'000)},
+      {"128 bytes, 64-aligned", exercise<128, 64>(5'000)},
+      {"256 bytes, 128-aligned", exercise<256, 128>(2'000)},
+      {"4096 bytes, 4096-aligned", exercise<4096, 4096>(100)},
+  };
+  for (const row& r : rows) {
+    EXPECT_TRUE(r.outcome.aligned) << r.pool;
+    EXPECT_TRUE(r.outcome.intact) << r.pool;
+    EXPECT_TRUE(r.outcome.reused) << r.pool;
+  }
+}
+
+// Threads hand blocks to one another through a shared queue, so that most
+// blocks are freed by a thread other than the one that allocated them, and
+// are then reused by the freeing thread. Every block carries a seal set by
+// its allocator and checked by whoever frees it.
+TEST(Pool, BlocksFreedOnAnotherThreadAreReusedSafely) {
+  constexpr std::size_t size = 56;
+  using blocks = detail::pool<size, 8>;
+  struct sealed_block {
+    void* p;
+    std::uint64_t seal;
+  };
+  std::mutex lock;
+  std::deque<sealed_block> queue;
+  constexpr int threads = 8;
+  constexpr int rounds = 20'000;
+  std::vector<int> spoiled(threads, 0);
+  std::vector<std::thread> workers;
+  for (int id = 0; id < threads; ++id) {
+    workers.emplace_back([&, id] {
+      for (int round = 0; round < rounds; ++round) {
+        const std::uint64_t seal = static_cast<std::uint64_t>(id) << 32 | static_cast<std::uint64_t>(round);
+        void* p = blocks::allocate();
+        stamp<size>(p, seal);
+        sealed_block taken{nullptr, 0};
+        {
+          const std::lock_guard<std::mutex> hold(lock);
+          queue.push_back({p, seal});
+          // Keep a backlog, so that blocks wait long enough to change hands.
+          if (queue.size() > 1000 || round % 3 == 0) {
+            taken = queue.front();
+            queue.pop_front();
+          }
+        }
+        if (taken.p != nullptr) {
+          spoiled[id] += !sealed<size>(taken.p, taken.seal);
+          blocks::deallocate(taken.p);
+        }
+      }
+    });
+  }
+  for (auto& worker : workers) worker.join();
+  for (const sealed_block& b : queue) {
+    EXPECT_TRUE(sealed<size>(b.p, b.seal));
+    blocks::deallocate(b.p);
+  }
+  for (int id = 0; id < threads; ++id) EXPECT_EQ(spoiled[id], 0) << "thread " << id;
+}
+
+// Without the flush at thread exit, each ended thread would strand up to
+// two batches and every new thread would carve fresh ones.
+TEST(Pool, AThreadThatEndsGivesItsBlocksBack) {
+  constexpr std::size_t size = 88;
+  using blocks = detail::pool<size, 8>;
+  const auto churn = [] {
+    std::vector<void*> held(3 * blocks::batch + 1);
+    for (auto& p : held) p = blocks::allocate();
+    for (void* p : held) blocks::deallocate(p);
+  };
+  std::thread(churn).join();
+  const std::size_t reserved = blocks::reserved_bytes();
+  for (int i = 0; i < 200; ++i) std::thread(churn).join();
+  EXPECT_EQ(blocks::reserved_bytes(), reserved);
+}
+
+// A thread_local made before the pool's own is destroyed after it: its
+// blocks are freed, and one more is allocated, once the thread's cache is
+// gone.
+TEST(Pool, BlocksFreedAfterTheThreadCacheIsGoneAreKept) {
+  constexpr std::size_t size = 104;
+  using blocks = detail::pool<size, 8>;
+  struct late_holder {
+    std::vector<void*> held;
+    ~late_holder() {
+      held.push_back(blocks::allocate());
+      for (void* p : held) blocks::deallocate(p);
+    }
+  };
+  const auto run = [] {
+    thread_local late_holder late;
+    for (std::size_t i = 0; i < 2 * blocks::batch + 3; ++i) late.held.push_back(blocks::allocate());
+  };
+  std::thread(run).join();
+  const std::size_t reserved = blocks::reserved_bytes();
+  for (int i = 0; i < 100; ++i) std::thread(run).join();
+  EXPECT_EQ(blocks::reserved_bytes(), reserved);
+}
+
+// Keys of several sizes and alignments, in trees built on one thread and
+// changed and dropped on others.
+struct alignas(64) wide_key {
+  int value;
+  auto operator<=>(const wide_key&) const = default;
+};
+struct bulky_key {
+  std::array<std::int64_t, 24> words;
+  auto operator<=>(const bulky_key&) const = default;
+};
+
+template <class Key>
+Key key_of(int i);
+template <>
+char key_of<char>(int i) { return static_cast<char>(i % 100); }
+template <>
+int key_of<int>(int i) { return i; }
+template <>
+std::int64_t key_of<std::int64_t>(int i) { return std::int64_t{i} << 33; }
+template <>
+std::string key_of<std::string>(int i) { return "a key long enough to live on the heap " + std::to_string(100000 + i); }
+template <>
+wide_key key_of<wide_key>(int i) { return {i}; }
+template <>
+bulky_key key_of<bulky_key>(int i) {
+  bulky_key k{};
+  k.words[0] = i;
+  k.words[23] = -i;
+  return k;
+}
+
+template <class Key>
+class PooledRecords : public ::testing::Test {};
+using key_types = ::testing::Types<char, int, std::int64_t, std::string, wide_key, bulky_key>;
+TYPED_TEST_SUITE(PooledRecords, key_types);
+
+// Every record of `t` sits at an address aligned for its type.
+template <class Key>
+bool records_aligned(const tree<Key>& t) {
+  using record = typename tree<Key>::record;
+  std::vector<const record*> pending{t.get()};
+  while (!pending.empty()) {
+    const record* at = pending.back();
+    pending.pop_back();
+    if (at == nullptr) continue;
+    if (reinterpret_cast<std::uintptr_t>(at) % alignof(record) != 0) return false;
+    pending.push_back(at->left.get());
+    pending.push_back(at->right.get());
+  }
+  return true;
+}
+
+TYPED_TEST(PooledRecords, TreesAreSharedChangedAndDroppedAcrossThreads) {
+  using Key = TypeParam;
+  constexpr int n = 600;
+  tree<Key> base;
+  for (int i = 0; i < n; ++i) base = add(key_of<Key>(i), base);
+  ASSERT_TRUE(records_aligned(base));
+  const std::vector<Key> before = elements(base);
+
+  std::vector<tree<Key>> results(6);
+  std::vector<std::thread> threads;
+  for (std::size_t id = 0; id < results.size(); ++id) {
+    threads.emplace_back([&base, &results, id] {
+      tree<Key> mine = base;
+      for (int round = 0; round < 300; ++round) {
+        mine = remove(key_of<Key>((round * 7 + static_cast<int>(id)) % n), add(key_of<Key>(n + round), mine));
+      }
+      results[id] = mine;
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(elements(base), before);
+  // Dropped here, on the main thread, from records made on the others.
+  for (tree<Key>& t : results) {
+    EXPECT_TRUE(records_aligned(t));
+    t = tree<Key>{};
+  }
+}
+
+// The memory figure rests on this: an int key and its count share the
+// word between the key and the right link, making 32 bytes.
+TEST(PooledRecords, SmallKeysMakeThirtyTwoByteRecords) {
+  EXPECT_EQ(sizeof(tree<int>::record), 32u);
+  EXPECT_EQ(sizeof(tree<std::int64_t>::record), 40u);
+  EXPECT_EQ(alignof(tree<wide_key>::record), 64u);
+}
+
+}  // namespace
+}  // namespace joinery
