@@ -67,7 +67,7 @@ namespace detail {
 
 picture white_ground() { return pictures::solid({1.0, 1.0, 1.0, 1.0}); }
 
-scene frame(picture image, bounds extent) {
+framing frame(bounds extent) {
   // An empty tree has no node to frame: it is shown as the ground under
   // the view of a single node at the origin, so that every number written
   // stays finite.
@@ -78,8 +78,7 @@ scene frame(picture image, bounds extent) {
   extent.max_y += margin;
   const double w = extent.max_x - extent.min_x;
   const double h = extent.max_y - extent.min_y;
-  return {std::move(image),
-          {millimetres_per_unit * w, millimetres_per_unit * h},
+  return {{millimetres_per_unit * w, millimetres_per_unit * h},
           {{extent.min_x, extent.min_y}, {w, h}}};
 }
 

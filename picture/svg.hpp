@@ -18,6 +18,7 @@
 
 #include <cstddef>
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,34 @@
 namespace joinery::pictures {
 
 inline constexpr std::size_t svg_pending_limit = 65000;
+
+namespace detail {
+class svg_writer;
+}
+
+// Writes one document a layer at a time, bottom layer first. Adding layers
+// L1, ..., Ln and then finishing writes exactly what render_svg writes for
+// blend(Ln, ... blend(L2, L1)): the same definitions and identifiers, handed
+// to the sink at the same points. A layer may be dropped as soon as `add`
+// returns, since the writer keeps a compact copy of each path it has defined
+// (80 bytes for a circle), so a picture too large to hold whole can be
+// written piece by piece.
+class svg_layer_writer {
+ public:
+  // Writes the document head.
+  svg_layer_writer(byte_sink& sink, size size_mm, box view);
+  svg_layer_writer(const svg_layer_writer&) = delete;
+  svg_layer_writer& operator=(const svg_layer_writer&) = delete;
+  ~svg_layer_writer();
+
+  // Writes `layer` over everything written so far.
+  void add(const picture& layer);
+  // Writes the document end and hands all pending text to the sink.
+  void finish();
+
+ private:
+  std::unique_ptr<detail::svg_writer> writer_;
+};
 
 // Writes the document `size_mm` wide and high in millimetres, showing the box
 // `view` of picture space stretched over it.
