@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <bit>
 #include <memory>
 #include <numbers>
@@ -74,7 +75,8 @@ std::size_t utf8_sequence_length(std::string_view rest) noexcept {
   return length;
 }
 
-void append_escaped(std::string& out, std::string_view text) {
+template <class Out>
+void append_escaped(Out& out, std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
     // Copy the run of bytes that need nothing in one append.
@@ -112,6 +114,50 @@ void append_escaped(std::string& out, std::string_view text) {
     }
   }
 }
+
+// ---------------------------------------------------------------- pending text
+
+// The writer's pending text: a plain array that grows only when one element
+// is longer than the headroom above the limit. Appending is a bounds check
+// and a copy, which matters at some twenty pieces per node.
+class pending_text {
+ public:
+  explicit pending_text(std::size_t capacity) : data_(new char[capacity]), capacity_(capacity) {}
+
+  void append(std::string_view s) {
+    reserve(s.size());
+    std::memcpy(data_.get() + size_, s.data(), s.size());
+    size_ += s.size();
+  }
+  void number(double v) {
+    reserve(number_text_capacity);
+    size_ = static_cast<std::size_t>(format_g(data_.get() + size_, v) - data_.get());
+  }
+  void integer(long long v) {
+    reserve(number_text_capacity);
+    size_ = static_cast<std::size_t>(format_d(data_.get() + size_, v) - data_.get());
+  }
+
+  [[nodiscard]] std::size_t size() const noexcept { return size_; }
+  [[nodiscard]] std::string_view view() const noexcept { return {data_.get(), size_}; }
+  void clear() noexcept { size_ = 0; }
+
+ private:
+  void reserve(std::size_t n) {
+    if (capacity_ - size_ < n) grow(n);
+  }
+  [[gnu::noinline]] void grow(std::size_t n) {
+    const std::size_t capacity = std::max(2 * capacity_, size_ + n);
+    std::unique_ptr<char[]> grown(new char[capacity]);
+    std::memcpy(grown.get(), data_.get(), size_);
+    data_ = std::move(grown);
+    capacity_ = capacity;
+  }
+
+  std::unique_ptr<char[]> data_;
+  std::size_t capacity_;
+  std::size_t size_ = 0;
+};
 
 // ---------------------------------------------------------------- transform
 
@@ -319,10 +365,10 @@ namespace detail {
 
 class svg_writer {
  public:
-  svg_writer(byte_sink& sink, size size_mm, box view) : sink_(sink), view_(view) {
-    // Room for the limit and one ordinary element past it, so that the
-    // buffer does not grow in the steady state.
-    pending_.reserve(svg_pending_limit + 4096);
+  // Room for the limit and one ordinary element past it, so that the buffer
+  // does not grow in the steady state.
+  svg_writer(byte_sink& sink, size size_mm, box view)
+      : sink_(sink), pending_(svg_pending_limit + 4096), view_(view) {
     head(size_mm, view);
   }
 
@@ -330,27 +376,20 @@ class svg_writer {
 
   void finish() {
     text("</g></svg>");
-    sink_.write(pending_);
+    sink_.write(pending_.view());
     pending_.clear();
   }
 
  private:
   void text(std::string_view s) { pending_.append(s); }
 
-  void number(double v) {
-    char buffer[number_text_capacity];
-    pending_.append(buffer, format_g(buffer, v));
-  }
-
-  void integer(long long v) {
-    char buffer[number_text_capacity];
-    pending_.append(buffer, format_d(buffer, v));
-  }
+  void number(double v) { pending_.number(v); }
+  void integer(long long v) { pending_.integer(v); }
 
   // The points after which the pending text may be handed on.
   void checkpoint() {
     if (pending_.size() > svg_pending_limit) {
-      sink_.write(pending_);
+      sink_.write(pending_.view());
       pending_.clear();
     }
   }
@@ -608,15 +647,10 @@ class svg_writer {
   }
 
   void paint(std::string_view name, const color& c) {
-    // Pictures reuse a handful of colours, so the last conversion is kept.
-    if (!(c == last_color_)) {
-      last_color_ = c;
-      last_color_text_ = hex_text(c);
-    }
     text(" ");
     text(name);
     text("=\"");
-    text(last_color_text_.view());
+    text(color_text_of(c));
     text("\"");
     if (c.a != 1.0) {
       text(" ");
@@ -627,16 +661,38 @@ class svg_writer {
     }
   }
 
+  // Pictures reuse a handful of colours (a drawing alternates between three),
+  // so the last few conversions are kept.
+  std::string_view color_text_of(const color& c) {
+    for (const known_color& k : known_colors_) {
+      if (k.value == c) return k.text.view();
+    }
+    known_color& replaced = known_colors_[next_known_++ % known_colors_.size()];
+    replaced = {c, hex_text(c)};
+    return replaced.text.view();
+  }
+
+  struct known_color {
+    color value;
+    color_text text;
+  };
+
   byte_sink& sink_;
-  std::string pending_;
+  pending_text pending_;
   box view_;
   affine current_{};
   std::vector<const picture_node*> work_;
   std::vector<affine> restore_;
   path_table table_;
   std::uint32_t next_id_ = 1;
-  color last_color_{0.0, 0.0, 0.0, 1.0};
-  color_text last_color_text_ = hex_text(last_color_);
+  // Every entry starts as black with its own text, so none is ever unset.
+  std::array<known_color, 4> known_colors_ = [] {
+    const color black{0.0, 0.0, 0.0, 1.0};
+    std::array<known_color, 4> entries;
+    entries.fill({black, hex_text(black)});
+    return entries;
+  }();
+  std::size_t next_known_ = 0;
 };
 
 }  // namespace detail
