@@ -1,13 +1,18 @@
 #include "picture/svg.hpp"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <bit>
 #include <memory>
 #include <numbers>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <vector>
@@ -208,10 +213,24 @@ struct affine {
 class path_table {
  public:
   path_table() : slots_(64) {}
+  path_table(const path_table&) = delete;
+  path_table& operator=(const path_table&) = delete;
 
   // The identifier of a path equal to `p`, or 0 when there is none, in which
   // case `p` is entered with `id`, which must be one more than the last
   // identifier entered.
+  // A hint that a path with hash `h` will be looked up soon.
+  void prefetch(std::uint64_t h) const noexcept {
+    [[maybe_unused]] const slot* at = &slots_[h & (slots_.size() - 1)];
+    // Written as a volatile instruction where possible: GCC drops a loop
+    // that does nothing but __builtin_prefetch as one without effects.
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    asm volatile("prefetcht0 %0" : : "m"(*at));
+#elif defined(__GNUC__)
+    __builtin_prefetch(at);
+#endif
+  }
+
   std::uint32_t find_or_add(const path& p, std::uint32_t id) {
     if (4 * (count_ + 1) > 3 * slots_.size()) grow();
     const std::uint64_t h = p.hash();
@@ -332,7 +351,7 @@ class path_table {
   }
 
   void grow() {
-    std::vector<slot> old(slots_.size() * 2);
+    slot_array old(slots_.size() * 2);
     old.swap(slots_);
     const std::size_t mask = slots_.size() - 1;
     for (const slot& s : old) {
@@ -345,7 +364,45 @@ class path_table {
   }
 
   static constexpr std::size_t chunk_words_ = 1 << 16;
-  std::vector<slot> slots_;
+  // A zeroed array of slots. Lookups land anywhere in it, so a large one is
+  // asked for in huge pages where the system offers them: with small pages
+  // nearly every lookup in a table of millions would also miss the TLB.
+  class slot_array {
+   public:
+    explicit slot_array(std::size_t n) : size_(n) {
+      const std::size_t bytes = n * sizeof(slot);
+      if (bytes >= huge_page) {
+        data_ = static_cast<slot*>(std::aligned_alloc(huge_page, (bytes + huge_page - 1) / huge_page * huge_page));
+#ifdef MADV_HUGEPAGE
+        if (data_ != nullptr) ::madvise(data_, bytes, MADV_HUGEPAGE);
+#endif
+        if (data_ != nullptr) std::memset(static_cast<void*>(data_), 0, bytes);
+      } else {
+        data_ = static_cast<slot*>(std::calloc(n, sizeof(slot)));
+      }
+      if (data_ == nullptr) throw std::bad_alloc();
+    }
+    slot_array(const slot_array&) = delete;
+    slot_array& operator=(const slot_array&) = delete;
+    ~slot_array() { std::free(data_); }
+
+    void swap(slot_array& other) noexcept {
+      std::swap(data_, other.data_);
+      std::swap(size_, other.size_);
+    }
+    [[nodiscard]] std::size_t size() const noexcept { return size_; }
+    slot& operator[](std::size_t i) noexcept { return data_[i]; }
+    const slot& operator[](std::size_t i) const noexcept { return data_[i]; }
+    slot* begin() noexcept { return data_; }
+    slot* end() noexcept { return data_ + size_; }
+
+   private:
+    static constexpr std::size_t huge_page = std::size_t{2} << 20;
+    slot* data_;
+    std::size_t size_;
+  };
+
+  slot_array slots_;
   std::size_t count_ = 0;
   std::vector<const std::uint64_t*> copies_;  // by identifier - 1
   std::vector<std::uint32_t> hashes_;         // the lower half of each hash, for growing
@@ -372,15 +429,47 @@ class svg_writer {
     head(size_mm, view);
   }
 
-  void add(const picture& layer) { body(layer); }
+  // A layer is written only when `held_layers` more have arrived, so that
+  // the table slots of its paths, fetched from memory meanwhile, are at hand
+  // by then: in a large drawing nearly every lookup lands on a slot not in
+  // any cache.
+  void add(const picture& layer) {
+    prefetch_slots(layer);
+    std::optional<picture>& oldest = held_[next_held_++ % held_.size()];
+    if (oldest) body(*oldest);
+    oldest = layer;
+  }
 
   void finish() {
+    for (std::size_t i = 0; i < held_.size(); ++i) {
+      std::optional<picture>& oldest = held_[next_held_++ % held_.size()];
+      if (oldest) body(*oldest);
+      oldest.reset();
+    }
     text("</g></svg>");
     sink_.write(pending_.view());
     pending_.clear();
   }
 
  private:
+  // A look at the first few nodes of a layer, which is all of a drawing's.
+  void prefetch_slots(const picture& layer) {
+    const picture_node* seen[16];
+    std::size_t count = 0;
+    seen[count++] = &layer.node();
+    for (std::size_t i = 0; i < count; ++i) {
+      const picture_node* n = seen[i];
+      if (const auto* b = n->kind() == picture_kind::blend ? static_cast<const blend_node*>(n) : nullptr) {
+        if (count + 2 <= std::size(seen)) {
+          seen[count++] = &b->bottom().node();
+          seen[count++] = &b->top().node();
+        }
+      } else if (n->kind() == picture_kind::cut_path) {
+        table_.prefetch(static_cast<const cut_path_node*>(n)->shape().hash());
+      }
+    }
+  }
+
   void text(std::string_view s) { pending_.append(s); }
 
   void number(double v) { pending_.number(v); }
@@ -679,6 +768,9 @@ class svg_writer {
 
   byte_sink& sink_;
   pending_text pending_;
+  static constexpr std::size_t held_layers = 8;
+  std::array<std::optional<picture>, held_layers> held_;
+  std::size_t next_held_ = 0;
   box view_;
   affine current_{};
   std::vector<const picture_node*> work_;
