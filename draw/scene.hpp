@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -88,10 +89,13 @@ struct framing {
 template <class Key, class Label, class Take>
 void for_each_layer(const shadow_tree<Key>& laid_out, Label&& label, Take&& take) {
   using pictures::point;
+  // A label given as a view into storage the caller keeps is held as that
+  // view until its node is drawn, and copied only then.
+  using label_type = std::decay_t<std::invoke_result_t<Label&, const layout_node<Key>&>>;
   struct visit {
     const layout_node<Key>* node;
     point at;
-    std::string label;
+    label_type label;
     bool left_done = false;
     bool right_done = false;
   };
@@ -101,7 +105,7 @@ void for_each_layer(const shadow_tree<Key>& laid_out, Label&& label, Take&& take
     // Negated as an integer, so the root row is 0, not -0.
     const point p{static_cast<double>(n->xcoord), static_cast<double>(-n->ycoord)};
     if (parent != nullptr) take(line(*parent, p));
-    stack.push_back({n, p, std::string(label(*n))});
+    stack.push_back({n, p, label(*n)});
   };
   enter(laid_out.root(), nullptr);
   while (!stack.empty()) {
@@ -119,7 +123,7 @@ void for_each_layer(const shadow_tree<Key>& laid_out, Label&& label, Take&& take
       enter(v.node->rlink, &at);
       continue;
     }
-    take(pictures::blend(text(std::move(v.label), v.at), mk_circle(v.at)));
+    take(pictures::blend(text(std::string(std::move(v.label)), v.at), mk_circle(v.at)));
     stack.pop_back();
   }
 }

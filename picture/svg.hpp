@@ -8,8 +8,9 @@
 // after each definition, use element, text element and group start tag, and
 // all of it at the end. Memory is that buffer plus the table of written paths:
 // a path that recurs, compared by value, is defined once and referenced by its
-// identifier, and a lookup costs constant time, so writing is linear in the
-// size of the picture.
+// identifier. The table keeps a compact copy of each defined path (a circle
+// takes 80 bytes, an edge 48, plus 12 bytes of index) and a lookup costs
+// constant time, so writing is linear in the size of the picture.
 //
 // Every cut must be of a `solid`: a cut of anything else throws
 // std::invalid_argument when the writer reaches it. Failures of the sink reach
