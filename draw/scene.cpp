@@ -50,8 +50,10 @@ picture mk_circle(point centre, picture fill) {
 picture line(point from, point to) { return line(from, to, ink()); }
 
 picture line(point from, point to, picture paint) {
-  return pictures::cut_path(stroke(), pictures::path_line(pictures::path_start(pictures::empty_path, from), to),
-                            std::move(paint));
+  // The segments path_line(path_start(empty_path, from), to) gives, made in
+  // one allocation rather than two: a drawing makes one edge per node.
+  const pictures::segment segments[] = {pictures::subpath_start{from}, pictures::line_to{to}};
+  return pictures::cut_path(stroke(), pictures::empty_path.append(segments), std::move(paint));
 }
 
 picture text(std::string label, point at) { return text(std::move(label), at, ink()); }
