@@ -18,6 +18,31 @@ class file_sink final : public pictures::byte_sink {
 
 }  // namespace
 
+namespace detail {
+
+struct layered_file::parts {
+  parts(const std::string& file_name, const framing& f)
+      : file(file_name, output_file::mode::truncate), sink(file), writer(sink, f.size_mm, f.view) {}
+  output_file file;
+  file_sink sink;
+  pictures::svg_layer_writer writer;
+};
+
+layered_file::layered_file(const std::string& file_name, const framing& f)
+    : parts_(std::make_unique<parts>(file_name, f)) {}
+
+// A failure of the writer leaves the closing to the file's destructor.
+layered_file::~layered_file() = default;
+
+void layered_file::add(const pictures::picture& layer) { parts_->writer.add(layer); }
+
+void layered_file::finish() {
+  parts_->writer.finish();
+  parts_->file.close();
+}
+
+}  // namespace detail
+
 void write_scene(const std::string& file_name, const scene& composed) {
   output_file file(file_name, output_file::mode::truncate);
   file_sink sink(file);

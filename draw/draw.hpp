@@ -11,12 +11,18 @@
 // on its height, so trees of any shape can be drawn.
 #pragma once
 
+#include <cstddef>
+#include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "draw/html_log.hpp"
 #include "draw/layout.hpp"
 #include "draw/scene.hpp"
+#include "picture/picture.hpp"
 #include "tree/node.hpp"
 
 namespace joinery::drawing {
@@ -24,14 +30,65 @@ namespace joinery::drawing {
 // Writes a composed scene as an SVG document into a file.
 void write_scene(const std::string& file_name, const scene& composed);
 
+namespace detail {
+
+// The labels of a drawing in one buffer, by the pre-order index of their
+// nodes: a label costs its bytes and one offset.
+class label_store {
+ public:
+  void add(std::string_view label) {
+    bytes_.append(label);
+    ends_.push_back(bytes_.size());
+  }
+  [[nodiscard]] std::string_view operator[](std::size_t i) const noexcept {
+    const std::size_t begin = i == 0 ? 0 : ends_[i - 1];
+    return std::string_view(bytes_).substr(begin, ends_[i] - begin);
+  }
+  void reserve(std::size_t labels) { ends_.reserve(labels); }
+
+ private:
+  std::string bytes_;
+  std::vector<std::size_t> ends_;
+};
+
+// A document written into a file a layer at a time; see svg_layer_writer.
+class layered_file {
+ public:
+  layered_file(const std::string& file_name, const framing& f);
+  layered_file(const layered_file&) = delete;
+  layered_file& operator=(const layered_file&) = delete;
+  ~layered_file();
+
+  void add(const pictures::picture& layer);
+  // Writes the document end and closes the file.
+  void finish();
+
+ private:
+  struct parts;
+  std::unique_ptr<parts> parts_;
+};
+
+}  // namespace detail
+
+// The picture is never held whole: the labels are printed first, before the
+// file is touched, and then the scene is written a layer at a time as
+// for_each_layer makes it, so that memory is the layout, the labels and the
+// writer's copies of the paths. The document is the one that writing
+// compose's picture gives.
 template <class KeyPrinter, class Key, class Compare>
 void draw(KeyPrinter&& key_printer, const std::string& file_name, const tree<Key, Compare>& t) {
-  // The shadow tree is dropped as soon as the picture is composed.
-  const scene composed = [&] {
-    const shadow_tree<Key> laid_out = lay_out(t);
-    return compose(laid_out, key_printer);
-  }();
-  write_scene(file_name, composed);
+  const shadow_tree<Key> laid_out = lay_out(t);
+  const std::span<const layout_node<Key>> nodes = laid_out.nodes();
+  detail::label_store labels;
+  labels.reserve(nodes.size());
+  // The shadow holds its nodes in pre-order, the order of the calls.
+  for (const layout_node<Key>& n : nodes) labels.add(key_printer(n.info.second));
+  detail::layered_file file(file_name, frame_of(laid_out));
+  file.add(detail::white_ground());
+  for_each_layer(
+      laid_out, [&](const layout_node<Key>& n) { return labels[static_cast<std::size_t>(&n - nodes.data())]; },
+      [&](const pictures::picture& layer) { file.add(layer); });
+  file.finish();
 }
 
 }  // namespace joinery::drawing

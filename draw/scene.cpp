@@ -50,8 +50,10 @@ picture mk_circle(point centre, picture fill) {
 picture line(point from, point to) { return line(from, to, ink()); }
 
 picture line(point from, point to, picture paint) {
-  return pictures::cut_path(stroke(), pictures::path_line(pictures::path_start(pictures::empty_path, from), to),
-                            std::move(paint));
+  // The segments path_line(path_start(empty_path, from), to) gives, made in
+  // one allocation rather than two: a drawing makes one edge per node.
+  const pictures::segment segments[] = {pictures::subpath_start{from}, pictures::line_to{to}};
+  return pictures::cut_path(stroke(), pictures::empty_path.append(segments), std::move(paint));
 }
 
 picture text(std::string label, point at) { return text(std::move(label), at, ink()); }
@@ -67,7 +69,7 @@ namespace detail {
 
 picture white_ground() { return pictures::solid({1.0, 1.0, 1.0, 1.0}); }
 
-scene frame(picture image, bounds extent) {
+framing frame(bounds extent) {
   // An empty tree has no node to frame: it is shown as the ground under
   // the view of a single node at the origin, so that every number written
   // stays finite.
@@ -78,8 +80,7 @@ scene frame(picture image, bounds extent) {
   extent.max_y += margin;
   const double w = extent.max_x - extent.min_x;
   const double h = extent.max_y - extent.min_y;
-  return {std::move(image),
-          {millimetres_per_unit * w, millimetres_per_unit * h},
+  return {{millimetres_per_unit * w, millimetres_per_unit * h},
           {{extent.min_x, extent.min_y}, {w, h}}};
 }
 

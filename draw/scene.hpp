@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -68,58 +69,86 @@ struct bounds {
 };
 
 [[nodiscard]] pictures::picture white_ground();
-// The scene from the composed picture and the extent of its nodes.
-[[nodiscard]] scene frame(pictures::picture image, bounds extent);
+
+// The physical size and the view of a scene.
+struct framing {
+  pictures::size size_mm;
+  pictures::box view;
+};
+// The framing of the nodes' extent.
+[[nodiscard]] framing frame(bounds extent);
 
 }  // namespace detail
+
+// The layers of the scene of a laid-out tree, bottom first: for each node
+// in pre-order, the edge into it from its parent when it has one, and after
+// its whole left and right subtrees its own disc, ring and label. The white
+// ground, below them all, is not among them. `label(node)` gives the label of
+// a node; it is called once per node, in pre-order, and before any layer of
+// the node's subtrees. Each layer is handed to `take` as it is made.
+template <class Key, class Label, class Take>
+void for_each_layer(const shadow_tree<Key>& laid_out, Label&& label, Take&& take) {
+  using pictures::point;
+  // A label given as a view into storage the caller keeps is held as that
+  // view until its node is drawn, and copied only then.
+  using label_type = std::decay_t<std::invoke_result_t<Label&, const layout_node<Key>&>>;
+  struct visit {
+    const layout_node<Key>* node;
+    point at;
+    label_type label;
+    bool left_done = false;
+    bool right_done = false;
+  };
+  std::vector<visit> stack;
+  const auto enter = [&](const layout_node<Key>* n, const point* parent) {
+    if (n == nullptr) return;
+    // Negated as an integer, so the root row is 0, not -0.
+    const point p{static_cast<double>(n->xcoord), static_cast<double>(-n->ycoord)};
+    if (parent != nullptr) take(line(*parent, p));
+    stack.push_back({n, p, label(*n)});
+  };
+  enter(laid_out.root(), nullptr);
+  while (!stack.empty()) {
+    visit& v = stack.back();
+    if (!v.left_done) {
+      v.left_done = true;
+      const point at = v.at;
+      enter(v.node->llink, &at);
+      continue;
+    }
+    if (!v.right_done) {
+      // The right subtree goes next; this node is drawn over both.
+      v.right_done = true;
+      const point at = v.at;
+      enter(v.node->rlink, &at);
+      continue;
+    }
+    take(pictures::blend(text(std::string(std::move(v.label)), v.at), mk_circle(v.at)));
+    stack.pop_back();
+  }
+}
+
+// The extent of a laid-out tree's node centres, framed with the margin.
+template <class Key>
+[[nodiscard]] detail::framing frame_of(const shadow_tree<Key>& laid_out) {
+  detail::bounds extent;
+  for (const layout_node<Key>& n : laid_out.nodes()) {
+    extent.include({static_cast<double>(n.xcoord), static_cast<double>(-n.ycoord)});
+  }
+  return detail::frame(extent);
+}
 
 // Composes the scene of a laid-out tree. Bottom to top: the ground, then
 // for each subtree in pre-order the edge into its root, its left subtree,
 // its right subtree, and last its root's disc, ring and label.
 template <class Key, class KeyPrinter>
 [[nodiscard]] scene compose(const shadow_tree<Key>& laid_out, KeyPrinter&& key_printer) {
-  using pictures::picture;
-  using pictures::point;
-  struct visit {
-    const layout_node<Key>* node;
-    point at;
-    std::optional<picture> top;  // set once the node itself is drawn
-    bool left_done = false;
-  };
-  detail::bounds extent;
-  picture below = detail::white_ground();
-  std::vector<visit> stack;
-  const auto enter = [&](const layout_node<Key>* n, const std::optional<point>& parent) {
-    if (n == nullptr) return;
-    // Negated as an integer, so the root row is 0, not -0.
-    const point p{static_cast<double>(n->xcoord), static_cast<double>(-n->ycoord)};
-    if (parent) below = pictures::blend(line(*parent, p), std::move(below));
-    picture circle = mk_circle(p);
-    std::string label = key_printer(n->info.second);
-    extent.include(p);
-    stack.push_back({n, p, pictures::blend(text(std::move(label), p), std::move(circle))});
-  };
-  enter(laid_out.root(), std::nullopt);
-  while (!stack.empty()) {
-    visit& v = stack.back();
-    if (!v.left_done) {
-      v.left_done = true;
-      const layout_node<Key>* left = v.node->llink;
-      const point at = v.at;
-      enter(left, at);
-      continue;
-    }
-    if (v.node != nullptr) {
-      // The right subtree goes next; this node is drawn over both.
-      const layout_node<Key>* right = std::exchange(v.node, nullptr)->rlink;
-      const point at = v.at;
-      enter(right, at);
-      continue;
-    }
-    below = pictures::blend(std::move(*v.top), std::move(below));
-    stack.pop_back();
-  }
-  return detail::frame(std::move(below), extent);
+  pictures::picture below = detail::white_ground();
+  for_each_layer(
+      laid_out, [&](const layout_node<Key>& n) { return key_printer(n.info.second); },
+      [&](pictures::picture layer) { below = pictures::blend(std::move(layer), std::move(below)); });
+  const detail::framing f = frame_of(laid_out);
+  return {std::move(below), f.size_mm, f.view};
 }
 
 }  // namespace joinery::drawing

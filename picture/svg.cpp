@@ -1,11 +1,18 @@
 #include "picture/svg.hpp"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <deque>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <bit>
+#include <memory>
 #include <numbers>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <vector>
@@ -73,7 +80,8 @@ std::size_t utf8_sequence_length(std::string_view rest) noexcept {
   return length;
 }
 
-void append_escaped(std::string& out, std::string_view text) {
+template <class Out>
+void append_escaped(Out& out, std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
     // Copy the run of bytes that need nothing in one append.
@@ -112,6 +120,50 @@ void append_escaped(std::string& out, std::string_view text) {
   }
 }
 
+// ---------------------------------------------------------------- pending text
+
+// The writer's pending text: a plain array that grows only when one element
+// is longer than the headroom above the limit. Appending is a bounds check
+// and a copy, which matters at some twenty pieces per node.
+class pending_text {
+ public:
+  explicit pending_text(std::size_t capacity) : data_(new char[capacity]), capacity_(capacity) {}
+
+  void append(std::string_view s) {
+    reserve(s.size());
+    std::memcpy(data_.get() + size_, s.data(), s.size());
+    size_ += s.size();
+  }
+  void number(double v) {
+    reserve(number_text_capacity);
+    size_ = static_cast<std::size_t>(format_g(data_.get() + size_, v) - data_.get());
+  }
+  void integer(long long v) {
+    reserve(number_text_capacity);
+    size_ = static_cast<std::size_t>(format_d(data_.get() + size_, v) - data_.get());
+  }
+
+  [[nodiscard]] std::size_t size() const noexcept { return size_; }
+  [[nodiscard]] std::string_view view() const noexcept { return {data_.get(), size_}; }
+  void clear() noexcept { size_ = 0; }
+
+ private:
+  void reserve(std::size_t n) {
+    if (capacity_ - size_ < n) grow(n);
+  }
+  [[gnu::noinline]] void grow(std::size_t n) {
+    const std::size_t capacity = std::max(2 * capacity_, size_ + n);
+    std::unique_ptr<char[]> grown(new char[capacity]);
+    std::memcpy(grown.get(), data_.get(), size_);
+    data_ = std::move(grown);
+    capacity_ = capacity;
+  }
+
+  std::unique_ptr<char[]> data_;
+  std::size_t capacity_;
+  std::size_t size_ = 0;
+};
+
 // ---------------------------------------------------------------- transform
 
 // An affine map x' = a x + c y + e, y' = b x + d y + f. The writer only ever
@@ -147,54 +199,215 @@ struct affine {
 
 // ---------------------------------------------------------------- path table
 
-// Paths already defined in this document, by value. Open addressing with
-// linear probing over a power-of-two array kept at most half full; each slot
-// keeps the upper half of the path's hash so that most probes that miss are
-// settled without touching the path. The keys point into the picture (or into
-// the writer's own rectangles), which outlive the table.
+// Paths already defined in this document, by value. The table keeps its own
+// compact copy of each path, so a layer may be dropped once it is written:
+// one word with the counts of segments and of stored numbers, the numbers,
+// then one tag byte per segment. A tag holds the kind and the arc flags, and
+// says when an arc's angle is +0 or its ry is the same double as its rx, which
+// are then not stored; a circle's path takes 80 bytes, an edge's 48.
+//
+// Lookup is open addressing with linear probing over a power-of-two array
+// kept at most three quarters full. A slot is the identifier and the upper
+// half of the path's hash, so most probes that miss are settled without
+// touching a copy; the copies are found by identifier.
 class path_table {
  public:
   path_table() : slots_(64) {}
+  path_table(const path_table&) = delete;
+  path_table& operator=(const path_table&) = delete;
 
   // The identifier of a path equal to `p`, or 0 when there is none, in which
-  // case `p` is entered with `id`.
+  // case `p` is entered with `id`, which must be one more than the last
+  // identifier entered.
+  // A hint that a path with hash `h` will be looked up soon.
+  void prefetch(std::uint64_t h) const noexcept {
+    [[maybe_unused]] const slot* at = &slots_[h & (slots_.size() - 1)];
+    // Written as a volatile instruction where possible: GCC drops a loop
+    // that does nothing but __builtin_prefetch as one without effects.
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    asm volatile("prefetcht0 %0" : : "m"(*at));
+#elif defined(__GNUC__)
+    __builtin_prefetch(at);
+#endif
+  }
+
   std::uint32_t find_or_add(const path& p, std::uint32_t id) {
-    if (2 * (count_ + 1) > slots_.size()) grow();
+    if (4 * (count_ + 1) > 3 * slots_.size()) grow();
     const std::uint64_t h = p.hash();
     const auto tag = static_cast<std::uint32_t>(h >> 32);
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t i = h & mask;; i = (i + 1) & mask) {
       slot& s = slots_[i];
-      if (s.key == nullptr) {
-        s = {&p, id, tag};
+      if (s.id == 0) {
+        s = {id, tag};
         ++count_;
+        copies_.push_back(copy(p));
+        hashes_.push_back(static_cast<std::uint32_t>(h));
         return 0;
       }
-      if (s.tag == tag && *s.key == p) return s.id;
+      if (s.tag == tag && same(p, copies_[s.id - 1])) return s.id;
     }
   }
 
  private:
   struct slot {
-    const path* key = nullptr;
-    std::uint32_t id = 0;
+    std::uint32_t id = 0;  // 0: empty
     std::uint32_t tag = 0;
   };
 
+  enum : std::uint8_t { kind_bits = 3, large_bit = 4, clockwise_bit = 8, zero_angle_bit = 16, round_bit = 32 };
+
+  static std::uint64_t word(double v) noexcept { return std::bit_cast<std::uint64_t>(v); }
+  static double number_at(const std::uint64_t* w) noexcept { return std::bit_cast<double>(*w); }
+
+  // Room in the arena, in chunks that are never moved.
+  std::uint64_t* reserve_words(std::size_t n) {
+    if (chunks_.empty() || used_ + n > chunk_words_) {
+      const std::size_t words = std::max(n, chunk_words_);
+      chunks_.push_back(std::make_unique<std::uint64_t[]>(words));
+      used_ = 0;
+    }
+    std::uint64_t* at = chunks_.back().get() + used_;
+    used_ += n;
+    return at;
+  }
+
+  const std::uint64_t* copy(const path& p) {
+    const std::span<const segment> segments = p.segments();
+    // Counted first so that the copy is laid out in one go.
+    std::size_t stored = 0;
+    for (const segment& s : segments) stored += stored_numbers(s);
+    const std::size_t tag_words = (segments.size() + 7) / 8;
+    std::uint64_t* out = reserve_words(1 + stored + tag_words);
+    out[0] = segments.size() | (static_cast<std::uint64_t>(stored) << 32);
+    std::uint64_t* n = out + 1;
+    auto* tags = reinterpret_cast<unsigned char*>(out + 1 + stored);
+    std::fill(out + 1 + stored, out + 1 + stored + tag_words, 0);
+    for (const segment& s : segments) {
+      unsigned char t = static_cast<unsigned char>(s.index());
+      if (const auto* start = std::get_if<subpath_start>(&s)) {
+        *n++ = word(start->at.x);
+        *n++ = word(start->at.y);
+      } else if (const auto* line = std::get_if<line_to>(&s)) {
+        *n++ = word(line->to.x);
+        *n++ = word(line->to.y);
+      } else if (const auto* arc = std::get_if<arc_to>(&s)) {
+        t |= (arc->large ? large_bit : 0) | (arc->clockwise ? clockwise_bit : 0);
+        *n++ = word(arc->rx);
+        if (word(arc->ry) == word(arc->rx)) {
+          t |= round_bit;
+        } else {
+          *n++ = word(arc->ry);
+        }
+        if (word(arc->angle) == 0) {
+          t |= zero_angle_bit;
+        } else {
+          *n++ = word(arc->angle);
+        }
+        *n++ = word(arc->to.x);
+        *n++ = word(arc->to.y);
+      }
+      *tags++ = t;
+    }
+    return out;
+  }
+
+  static std::size_t stored_numbers(const segment& s) noexcept {
+    if (const auto* arc = std::get_if<arc_to>(&s)) {
+      return 3 + (word(arc->ry) != word(arc->rx)) + (word(arc->angle) != 0);
+    }
+    return std::holds_alternative<close_subpath>(s) ? 0 : 2;
+  }
+
+  // Whether `p` has the segments of the copy at `c`, numbers compared as
+  // numbers (so -0 equals 0 and a NaN equals nothing).
+  static bool same(const path& p, const std::uint64_t* c) noexcept {
+    const std::span<const segment> segments = p.segments();
+    if (segments.size() != (c[0] & 0xFFFFFFFFu)) return false;
+    const std::uint64_t* n = c + 1;
+    const auto* tags = reinterpret_cast<const unsigned char*>(c + 1 + (c[0] >> 32));
+    for (const segment& s : segments) {
+      const unsigned char t = *tags++;
+      if ((t & kind_bits) != s.index()) return false;
+      if (const auto* start = std::get_if<subpath_start>(&s)) {
+        if (!(start->at.x == number_at(n) && start->at.y == number_at(n + 1))) return false;
+        n += 2;
+      } else if (const auto* line = std::get_if<line_to>(&s)) {
+        if (!(line->to.x == number_at(n) && line->to.y == number_at(n + 1))) return false;
+        n += 2;
+      } else if (const auto* arc = std::get_if<arc_to>(&s)) {
+        if (arc->large != ((t & large_bit) != 0) || arc->clockwise != ((t & clockwise_bit) != 0)) return false;
+        const double rx = number_at(n++);
+        const double ry = (t & round_bit) != 0 ? rx : number_at(n++);
+        const double angle = (t & zero_angle_bit) != 0 ? 0.0 : number_at(n++);
+        const double x = number_at(n++);
+        const double y = number_at(n++);
+        if (!(arc->rx == rx && arc->ry == ry && arc->angle == angle && arc->to.x == x && arc->to.y == y)) {
+          return false;
+        }
+      }
+    }
+    return true;
+  }
+
   void grow() {
-    std::vector<slot> old(slots_.size() * 2);
+    slot_array old(slots_.size() * 2);
     old.swap(slots_);
     const std::size_t mask = slots_.size() - 1;
     for (const slot& s : old) {
-      if (s.key == nullptr) continue;
-      std::size_t i = s.key->hash() & mask;
-      while (slots_[i].key != nullptr) i = (i + 1) & mask;
+      if (s.id == 0) continue;
+      const std::uint64_t h = (static_cast<std::uint64_t>(s.tag) << 32) | hashes_[s.id - 1];
+      std::size_t i = h & mask;
+      while (slots_[i].id != 0) i = (i + 1) & mask;
       slots_[i] = s;
     }
   }
 
-  std::vector<slot> slots_;
+  static constexpr std::size_t chunk_words_ = 1 << 16;
+  // A zeroed array of slots. Lookups land anywhere in it, so a large one is
+  // asked for in huge pages where the system offers them: with small pages
+  // nearly every lookup in a table of millions would also miss the TLB.
+  class slot_array {
+   public:
+    explicit slot_array(std::size_t n) : size_(n) {
+      const std::size_t bytes = n * sizeof(slot);
+      if (bytes >= huge_page) {
+        data_ = static_cast<slot*>(std::aligned_alloc(huge_page, (bytes + huge_page - 1) / huge_page * huge_page));
+#ifdef MADV_HUGEPAGE
+        if (data_ != nullptr) ::madvise(data_, bytes, MADV_HUGEPAGE);
+#endif
+        if (data_ != nullptr) std::memset(static_cast<void*>(data_), 0, bytes);
+      } else {
+        data_ = static_cast<slot*>(std::calloc(n, sizeof(slot)));
+      }
+      if (data_ == nullptr) throw std::bad_alloc();
+    }
+    slot_array(const slot_array&) = delete;
+    slot_array& operator=(const slot_array&) = delete;
+    ~slot_array() { std::free(data_); }
+
+    void swap(slot_array& other) noexcept {
+      std::swap(data_, other.data_);
+      std::swap(size_, other.size_);
+    }
+    [[nodiscard]] std::size_t size() const noexcept { return size_; }
+    slot& operator[](std::size_t i) noexcept { return data_[i]; }
+    const slot& operator[](std::size_t i) const noexcept { return data_[i]; }
+    slot* begin() noexcept { return data_; }
+    slot* end() noexcept { return data_ + size_; }
+
+   private:
+    static constexpr std::size_t huge_page = std::size_t{2} << 20;
+    slot* data_;
+    std::size_t size_;
+  };
+
+  slot_array slots_;
   std::size_t count_ = 0;
+  std::vector<const std::uint64_t*> copies_;  // by identifier - 1
+  std::vector<std::uint32_t> hashes_;         // the lower half of each hash, for growing
+  std::vector<std::unique_ptr<std::uint64_t[]>> chunks_;
+  std::size_t used_ = 0;
 };
 
 // ---------------------------------------------------------------- the writer
@@ -203,40 +416,69 @@ class path_table {
 // states it, so outlines only write a limit when theirs differs.
 const double default_miter_limit = 1.0 / std::sin(default_miter_angle / 2.0);
 
+}  // namespace
+
+namespace detail {
+
 class svg_writer {
  public:
-  explicit svg_writer(byte_sink& sink) : sink_(sink) {
-    // Room for the limit and one ordinary element past it, so that the
-    // buffer does not grow in the steady state.
-    pending_.reserve(svg_pending_limit + 4096);
+  // Room for the limit and one ordinary element past it, so that the buffer
+  // does not grow in the steady state.
+  svg_writer(byte_sink& sink, size size_mm, box view)
+      : sink_(sink), pending_(svg_pending_limit + 4096), view_(view) {
+    head(size_mm, view);
   }
 
-  void write_document(size size_mm, box view, const picture& p) {
-    view_ = view;
-    head(size_mm, view);
-    body(p);
+  // A layer is written only when `held_layers` more have arrived, so that
+  // the table slots of its paths, fetched from memory meanwhile, are at hand
+  // by then: in a large drawing nearly every lookup lands on a slot not in
+  // any cache.
+  void add(const picture& layer) {
+    prefetch_slots(layer);
+    std::optional<picture>& oldest = held_[next_held_++ % held_.size()];
+    if (oldest) body(*oldest);
+    oldest = layer;
+  }
+
+  void finish() {
+    for (std::size_t i = 0; i < held_.size(); ++i) {
+      std::optional<picture>& oldest = held_[next_held_++ % held_.size()];
+      if (oldest) body(*oldest);
+      oldest.reset();
+    }
     text("</g></svg>");
-    sink_.write(pending_);
+    sink_.write(pending_.view());
     pending_.clear();
   }
 
  private:
+  // A look at the first few nodes of a layer, which is all of a drawing's.
+  void prefetch_slots(const picture& layer) {
+    const picture_node* seen[16];
+    std::size_t count = 0;
+    seen[count++] = &layer.node();
+    for (std::size_t i = 0; i < count; ++i) {
+      const picture_node* n = seen[i];
+      if (const auto* b = n->kind() == picture_kind::blend ? static_cast<const blend_node*>(n) : nullptr) {
+        if (count + 2 <= std::size(seen)) {
+          seen[count++] = &b->bottom().node();
+          seen[count++] = &b->top().node();
+        }
+      } else if (n->kind() == picture_kind::cut_path) {
+        table_.prefetch(static_cast<const cut_path_node*>(n)->shape().hash());
+      }
+    }
+  }
+
   void text(std::string_view s) { pending_.append(s); }
 
-  void number(double v) {
-    char buffer[number_text_capacity];
-    pending_.append(buffer, format_g(buffer, v));
-  }
-
-  void integer(long long v) {
-    char buffer[number_text_capacity];
-    pending_.append(buffer, format_d(buffer, v));
-  }
+  void number(double v) { pending_.number(v); }
+  void integer(long long v) { pending_.integer(v); }
 
   // The points after which the pending text may be handed on.
   void checkpoint() {
     if (pending_.size() > svg_pending_limit) {
-      sink_.write(pending_);
+      sink_.write(pending_.view());
       pending_.clear();
     }
   }
@@ -359,9 +601,7 @@ class svg_writer {
     path r = path_start(empty_path, {x0, y0});
     const segment sides[] = {line_to{{x0 + rw, y0}}, line_to{{x0 + rw, y0 + rh}},
                              line_to{{x0, y0 + rh}}, close_subpath{}};
-    // The table keeps the path's address, so it lives as long as the writer.
-    const path& kept = rectangles_.emplace_back(r.append(sides));
-    use(define(kept), fill_rule::nonzero, s.paint());
+    use(define(r.append(sides)), fill_rule::nonzero, s.paint());
   }
 
   static const color& paint_of(const picture& paint) {
@@ -496,15 +736,10 @@ class svg_writer {
   }
 
   void paint(std::string_view name, const color& c) {
-    // Pictures reuse a handful of colours, so the last conversion is kept.
-    if (!(c == last_color_)) {
-      last_color_ = c;
-      last_color_text_ = hex_text(c);
-    }
     text(" ");
     text(name);
     text("=\"");
-    text(last_color_text_.view());
+    text(color_text_of(c));
     text("\"");
     if (c.a != 1.0) {
       text(" ");
@@ -515,23 +750,58 @@ class svg_writer {
     }
   }
 
+  // Pictures reuse a handful of colours (a drawing alternates between three),
+  // so the last few conversions are kept.
+  std::string_view color_text_of(const color& c) {
+    for (const known_color& k : known_colors_) {
+      if (k.value == c) return k.text.view();
+    }
+    known_color& replaced = known_colors_[next_known_++ % known_colors_.size()];
+    replaced = {c, hex_text(c)};
+    return replaced.text.view();
+  }
+
+  struct known_color {
+    color value;
+    color_text text;
+  };
+
   byte_sink& sink_;
-  std::string pending_;
-  box view_{};
+  pending_text pending_;
+  static constexpr std::size_t held_layers = 8;
+  std::array<std::optional<picture>, held_layers> held_;
+  std::size_t next_held_ = 0;
+  box view_;
   affine current_{};
   std::vector<const picture_node*> work_;
   std::vector<affine> restore_;
   path_table table_;
   std::uint32_t next_id_ = 1;
-  std::deque<path> rectangles_;
-  color last_color_{0.0, 0.0, 0.0, 1.0};
-  color_text last_color_text_ = hex_text(last_color_);
+  // Every entry starts as black with its own text, so none is ever unset.
+  std::array<known_color, 4> known_colors_ = [] {
+    const color black{0.0, 0.0, 0.0, 1.0};
+    std::array<known_color, 4> entries;
+    entries.fill({black, hex_text(black)});
+    return entries;
+  }();
+  std::size_t next_known_ = 0;
 };
 
-}  // namespace
+}  // namespace detail
+
+svg_layer_writer::svg_layer_writer(byte_sink& sink, size size_mm, box view)
+    : writer_(std::make_unique<detail::svg_writer>(sink, size_mm, view)) {}
+
+svg_layer_writer::~svg_layer_writer() = default;
+
+void svg_layer_writer::add(const picture& layer) { writer_->add(layer); }
+
+void svg_layer_writer::finish() { writer_->finish(); }
 
 void render_svg(byte_sink& sink, size size_mm, box view, const picture& p) {
-  svg_writer(sink).write_document(size_mm, view, p);
+  svg_layer_writer writer(sink, size_mm, view);
+  writer.add(p);
+  writer.finish();
 }
 
 void render_svg(std::ostream& out, size size_mm, box view, const picture& p) {

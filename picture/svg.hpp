@@ -8,8 +8,9 @@
 // after each definition, use element, text element and group start tag, and
 // all of it at the end. Memory is that buffer plus the table of written paths:
 // a path that recurs, compared by value, is defined once and referenced by its
-// identifier, and a lookup costs constant time, so writing is linear in the
-// size of the picture.
+// identifier. The table keeps a compact copy of each defined path (a circle
+// takes 80 bytes, an edge 48, plus 12 bytes of index) and a lookup costs
+// constant time, so writing is linear in the size of the picture.
 //
 // Every cut must be of a `solid`: a cut of anything else throws
 // std::invalid_argument when the writer reaches it. Failures of the sink reach
@@ -18,6 +19,7 @@
 
 #include <cstddef>
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -28,6 +30,34 @@
 namespace joinery::pictures {
 
 inline constexpr std::size_t svg_pending_limit = 65000;
+
+namespace detail {
+class svg_writer;
+}
+
+// Writes one document a layer at a time, bottom layer first. Adding layers
+// L1, ..., Ln and then finishing writes exactly what render_svg writes for
+// blend(Ln, ... blend(L2, L1)): the same definitions and identifiers, handed
+// to the sink at the same points. A layer may be dropped as soon as `add`
+// returns, since the writer keeps a compact copy of each path it has defined
+// (80 bytes for a circle), so a picture too large to hold whole can be
+// written piece by piece.
+class svg_layer_writer {
+ public:
+  // Writes the document head.
+  svg_layer_writer(byte_sink& sink, size size_mm, box view);
+  svg_layer_writer(const svg_layer_writer&) = delete;
+  svg_layer_writer& operator=(const svg_layer_writer&) = delete;
+  ~svg_layer_writer();
+
+  // Writes `layer` over everything written so far.
+  void add(const picture& layer);
+  // Writes the document end and hands all pending text to the sink.
+  void finish();
+
+ private:
+  std::unique_ptr<detail::svg_writer> writer_;
+};
 
 // Writes the document `size_mm` wide and high in millimetres, showing the box
 // `view` of picture space stretched over it.

@@ -1,0 +1,142 @@
+// Whole documents pinned by their length and FNV-1a hash, recorded from the
+// writer as it stood before the drawing was made fast: any change to a single
+// byte of what draw or render_svg writes shows here.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <string>
+
+#include "draw/draw.hpp"
+#include "picture/svg.hpp"
+#include "tree/tree.hpp"
+
+namespace joinery::drawing {
+namespace {
+
+using key_tree = tree<std::int64_t>;
+
+std::uint64_t fnv1a(const std::string& bytes) {
+  std::uint64_t h = 0xcbf29ce484222325u;
+  for (const char c : bytes) {
+    h ^= static_cast<unsigned char>(c);
+    h *= 0x100000001b3u;
+  }
+  return h;
+}
+
+// splitmix64 from `seed`: distinct keys over the whole int64 range.
+key_tree random_tree(std::uint64_t seed, int n, std::int64_t modulus = 0) {
+  key_tree t;
+  std::uint64_t state = seed;
+  for (int i = 0; i < n; ++i) {
+    std::uint64_t z = (state += 0x9E3779B97F4A7C15u);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
+    auto key = static_cast<std::int64_t>(z ^ (z >> 31));
+    if (modulus != 0) key %= modulus;
+    t = add(key, t);
+  }
+  return t;
+}
+
+key_tree chain(int n) {
+  key_tree t;
+  for (int k = 0; k < n; ++k) t = node(key_tree{}, static_cast<std::int64_t>(n - k), std::move(t));
+  return t;
+}
+
+std::string drawn(const key_tree& t, std::string (*printer)(std::int64_t)) {
+  const std::string file = (std::filesystem::temp_directory_path() /
+                            ("joinery-golden-" + std::to_string(::getpid()) + ".svg"))
+                               .string();
+  draw(printer, file, t);
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  std::filesystem::remove(file);
+  return text.str();
+}
+
+std::string decimal(std::int64_t k) { return std::to_string(k); }
+std::string odd(std::int64_t k) { return "<&\"'\x01\xff\xef\xbf\xbe" + std::to_string(k % 1000) + "\t\xc3\xa9"; }
+std::string empty_label(std::int64_t) { return {}; }
+
+struct golden_row {
+  const char* name;
+  key_tree t;
+  std::string (*printer)(std::int64_t);
+  std::size_t size;
+  std::uint64_t hash;
+};
+
+TEST(GoldenDocuments, Drawings) {
+  const golden_row rows[] = {
+      {"empty", key_tree{}, decimal, 456, 0xeb5285ea2ccb45ffu},
+      {"one key", random_tree(1, 1), decimal, 835, 0xc2ce1958a0b017e7u},
+      {"two keys", random_tree(2, 2), decimal, 1331, 0xe3059a576867a33au},
+      {"100 random keys", random_tree(3, 100), decimal, 51113, 0xd95c13561dff71c6u},
+      {"5000 random keys", random_tree(4, 5000), decimal, 2637307, 0x015b525ec71718a8u},
+      {"3000 small keys", random_tree(5, 3000, 1000), decimal, 788009, 0xf1b7e23b7616e513u},
+      {"odd labels", random_tree(6, 300), odd, 157644, 0x6e79105237d7fce9u},
+      {"empty labels", random_tree(7, 300), empty_label, 148029, 0x596b5a4fcbc71745u},
+      {"chain of 2000", chain(2000), decimal, 1033780, 0x57b7ab2a20c05e69u},
+  };
+  for (const golden_row& row : rows) {
+    const std::string document = drawn(row.t, row.printer);
+    EXPECT_EQ(document.size(), row.size) << row.name;
+    EXPECT_EQ(fnv1a(document), row.hash) << row.name;
+  }
+}
+
+// Pictures the drawing never makes, with every feature of the writer, and
+// paths that recur as equal values built apart, with -0 for 0, and with a
+// NaN, which equals nothing, not even itself.
+pictures::picture sampler() {
+  using namespace pictures;
+  const picture red = solid({0.5, 0.0, 0.0, 1.0});
+  const picture glass = solid({0.2, 0.4, 0.6, 0.25});
+  const outline dashed{.width = 2,
+                       .cap = line_cap::round,
+                       .join = line_join::bevel,
+                       .miter_angle = 0.3,
+                       .dashes = dash_pattern{.offset = 0.5, .lengths = {1, 2.5, 3}}};
+  const outline square{.cap = line_cap::square, .join = line_join::round, .miter_angle = 0};
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const path with_nan = path_line(path_start(empty_path, {nan, 1}), {2, 3});
+  picture p = solid({1, 1, 1, 1});
+  for (int i = 0; i < 40; ++i) {
+    const double x = i * 0.1 - 1.7;
+    const path shape = path_circle(path_line(path_start(empty_path, {x, -x}), {1e-5 * i, 1234567.0 * i}), {x, 0}, 0.3);
+    p = blend(cut_path(fill_rule::evenodd, shape, glass), p);
+    p = blend(cut_path(dashed, path_circle(path_line(path_start(empty_path, {x, -x}), {1e-5 * i, 1234567.0 * i}),
+                                            {x, -0.0}, 0.3),
+                       red),
+              p);
+    p = blend(moved({x, 1}, moved({-0.0, 2.5}, blend(solid({0.1, 0.9, 0.3, 0.5}),
+                                                      cut_text(square, font("a<b", font_slant::oblique,
+                                                                            font_weight::black, 1.5 + i),
+                                                               "t&" + std::to_string(i), red)))),
+              p);
+    p = blend(cut_path(square, with_nan, red), blend(cut_path(fill_rule::nonzero, with_nan, glass), p));
+    p = blend(cut_path(fill_rule::nonzero,
+                       path_close(path_line(path_line(empty_path, {1.0 / (i + 3), 2.0 / 3}), {1e300, -1e-300})),
+                       solid({0.001 * i, 0.003, 1.0, 0.999})),
+              p);
+  }
+  return p;
+}
+
+TEST(GoldenDocuments, Sampler) {
+  const std::string document = pictures::svg_document({123.5, 77}, {{-2.5, -1}, {40, 25}}, sampler());
+  EXPECT_EQ(document.size(), 46623u);
+  EXPECT_EQ(fnv1a(document), 0x47a2fee92bbe0208u);
+}
+
+}  // namespace
+}  // namespace joinery::drawing

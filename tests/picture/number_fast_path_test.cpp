@@ -1,0 +1,125 @@
+// The "%g" formatter has a fast path for values with few binary fraction
+// digits, which is most of what a drawing writes. Here it is checked against
+// the C library's "%g" over millions of such values, around every edge of
+// that path: ties at the sixth digit, carries, the magnitude bounds, signs,
+// zeros, and the coordinates a drawing of a large tree produces.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <random>
+#include <string>
+
+#include "picture/number.hpp"
+
+namespace joinery::pictures {
+namespace {
+
+std::string printf_g(double v) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%g", v);
+  return buffer;
+}
+
+struct agreement {
+  long long checked = 0;
+  void operator()(double v) {
+    ASSERT_EQ(g_text(v), printf_g(v)) << "bits " << std::bit_cast<std::uint64_t>(v);
+    ++checked;
+  }
+};
+
+struct fast_row {
+  double value;
+  const char* text;
+};
+
+TEST(NumberFastPath, EdgeRows) {
+  const fast_row rows[] = {
+      {0.0, "0"},
+      {-0.0, "-0"},
+      {999999.0, "999999"},
+      {999999.25, "999999"},
+      {999999.5, "1e+06"},       // just outside the fast path: a carry into exponent form
+      {-999999.5, "-1e+06"},
+      {999998.5, "999998"},      // tie, to even
+      {999997.5, "999998"},      // tie, to even
+      {99999.96875, "100000"},   // a carry that adds a digit
+      {0.0009765625, "0.000976562"},  // 2^-10: a tie at the sixth digit, to even
+      {0.00048828125, "0.000488281"},  // 2^-11: beyond the fast path
+      {1.0 / 1024 * 3, "0.00292969"},
+      {0.46875, "0.46875"},
+      {-15.9375, "-15.9375"},
+      {7503.75, "7503.75"},
+      {-1234.5625, "-1234.56"},  // tie, to even
+      {1234.5675, "1234.57"},    // not dyadic
+      {524287.5, "524288"},      // tie, to even
+      {524286.5, "524286"},      // tie, to even
+  };
+  for (const fast_row& row : rows) {
+    EXPECT_EQ(g_text(row.value), row.text) << printf_g(row.value);
+    EXPECT_EQ(printf_g(row.value), row.text);
+  }
+}
+
+TEST(NumberFastPath, AgreesWithPrintfOnDyadicValues) {
+  std::mt19937_64 random(20261221);
+  agreement check;
+  std::uniform_int_distribution<int> fraction_bits(0, 12);
+  // Mantissas of every width, so that every digit count and every rounding
+  // position is reached, with both signs.
+  std::uniform_int_distribution<int> width(1, 34);
+  for (int i = 0; i < 1'500'000; ++i) {
+    const auto m = static_cast<double>(random() >> (64 - width(random)));
+    const double v = std::ldexp(m, -fraction_bits(random));
+    check((random() & 1) != 0 ? -v : v);
+  }
+  // Exact ties at the sixth significant digit: d.ddddd5 with nothing after.
+  std::uniform_int_distribution<long long> seven(1'000'000, 9'999'999);
+  for (int i = 0; i < 500'000; ++i) {
+    const long long tie = seven(random) / 10 * 10 + 5;
+    const double v = static_cast<double>(tie) / std::ldexp(1.0, fraction_bits(random));
+    check(v);
+    check(-v);
+  }
+  // Around the upper bound of the fast path.
+  for (double v = 999990.0; v < 1000010.0; v += 1.0 / 64) {
+    check(v);
+    check(-v);
+  }
+  // Around 2^-10 and 10^-4, the lower end.
+  for (int k = 8; k <= 16; ++k) {
+    for (long long m = 1; m < 20000; ++m) check(std::ldexp(static_cast<double>(m), -k));
+  }
+  EXPECT_GT(check.checked, 2'500'000);
+}
+
+// What a drawing writes: integer node positions on rows 15 apart, circle
+// extremes at +-3.75, label origins at x - 1.125 n and y - 0.9375, a stroke
+// of 0.46875, and the view's matrix entries.
+TEST(NumberFastPath, AgreesWithPrintfOnDrawingCoordinates) {
+  std::mt19937_64 random(1);
+  agreement check;
+  std::uniform_int_distribution<long long> x(-40'000'000, 40'000'000);
+  std::uniform_int_distribution<int> row(0, 60);
+  std::uniform_int_distribution<int> label(0, 20);
+  for (int i = 0; i < 500'000; ++i) {
+    const auto cx = static_cast<double>(x(random));
+    const double cy = -15.0 * row(random);
+    check(cx);
+    check(cy);
+    check(cx + 3.75);
+    check(cx - 3.75);
+    check(cx - 2.25 * label(random) * 0.5);
+    check(cy - 0.9375);
+    check(3 * cx);
+    check((-cx) * 3.0);
+  }
+  for (const double v : {0.46875, 3.75, 9.981229324356706, 57.29577951308232 * 0.0}) check(v);
+  EXPECT_GT(check.checked, 4'000'000);
+}
+
+}  // namespace
+}  // namespace joinery::pictures
