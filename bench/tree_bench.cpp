@@ -126,16 +126,14 @@ Set std_union(const Set& larger, const Set& smaller) {
 template <class Set>
 Set std_inter(const Set& first, const Set& second) {
   Set result;
-  std::set_intersection(first.begin(), first.end(), second.begin(), second.end(),
-                        std::inserter(result, result.end()));
+  std::set_intersection(first.begin(), first.end(), second.begin(), second.end(), std::inserter(result, result.end()));
   return result;
 }
 
 template <class Set>
 Set std_diff(const Set& first, const Set& second) {
   Set result;
-  std::set_difference(first.begin(), first.end(), second.begin(), second.end(),
-                      std::inserter(result, result.end()));
+  std::set_difference(first.begin(), first.end(), second.begin(), second.end(), std::inserter(result, result.end()));
   return result;
 }
 
@@ -173,8 +171,8 @@ void register_all() {
   // Each result op(first, second) of ours against the baseline's; the
   // first operand of ours is the large set, since the work follows the
   // second.
-  const auto pair_workloads = [](const char* name, double target, auto ours_op, auto std_op, auto first,
-                                 auto second, auto std_first, auto std_second) {
+  const auto pair_workloads = [](const char* name, double target, auto ours_op, auto std_op, auto first, auto second,
+                                 auto std_first, auto std_second) {
     workload(
         name, target,
         [=](benchmark::State& state) {
@@ -204,14 +202,13 @@ void register_all() {
   const auto baseline_diff = [](const std_set& x, const std_set& y) { return std_diff(x, y); };
   pair_workloads("union", 0.6, ours_union, baseline_union, &fixtures::a, &fixtures::b, &fixtures::std_a,
                  &fixtures::std_b);
-  pair_workloads("union_1000", 0.05, ours_union, baseline_union, &fixtures::a, &fixtures::small,
-                 &fixtures::std_a, &fixtures::std_small);
+  pair_workloads("union_1000", 0.05, ours_union, baseline_union, &fixtures::a, &fixtures::small, &fixtures::std_a,
+                 &fixtures::std_small);
   pair_workloads("inter", 1.0, ours_inter, baseline_inter, &fixtures::a, &fixtures::b, &fixtures::std_a,
                  &fixtures::std_b);
-  pair_workloads("inter_1000", 0.05, ours_inter, baseline_inter, &fixtures::a, &fixtures::small,
-                 &fixtures::std_a, &fixtures::std_small);
-  pair_workloads("diff", 0.6, ours_diff, baseline_diff, &fixtures::a, &fixtures::b, &fixtures::std_a,
-                 &fixtures::std_b);
+  pair_workloads("inter_1000", 0.05, ours_inter, baseline_inter, &fixtures::a, &fixtures::small, &fixtures::std_a,
+                 &fixtures::std_small);
+  pair_workloads("diff", 0.6, ours_diff, baseline_diff, &fixtures::a, &fixtures::b, &fixtures::std_a, &fixtures::std_b);
   pair_workloads("diff_1000", 0.05, ours_diff, baseline_diff, &fixtures::a, &fixtures::small, &fixtures::std_a,
                  &fixtures::std_small);
 

@@ -27,9 +27,8 @@ const picture& ink() {
 }
 
 const pictures::area& stroke() {
-  static const pictures::area outline = pictures::outline{stroke_width, pictures::line_cap::butt,
-                                                          pictures::line_join::miter, pictures::default_miter_angle,
-                                                          std::nullopt};
+  static const pictures::area outline = pictures::outline{
+      stroke_width, pictures::line_cap::butt, pictures::line_join::miter, pictures::default_miter_angle, std::nullopt};
   return outline;
 }
 
@@ -61,8 +60,8 @@ picture text(std::string label, point at) { return text(std::move(label), at, in
 picture text(std::string label, point at, picture paint) {
   const double bytes = static_cast<double>(label.size());
   const pictures::vector start{at.x - label_advance * bytes * 0.5, at.y - label_drop};
-  return pictures::moved(start, pictures::cut_text(pictures::fill_rule::nonzero, label_font(), std::move(label),
-                                                   std::move(paint)));
+  return pictures::moved(
+      start, pictures::cut_text(pictures::fill_rule::nonzero, label_font(), std::move(label), std::move(paint)));
 }
 
 namespace detail {
@@ -80,8 +79,7 @@ framing frame(bounds extent) {
   extent.max_y += margin;
   const double w = extent.max_x - extent.min_x;
   const double h = extent.max_y - extent.min_y;
-  return {{millimetres_per_unit * w, millimetres_per_unit * h},
-          {{extent.min_x, extent.min_y}, {w, h}}};
+  return {{millimetres_per_unit * w, millimetres_per_unit * h}, {{extent.min_x, extent.min_y}, {w, h}}};
 }
 
 }  // namespace detail

@@ -7,8 +7,7 @@ namespace joinery::pictures {
 color srgb_gray(double level) noexcept {
   // The reciprocals are taken as doubles first and then multiplied, which is
   // what makes srgb_gray(0.9) convert back to exactly 0.9.
-  const double linear = level <= 0.04045 ? level * (1.0 / 12.92)
-                                         : std::pow((level + 0.055) * (1.0 / 1.055), 2.4);
+  const double linear = level <= 0.04045 ? level * (1.0 / 12.92) : std::pow((level + 0.055) * (1.0 / 1.055), 2.4);
   return {linear, linear, linear, 1.0};
 }
 

@@ -9,10 +9,23 @@ namespace joinery::pictures {
 
 namespace {
 
-constexpr std::uint64_t powers_of_ten[] = {1,          10,          100,          1000,          10000,
-                                           100000,     1000000,     10000000,     100000000,     1000000000,
-                                           10000000000, 100000000000, 1000000000000, 10000000000000,
-                                           100000000000000, 1000000000000000, 10000000000000000};
+constexpr std::uint64_t powers_of_ten[] = {1,
+                                           10,
+                                           100,
+                                           1000,
+                                           10000,
+                                           100000,
+                                           1000000,
+                                           10000000,
+                                           100000000,
+                                           1000000000,
+                                           10000000000,
+                                           100000000000,
+                                           1000000000000,
+                                           10000000000000,
+                                           100000000000000,
+                                           1000000000000000,
+                                           10000000000000000};
 
 // Most numbers a drawing writes are integers or have a few binary fraction
 // digits (3.75, -15.9375, 0.46875). Such a value m / 2^k is exactly the
@@ -104,8 +117,7 @@ char* format_dyadic(char* out, double value) noexcept {
 // the "C" locale with "%.*g", so the general format with precision 6 is "%g".
 char* format_g(char* first, double value) noexcept {
   if (char* end = format_dyadic(first, value)) return end;
-  const auto result =
-      std::to_chars(first, first + number_text_capacity, value, std::chars_format::general, 6);
+  const auto result = std::to_chars(first, first + number_text_capacity, value, std::chars_format::general, 6);
   return result.ptr;
 }
 

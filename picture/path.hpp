@@ -56,9 +56,7 @@ class path {
   // The empty path; it allocates nothing.
   path() noexcept = default;
 
-  [[nodiscard]] std::span<const segment> segments() const noexcept {
-    return {segments_.get(), count_};
-  }
+  [[nodiscard]] std::span<const segment> segments() const noexcept { return {segments_.get(), count_}; }
   [[nodiscard]] std::size_t size() const noexcept { return count_; }
   [[nodiscard]] bool empty() const noexcept { return count_ == 0; }
   [[nodiscard]] std::uint64_t hash() const noexcept { return hash_; }

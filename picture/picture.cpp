@@ -13,8 +13,7 @@ picture cut_path(area cut, path shape, picture paint) {
 
 picture cut_text(area cut, font face, std::string text, picture paint) {
   assert(paint.node_ != nullptr);
-  return picture(
-      new cut_text_node(std::move(cut), std::move(face), std::move(text), std::move(paint)));
+  return picture(new cut_text_node(std::move(cut), std::move(face), std::move(text), std::move(paint)));
 }
 
 picture cut_text(font face, std::string text, picture paint) {

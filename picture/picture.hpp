@@ -58,7 +58,7 @@ struct outline {
 class area {
  public:
   area(fill_rule rule) noexcept : rule_(rule) {}  // implicit: a fill rule is an area
-  area(outline stroke)  // implicit: so is an outline
+  area(outline stroke)                            // implicit: so is an outline
       : stroke_(std::make_shared<const outline>(std::move(stroke))) {}
 
   [[nodiscard]] bool is_outline() const noexcept { return stroke_ != nullptr; }
@@ -245,8 +245,7 @@ class blend_node final : public picture_node {
 class moved_node final : public picture_node {
  public:
   static constexpr picture_kind tag = picture_kind::moved;
-  moved_node(vector by, picture inner) noexcept
-      : picture_node(tag), by_(by), inner_(std::move(inner)) {}
+  moved_node(vector by, picture inner) noexcept : picture_node(tag), by_(by), inner_(std::move(inner)) {}
   [[nodiscard]] const vector& by() const noexcept { return by_; }
   [[nodiscard]] const picture& inner() const noexcept { return inner_; }
 

@@ -4,13 +4,13 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <new>
-#include <bit>
 #include <memory>
+#include <new>
 #include <numbers>
 #include <optional>
 #include <ostream>
@@ -43,10 +43,14 @@ constexpr std::string_view replacement = "\xEF\xBF\xBD";
 
 std::string_view entity(char c) noexcept {
   switch (c) {
-    case '<': return "&lt;";
-    case '>': return "&gt;";
-    case '"': return "&quot;";
-    default: return "&amp;";
+    case '<':
+      return "&lt;";
+    case '>':
+      return "&gt;";
+    case '"':
+      return "&quot;";
+    default:
+      return "&amp;";
   }
 }
 
@@ -86,8 +90,7 @@ void append_escaped(Out& out, std::string_view text) {
   while (i < text.size()) {
     // Copy the run of bytes that need nothing in one append.
     std::size_t run = i;
-    while (run < text.size() &&
-           byte_classes[static_cast<unsigned char>(text[run])] == byte_class::copy) {
+    while (run < text.size() && byte_classes[static_cast<unsigned char>(text[run])] == byte_class::copy) {
       ++run;
     }
     out.append(text.substr(i, run - i));
@@ -105,8 +108,8 @@ void append_escaped(Out& out, std::string_view text) {
       case byte_class::multibyte:
         if (const std::size_t length = utf8_sequence_length(text.substr(i)); length != 0) {
           // U+FFFE and U+FFFF are well-formed UTF-8 but not XML characters.
-          const bool xml_character = !(length == 3 && text.substr(i, 2) == "\xEF\xBF" &&
-                                       static_cast<unsigned char>(text[i + 2]) >= 0xBE);
+          const bool xml_character =
+              !(length == 3 && text.substr(i, 2) == "\xEF\xBF" && static_cast<unsigned char>(text[i + 2]) >= 0xBE);
           out.append(xml_character ? text.substr(i, length) : replacement);
           i += length;
         } else {
@@ -192,9 +195,7 @@ struct affine {
     return m;
   }
 
-  [[nodiscard]] point apply(point p) const noexcept {
-    return {a * p.x + c * p.y + e, b * p.x + d * p.y + f};
-  }
+  [[nodiscard]] point apply(point p) const noexcept { return {a * p.x + c * p.y + e, b * p.x + d * p.y + f}; }
 };
 
 // ---------------------------------------------------------------- path table
@@ -424,8 +425,7 @@ class svg_writer {
  public:
   // Room for the limit and one ordinary element past it, so that the buffer
   // does not grow in the steady state.
-  svg_writer(byte_sink& sink, size size_mm, box view)
-      : sink_(sink), pending_(svg_pending_limit + 4096), view_(view) {
+  svg_writer(byte_sink& sink, size size_mm, box view) : sink_(sink), pending_(svg_pending_limit + 4096), view_(view) {
     head(size_mm, view);
   }
 
@@ -587,8 +587,8 @@ class svg_writer {
     const double y = view_.origin.y;
     const double w = view_.extent.w;
     const double h = view_.extent.h;
-    const point corners[] = {back.apply({x, y}), back.apply({x + w, y}),
-                             back.apply({x + w, y + h}), back.apply({x, y + h})};
+    const point corners[] = {back.apply({x, y}), back.apply({x + w, y}), back.apply({x + w, y + h}),
+                             back.apply({x, y + h})};
     double x0 = corners[0].x, x1 = corners[0].x, y0 = corners[0].y, y1 = corners[0].y;
     for (const point& q : corners) {
       x0 = std::min(x0, q.x);
@@ -599,8 +599,8 @@ class svg_writer {
     const double rw = x1 - x0;
     const double rh = y1 - y0;
     path r = path_start(empty_path, {x0, y0});
-    const segment sides[] = {line_to{{x0 + rw, y0}}, line_to{{x0 + rw, y0 + rh}},
-                             line_to{{x0, y0 + rh}}, close_subpath{}};
+    const segment sides[] = {line_to{{x0 + rw, y0}}, line_to{{x0 + rw, y0 + rh}}, line_to{{x0, y0 + rh}},
+                             close_subpath{}};
     use(define(r.append(sides)), fill_rule::nonzero, s.paint());
   }
 
@@ -677,9 +677,15 @@ class svg_writer {
     append_escaped(pending_, face.family());
     text("\" font-style=\"");
     switch (face.slant()) {
-      case font_slant::normal: text("normal"); break;
-      case font_slant::italic: text("italic"); break;
-      case font_slant::oblique: text("oblique"); break;
+      case font_slant::normal:
+        text("normal");
+        break;
+      case font_slant::italic:
+        text("italic");
+        break;
+      case font_slant::oblique:
+        text("oblique");
+        break;
     }
     text("\" font-weight=\"");
     integer(static_cast<long long>(face.weight()));

@@ -23,8 +23,8 @@ namespace joinery::detail {
 // (an empty operand) or returns nothing; `combine(lesser, key, found,
 // greater)` makes the result of one level from the results of its halves.
 template <class Join, class Key, class Compare, class Leaf, class Combine>
-[[nodiscard]] tree<Key, Compare> divide(Join& join, const tree<Key, Compare>& first,
-                                        const tree<Key, Compare>& second, Leaf leaf, Combine combine) {
+[[nodiscard]] tree<Key, Compare> divide(Join& join, const tree<Key, Compare>& first, const tree<Key, Compare>& second,
+                                        Leaf leaf, Combine combine) {
   using tree_type = tree<Key, Compare>;
   using record = typename tree_type::record;
   // One level whose lesser half is done or under way.

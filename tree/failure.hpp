@@ -29,8 +29,7 @@ class error : public std::exception {
 // An operation refused its input; the message names the case.
 class Failure : public error {
  public:
-  explicit Failure(std::string message)
-      : error("Failure(" + quoted(message) + ")"), message_(std::move(message)) {}
+  explicit Failure(std::string message) : error("Failure(" + quoted(message) + ")"), message_(std::move(message)) {}
   [[nodiscard]] const std::string& message() const noexcept { return message_; }
 
  private:
@@ -41,8 +40,7 @@ class Failure : public error {
 class Assert_failure : public error {
  public:
   Assert_failure(std::string file, long line, long column)
-      : error("Assert_failure(" + quoted(file) + ", " + std::to_string(line) + ", " +
-              std::to_string(column) + ")"),
+      : error("Assert_failure(" + quoted(file) + ", " + std::to_string(line) + ", " + std::to_string(column) + ")"),
         file_(std::move(file)),
         line_(line),
         column_(column) {}

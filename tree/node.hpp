@@ -56,8 +56,7 @@ template <class Key, class Compare = std::compare_three_way>
 class tree;
 
 template <class Key, class Compare>
-[[nodiscard]] tree<Key, Compare> node(tree<Key, Compare> left, std::type_identity_t<Key> key,
-                                      tree<Key, Compare> right);
+[[nodiscard]] tree<Key, Compare> node(tree<Key, Compare> left, std::type_identity_t<Key> key, tree<Key, Compare> right);
 
 template <class Key, class Compare>
 class tree {

@@ -189,7 +189,7 @@ class pool {
       s.slabs.reserve(s.slabs.size() + 1);
       // Aligned to a cache line at least, so that blocks of 32 or 64 bytes
       // never straddle two lines.
-      void* slab = ::operator new(slab_bytes, std::align_val_t{std::max<std::size_t>(Align, 64)});
+      void* slab = ::operator new (slab_bytes, std::align_val_t{std::max<std::size_t>(Align, 64)});
       s.slabs.push_back(slab);
       s.reserved += slab_bytes;
       s.carve = static_cast<std::byte*>(slab);

@@ -96,9 +96,9 @@ TEST_F(Draw, RunsTheKeyPrinterBeforeTouchingTheFile) {
   EXPECT_THROW(draw([](int) -> std::string { throw std::runtime_error("no label"); }, file, parse_shape("(1 2 3)")),
                std::runtime_error);
   EXPECT_EQ(testing::read_file(file), "kept");
-  EXPECT_THROW(draw([](int) -> std::string { throw std::runtime_error("no label"); }, path("new.svg"),
-                    parse_shape("1")),
-               std::runtime_error);
+  EXPECT_THROW(
+      draw([](int) -> std::string { throw std::runtime_error("no label"); }, path("new.svg"), parse_shape("1")),
+      std::runtime_error);
   EXPECT_FALSE(std::filesystem::exists(dir_.path() / "new.svg"));
 }
 

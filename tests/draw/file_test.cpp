@@ -16,7 +16,8 @@
 namespace joinery::drawing {
 namespace {
 
-const char* const header = "<!DOCTYPE html>\n  <html>\n  <head><style> .img { text-align:center; }</style></head><body>\n";
+const char* const header =
+    "<!DOCTYPE html>\n  <html>\n  <head><style> .img { text-align:center; }</style></head><body>\n";
 const char* const footer = "</body></html>\n";
 
 class Files : public ::testing::Test {

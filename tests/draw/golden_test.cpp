@@ -52,9 +52,8 @@ key_tree chain(int n) {
 }
 
 std::string drawn(const key_tree& t, std::string (*printer)(std::int64_t)) {
-  const std::string file = (std::filesystem::temp_directory_path() /
-                            ("joinery-golden-" + std::to_string(::getpid()) + ".svg"))
-                               .string();
+  const std::string file =
+      (std::filesystem::temp_directory_path() / ("joinery-golden-" + std::to_string(::getpid()) + ".svg")).string();
   draw(printer, file, t);
   std::ifstream in(file, std::ios::binary);
   std::ostringstream text;
@@ -114,14 +113,15 @@ pictures::picture sampler() {
     const double x = i * 0.1 - 1.7;
     const path shape = path_circle(path_line(path_start(empty_path, {x, -x}), {1e-5 * i, 1234567.0 * i}), {x, 0}, 0.3);
     p = blend(cut_path(fill_rule::evenodd, shape, glass), p);
-    p = blend(cut_path(dashed, path_circle(path_line(path_start(empty_path, {x, -x}), {1e-5 * i, 1234567.0 * i}),
-                                            {x, -0.0}, 0.3),
-                       red),
-              p);
-    p = blend(moved({x, 1}, moved({-0.0, 2.5}, blend(solid({0.1, 0.9, 0.3, 0.5}),
-                                                      cut_text(square, font("a<b", font_slant::oblique,
-                                                                            font_weight::black, 1.5 + i),
-                                                               "t&" + std::to_string(i), red)))),
+    p = blend(
+        cut_path(dashed,
+                 path_circle(path_line(path_start(empty_path, {x, -x}), {1e-5 * i, 1234567.0 * i}), {x, -0.0}, 0.3),
+                 red),
+        p);
+    p = blend(moved({x, 1}, moved({-0.0, 2.5},
+                                  blend(solid({0.1, 0.9, 0.3, 0.5}),
+                                        cut_text(square, font("a<b", font_slant::oblique, font_weight::black, 1.5 + i),
+                                                 "t&" + std::to_string(i), red)))),
               p);
     p = blend(cut_path(square, with_nan, red), blend(cut_path(fill_rule::nonzero, with_nan, glass), p));
     p = blend(cut_path(fill_rule::nonzero,

@@ -52,8 +52,7 @@ TEST(deep_chains, right_chain_steps_eight_to_the_right_per_row) {
 }
 
 TEST(deep_chains, zig_zag_alternates_between_two_columns) {
-  expect_chain(chain(deep, [](int d) { return d % 2 == 0; }),
-               [](std::ptrdiff_t d) { return d % 2 == 0 ? 0 : -8; });
+  expect_chain(chain(deep, [](int d) { return d % 2 == 0; }), [](std::ptrdiff_t d) { return d % 2 == 0 ? 0 : -8; });
 }
 
 // A right spine whose every node but the last also has a left leaf: while

@@ -63,8 +63,8 @@ class shape_parser {
   }
 
   [[noreturn]] void fail(const char* what) const {
-    throw std::invalid_argument(std::string(what) + " at " + std::to_string(at_) + " in \"" +
-                                std::string(text_) + "\"");
+    throw std::invalid_argument(std::string(what) + " at " + std::to_string(at_) + " in \"" + std::string(text_) +
+                                "\"");
   }
 
   std::string_view text_;
@@ -83,8 +83,7 @@ inline std::string positions(const shadow_tree<int>& laid_out) {
     const layout_node<int>* n = queue.front();
     queue.pop_front();
     if (!text.empty()) text += ' ';
-    text += std::to_string(n->info.second) + ":(" + std::to_string(n->xcoord) + ", " +
-            std::to_string(n->ycoord) + ")";
+    text += std::to_string(n->info.second) + ":(" + std::to_string(n->xcoord) + ", " + std::to_string(n->ycoord) + ")";
     if (n->llink != nullptr) queue.push_back(n->llink);
     if (n->rlink != nullptr) queue.push_back(n->rlink);
   }

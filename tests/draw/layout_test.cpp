@@ -36,20 +36,17 @@ TEST_P(known_layouts, places_every_node) {
 
 INSTANTIATE_TEST_SUITE_P(
     rows, known_layouts,
-    ::testing::Values(
-        known_layout{".", ""},
-        known_layout{"1", "1:(0, 0)"},
-        known_layout{"(1 2 .)", "2:(0, 0) 1:(-8, 15)"},
-        known_layout{"(. 1 2)", "1:(0, 0) 2:(8, 15)"},
-        known_layout{"(1 2 3)", "2:(0, 0) 1:(-8, 15) 3:(8, 15)"},
-        known_layout{"((1 2 .) 3 .)", "3:(0, 0) 2:(-8, 15) 1:(-16, 30)"},
-        known_layout{"((1 2 3) 4 (5 6 7))",
-                     "4:(0, 0) 2:(-16, 15) 6:(16, 15) 1:(-24, 30) 3:(-8, 30) 5:(8, 30) 7:(24, 30)"},
-        // A node may lie straight below a node two rows up.
-        known_layout{"(1 2 (3 4 .))", "2:(0, 0) 1:(-8, 15) 4:(8, 15) 3:(0, 30)"},
-        known_layout{"((1 16 (. 20 21)) 22 (23 33 (37 38 .)))",
-                     "22:(0, 0) 16:(-16, 15) 33:(16, 15) 1:(-24, 30) 20:(-8, 30) 23:(8, 30) "
-                     "38:(24, 30) 21:(0, 45) 37:(16, 45)"}));
+    ::testing::Values(known_layout{".", ""}, known_layout{"1", "1:(0, 0)"},
+                      known_layout{"(1 2 .)", "2:(0, 0) 1:(-8, 15)"}, known_layout{"(. 1 2)", "1:(0, 0) 2:(8, 15)"},
+                      known_layout{"(1 2 3)", "2:(0, 0) 1:(-8, 15) 3:(8, 15)"},
+                      known_layout{"((1 2 .) 3 .)", "3:(0, 0) 2:(-8, 15) 1:(-16, 30)"},
+                      known_layout{"((1 2 3) 4 (5 6 7))",
+                                   "4:(0, 0) 2:(-16, 15) 6:(16, 15) 1:(-24, 30) 3:(-8, 30) 5:(8, 30) 7:(24, 30)"},
+                      // A node may lie straight below a node two rows up.
+                      known_layout{"(1 2 (3 4 .))", "2:(0, 0) 1:(-8, 15) 4:(8, 15) 3:(0, 30)"},
+                      known_layout{"((1 16 (. 20 21)) 22 (23 33 (37 38 .)))",
+                                   "22:(0, 0) 16:(-16, 15) 33:(16, 15) 1:(-24, 30) 20:(-8, 30) 23:(8, 30) "
+                                   "38:(24, 30) 21:(0, 45) 37:(16, 45)"}));
 
 TEST(layout_offsets, are_zero_for_a_leaf_and_eight_for_an_only_child) {
   const shadow_tree<int> leaf = lay_out(shape("1"));
@@ -148,10 +145,10 @@ TEST_F(nine_nodes_after_setup, threads_nothing_else) {
 
 TEST_F(nine_nodes_after_setup, sets_rows_and_offsets) {
   const std::vector<std::pair<int, std::ptrdiff_t>> rows{{22, 0},  {16, 15}, {33, 15}, {1, 30}, {20, 30},
-                                                        {23, 30}, {38, 30}, {21, 45}, {37, 45}};
+                                                         {23, 30}, {38, 30}, {21, 45}, {37, 45}};
   for (const auto& [key, row] : rows) EXPECT_EQ(at(key).ycoord, row) << key;
-  const std::vector<std::pair<int, std::ptrdiff_t>> offsets{{22, 16}, {16, 8}, {33, 8}, {20, 8}, {38, 8}, {21, 0},
-                                                           {37, 0}};
+  const std::vector<std::pair<int, std::ptrdiff_t>> offsets{{22, 16}, {16, 8}, {33, 8}, {20, 8},
+                                                            {38, 8},  {21, 0}, {37, 0}};
   for (const auto& [key, offset] : offsets) EXPECT_EQ(at(key).offset, offset) << key;
 }
 

@@ -65,8 +65,8 @@ TEST(Scene, StacksEdgesSubtreesAndNodesInOrder) {
   const scene s = scene_of("(1 2 3)");
   const std::string svg = pictures::svg_document(s.size_mm, s.view, s.image);
   const std::vector<std::string> in_order = {"M-23 -30L23 -30L23 15L-23 15Z", "M0 0L-8 -15",
-                                             "translate(-9.125 -15.9375)", "M0 0L8 -15",
-                                             "translate(6.875 -15.9375)", "translate(-1.125 -0.9375)"};
+                                             "translate(-9.125 -15.9375)",    "M0 0L8 -15",
+                                             "translate(6.875 -15.9375)",     "translate(-1.125 -0.9375)"};
   std::size_t at = 0;
   for (const std::string& piece : in_order) {
     const std::size_t found = svg.find(piece, at);

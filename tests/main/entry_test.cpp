@@ -35,7 +35,8 @@ TEST_P(Reporting, WritesOneLineAndReturnsTwo) {
 INSTANTIATE_TEST_SUITE_P(
     Rows, Reporting,
     ::testing::Values(
-        report_row{[] { throw Assert_failure("main", 79, 2); }, "Fatal error: exception Assert_failure(\"main\", 79, 2)\n"},
+        report_row{[] { throw Assert_failure("main", 79, 2); },
+                   "Fatal error: exception Assert_failure(\"main\", 79, 2)\n"},
         report_row{[] { throw Failure("arbre vide"); }, "Fatal error: exception Failure(\"arbre vide\")\n"},
         report_row{[] { throw Sys_error("img/test7_1.svg: No such file or directory"); },
                    "Fatal error: exception Sys_error(\"img/test7_1.svg: No such file or directory\")\n"},
@@ -54,8 +55,8 @@ class Program : public ::testing::Test {
  protected:
   // Runs the program with `arguments`; returns its exit status.
   int run(const std::string& arguments = "") {
-    const std::string command = "cd '" + dir_.path().string() + "' && '" JOINERY_PROGRAM "' " + arguments +
-                                " >stdout.txt 2>stderr.txt";
+    const std::string command =
+        "cd '" + dir_.path().string() + "' && '" JOINERY_PROGRAM "' " + arguments + " >stdout.txt 2>stderr.txt";
     const int raw = std::system(command.c_str());
     return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   }
@@ -105,8 +106,7 @@ TEST_F(Program, RewritesTheSameBytesAndIgnoresArguments) {
 TEST_F(Program, WithoutImgReportsTheFirstFileAndExitsTwo) {
   EXPECT_EQ(run(), 2);
   EXPECT_EQ(read("stdout.txt"), "");
-  EXPECT_EQ(read("stderr.txt"),
-            "Fatal error: exception Sys_error(\"img/test7_1.svg: No such file or directory\")\n");
+  EXPECT_EQ(read("stderr.txt"), "Fatal error: exception Sys_error(\"img/test7_1.svg: No such file or directory\")\n");
   EXPECT_FALSE(exists("img"));
 }
 

@@ -50,8 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
         scenario_row{"test2", [] { test2(); }, {"img/test2_union.svg", "img/test2_inter.svg", "img/test2_diff.svg"}},
         scenario_row{"test3", [] { test3(); }, {}},
         scenario_row{"test4", [] { test4(); }, {"img/partition_true.svg", "img/partition_false.svg"}},
-        scenario_row{"test5", [] { test5(); }, {}},
-        scenario_row{"test6", [] { test6(); }, {"img/bal_4_8.svg"}},
+        scenario_row{"test5", [] { test5(); }, {}}, scenario_row{"test6", [] { test6(); }, {"img/bal_4_8.svg"}},
         scenario_row{"test7", [] { test7(); }, {"img/test7_1.svg", "img/test7_2.svg"}}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -10,14 +10,14 @@ namespace {
 TEST(ColorText, Rows) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const std::pair<color, const char*> rows[] = {
-      {srgb_gray(0.9), "#E6E6E6"},  // converts back to 0.9: 229.5 rounds up
+      {srgb_gray(0.9), "#E6E6E6"},        // converts back to 0.9: 229.5 rounds up
       {{1.0, 1.0, 1.0, 1.0}, "#FFFFFF"},  // 254.99999999999997 rounds to 255
       {{0.0, 0.0, 0.0, 1.0}, "#000000"},
       {srgb_gray(0.2), "#333333"},
-      {srgb_gray(0.02), "#050505"},  // below the linear segment's end, both ways
+      {srgb_gray(0.02), "#050505"},             // below the linear segment's end, both ways
       {{0.002, 0.002, 0.002, 1.0}, "#070707"},  // 12.92 x 0.002 x 255 = 6.59
       {{1.0, 0.0, 0.0, 1.0}, "#FF0000"},
-      {{0.0, 0.5, 1.0, 1.0}, "#00BCFF"},  // 187.516 on the power segment
+      {{0.0, 0.5, 1.0, 1.0}, "#00BCFF"},   // 187.516 on the power segment
       {{1.0, 1.0, 1.0, 0.25}, "#FFFFFF"},  // alpha is not part of the text
       {{2.0, -1.0, nan, 1.0}, "#FF0000"},  // out of range: clamped
   };

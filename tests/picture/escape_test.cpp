@@ -45,7 +45,10 @@ TEST(Escaping, Rows) {
       {"U+FFFD", "\xEF\xBF\xBD", "\xEF\xBF\xBD"},
       // Well-formed, but not characters of XML: one replacement each.
       {"U+FFFE", "\xEF\xBF\xBE", r},
-      {"U+FFFF", "a\xEF\xBF\xBF" "b", "a" + r + "b"},
+      {"U+FFFF",
+       "a\xEF\xBF\xBF"
+       "b",
+       "a" + r + "b"},
       {"U+10000", "\xF0\x90\x80\x80", "\xF0\x90\x80\x80"},
       {"U+1F600", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
       {"U+10FFFF", "\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF"},
@@ -66,10 +69,16 @@ TEST(Escaping, Rows) {
       {"continuation after a full sequence", "\xC3\xA9\xA9", "\xC3\xA9" + r},
       {"two-byte lead at the end", "a\xC3", "a" + r},
       {"three-byte sequence cut at the end", "\xE2\x82", r + r},
-      {"three-byte sequence cut by ASCII", "\xE2\x82" "A", r + r + "A"},
+      {"three-byte sequence cut by ASCII",
+       "\xE2\x82"
+       "A",
+       r + r + "A"},
       {"four-byte sequence cut at the end", "\xF0\x9F\x98", r + r + r},
       {"lead followed by a lead", "\xC3\xC3\xA9", r + "\xC3\xA9"},
-      {"mixed", "a\xC3\xA9<\x80" "b", "a\xC3\xA9&lt;" + r + "b"},
+      {"mixed",
+       "a\xC3\xA9<\x80"
+       "b",
+       "a\xC3\xA9&lt;" + r + "b"},
   };
   for (const escape_row& row : rows) EXPECT_EQ(xml_escaped(row.text), row.expected) << row.name;
 }

@@ -48,11 +48,17 @@ TEST(SvgLayers, WriteWhatTheWholePictureWrites) {
          return i % 2 == 0 ? edge({at.x - 4, 0}, at) : node_top(std::to_string(i), at);
        }},
       {"the same circle in every layer", 3000,
-       [](int i) { return cut_path(fill_rule::nonzero, path_circle(empty_path, {1, 2}, 3.75), solid({0, 0, 0.1 * (i % 3), 1})); }},
+       [](int i) {
+         return cut_path(fill_rule::nonzero, path_circle(empty_path, {1, 2}, 3.75), solid({0, 0, 0.1 * (i % 3), 1}));
+       }},
       {"paths that recur many layers apart", 5000,
-       [](int i) { return edge({0, 0}, {static_cast<double>(i % 1700), -0.0}); }},
+       [](int i) {
+         return edge({0, 0}, {static_cast<double>(i % 1700), -0.0});
+       }},
       {"translations and uncut solids", 400,
-       [](int i) { return moved({1.0 * i, -2}, blend(white(), moved({0.5, 0.25}, solid({0.5, 0.5, 0.5, 0.5})))); }},
+       [](int i) {
+         return moved({1.0 * i, -2}, blend(white(), moved({0.5, 0.25}, solid({0.5, 0.5, 0.5, 0.5}))));
+       }},
   };
   for (const layers_row& row : rows) {
     picture whole = white();

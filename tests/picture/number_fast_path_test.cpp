@@ -42,12 +42,12 @@ TEST(NumberFastPath, EdgeRows) {
       {-0.0, "-0"},
       {999999.0, "999999"},
       {999999.25, "999999"},
-      {999999.5, "1e+06"},       // just outside the fast path: a carry into exponent form
+      {999999.5, "1e+06"},  // just outside the fast path: a carry into exponent form
       {-999999.5, "-1e+06"},
-      {999998.5, "999998"},      // tie, to even
-      {999997.5, "999998"},      // tie, to even
-      {99999.96875, "100000"},   // a carry that adds a digit
-      {0.0009765625, "0.000976562"},  // 2^-10: a tie at the sixth digit, to even
+      {999998.5, "999998"},            // tie, to even
+      {999997.5, "999998"},            // tie, to even
+      {99999.96875, "100000"},         // a carry that adds a digit
+      {0.0009765625, "0.000976562"},   // 2^-10: a tie at the sixth digit, to even
       {0.00048828125, "0.000488281"},  // 2^-11: beyond the fast path
       {1.0 / 1024 * 3, "0.00292969"},
       {0.46875, "0.46875"},

@@ -130,8 +130,8 @@ bool switch_to_decimal_comma(std::filesystem::path& compiled) {
   char pattern[] = "/tmp/joinery-locale-XXXXXX";
   if (mkdtemp(pattern) == nullptr) return false;
   compiled = pattern;
-  const std::string command = "localedef -i de_DE -f UTF-8 '" + (compiled / "de_DE.UTF-8").string() +
-                              "' >/dev/null 2>&1";
+  const std::string command =
+      "localedef -i de_DE -f UTF-8 '" + (compiled / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
   if (std::system(command.c_str()) != 0) return false;
   setenv("LOCPATH", compiled.c_str(), 1);
   return std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
@@ -146,8 +146,7 @@ TEST(NumberText, DecimalCommaLocaleChangesNothing) {
     ASSERT_EQ(printf_g(0.46875), "0,46875") << "the locale is not in force";
     EXPECT_EQ(g_text(0.46875), "0.46875");
     EXPECT_EQ(g_text(1234567.0), "1.23457e+06");
-    const picture p = cut_path(outline{.width = 0.46875},
-                               path_line(path_start(empty_path, {0.5, -1.25}), {2.5, 3.0}),
+    const picture p = cut_path(outline{.width = 0.46875}, path_line(path_start(empty_path, {0.5, -1.25}), {2.5, 3.0}),
                                solid({0.0, 0.0, 0.0, 1.0}));
     const std::string document = svg_document({90, 90}, {{-15, -15}, {30, 30}}, p);
     EXPECT_NE(document.find("d=\"M0.5 -1.25L2.5 3\""), std::string::npos) << document;

@@ -124,8 +124,7 @@ TEST(PictureModel, ADeepNestReleasedWhileSharedStaysWhole) {
   picture keeper = nest;
   nest = solid(black);
   int counted = 0;
-  for (const picture* p = &keeper; p->kind() == picture_kind::blend;
-       p = &p->get_if<blend_node>()->bottom()) {
+  for (const picture* p = &keeper; p->kind() == picture_kind::blend; p = &p->get_if<blend_node>()->bottom()) {
     ++counted;
   }
   EXPECT_EQ(counted, depth);

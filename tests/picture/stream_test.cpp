@@ -141,8 +141,7 @@ TEST(SvgStreaming, SinkFailuresReachTheCaller) {
 
   std::ostringstream broken;
   broken.setstate(std::ios_base::badbit);
-  EXPECT_THROW(render_svg(broken, {90, 90}, {{-15, -15}, {30, 30}}, white()),
-               std::ios_base::failure);
+  EXPECT_THROW(render_svg(broken, {90, 90}, {{-15, -15}, {30, 30}}, white()), std::ios_base::failure);
 }
 
 // A million levels of blend, on either side, and a million nested groups,

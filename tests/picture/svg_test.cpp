@@ -22,10 +22,12 @@ const box view_30{{-15, -15}, {30, 30}};
 std::string head(const std::string& w, const std::string& h, const std::string& matrix) {
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
          "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:l=\"http://www.w3.org/1999/xlink\" "
-         "version=\"1.1\" width=\"" + w + "mm\" height=\"" + h + "mm\" viewBox=\"0 0 " + w + " " +
-         h + "\" color-profile=\"auto\" color-interpolation=\"linearRGB\" "
+         "version=\"1.1\" width=\"" +
+         w + "mm\" height=\"" + h + "mm\" viewBox=\"0 0 " + w + " " + h +
+         "\" color-profile=\"auto\" color-interpolation=\"linearRGB\" "
          "color-interpolation-filters=\"linearRGB\">"
-         "<g fill=\"none\" stroke-miterlimit=\"9.98123\" transform=\"matrix(" + matrix + ")\">";
+         "<g fill=\"none\" stroke-miterlimit=\"9.98123\" transform=\"matrix(" +
+         matrix + ")\">";
 }
 
 const std::string head_90 = head("90", "90", "3 0 0 -3 45 45");
@@ -68,8 +70,7 @@ TEST(SvgDocument, ThreeNodeTree) {
   const std::string circle_uses =
       "<use l:href=\"#i%\" fill=\"#E6E6E6\"/>"
       "<use l:href=\"#i%\" stroke-width=\"0.46875\" stroke=\"#000000\"/>";
-  auto circle = [&](int id, const std::string& data, const std::string& label,
-                    const std::string& at) {
+  auto circle = [&](int id, const std::string& data, const std::string& label, const std::string& at) {
     std::string uses = circle_uses;
     for (std::size_t i; (i = uses.find('%')) != std::string::npos;) {
       uses.replace(i, 1, std::to_string(id));
@@ -77,7 +78,8 @@ TEST(SvgDocument, ThreeNodeTree) {
     return "<defs><path id=\"i" + std::to_string(id) + "\" d=\"" + data + "\"/></defs>" + uses +
            "<g transform=\"translate(" + at +
            ")\"><text transform=\"scale(1,-1)\" font-family=\"monospace\" font-style=\"normal\" "
-           "font-weight=\"400\" font-size=\"3.75\"  fill=\"#000000\">" + label + "</text></g>";
+           "font-weight=\"400\" font-size=\"3.75\"  fill=\"#000000\">" +
+           label + "</text></g>";
   };
   auto line = [](int id, const std::string& data) {
     const std::string n = std::to_string(id);
@@ -89,14 +91,10 @@ TEST(SvgDocument, ThreeNodeTree) {
       "<defs><path id=\"i1\" d=\"M-23 -30L23 -30L23 15L-23 15Z\"/></defs>"
       "<use l:href=\"#i1\" fill=\"#FFFFFF\"/>" +
       line(2, "M0 0L-8 -15") +
-      circle(3, "M-4.25 -15A 3.75 3.75 0 0 1 -11.75 -15A 3.75 3.75 0 0 1 -4.25 -15Z", "1",
-             "-9.125 -15.9375") +
+      circle(3, "M-4.25 -15A 3.75 3.75 0 0 1 -11.75 -15A 3.75 3.75 0 0 1 -4.25 -15Z", "1", "-9.125 -15.9375") +
       line(4, "M0 0L8 -15") +
-      circle(5, "M11.75 -15A 3.75 3.75 0 0 1 4.25 -15A 3.75 3.75 0 0 1 11.75 -15Z", "3",
-             "6.875 -15.9375") +
-      circle(6, "M3.75 0A 3.75 3.75 0 0 1 -3.75 0A 3.75 3.75 0 0 1 3.75 0Z", "2",
-             "-1.125 -0.9375") +
-      end;
+      circle(5, "M11.75 -15A 3.75 3.75 0 0 1 4.25 -15A 3.75 3.75 0 0 1 11.75 -15Z", "3", "6.875 -15.9375") +
+      circle(6, "M3.75 0A 3.75 3.75 0 0 1 -3.75 0A 3.75 3.75 0 0 1 3.75 0Z", "2", "-1.125 -0.9375") + end;
   EXPECT_EQ(svg_document({138, 135}, {{-23, -30}, {46, 45}}, p), expected);
 }
 
@@ -137,21 +135,14 @@ TEST(SvgDocument, UseElementRows) {
   const use_row rows[] = {
       {"nonzero fill", fill_rule::nonzero, black, " fill=\"#000000\""},
       {"evenodd fill", fill_rule::evenodd, black, " fill-rule=\"evenodd\" fill=\"#000000\""},
-      {"translucent fill", fill_rule::nonzero, {1, 1, 1, 0.5},
-       " fill=\"#FFFFFF\" fill-opacity=\"0.5\""},
+      {"translucent fill", fill_rule::nonzero, {1, 1, 1, 0.5}, " fill=\"#FFFFFF\" fill-opacity=\"0.5\""},
       {"default outline", outline{}, black, " stroke=\"#000000\""},
-      {"translucent outline", outline{}, {0, 0, 0, 0.25},
-       " stroke=\"#000000\" stroke-opacity=\"0.25\""},
-      {"the drawing's outline", outline{.width = 0.46875}, black,
-       " stroke-width=\"0.46875\" stroke=\"#000000\""},
-      {"round cap", outline{.cap = line_cap::round}, black,
-       " stroke-linecap=\"round\" stroke=\"#000000\""},
-      {"square cap", outline{.cap = line_cap::square}, black,
-       " stroke-linecap=\"square\" stroke=\"#000000\""},
-      {"round join", outline{.join = line_join::round}, black,
-       " stroke-linejoin=\"round\" stroke=\"#000000\""},
-      {"bevel join", outline{.join = line_join::bevel}, black,
-       " stroke-linejoin=\"bevel\" stroke=\"#000000\""},
+      {"translucent outline", outline{}, {0, 0, 0, 0.25}, " stroke=\"#000000\" stroke-opacity=\"0.25\""},
+      {"the drawing's outline", outline{.width = 0.46875}, black, " stroke-width=\"0.46875\" stroke=\"#000000\""},
+      {"round cap", outline{.cap = line_cap::round}, black, " stroke-linecap=\"round\" stroke=\"#000000\""},
+      {"square cap", outline{.cap = line_cap::square}, black, " stroke-linecap=\"square\" stroke=\"#000000\""},
+      {"round join", outline{.join = line_join::round}, black, " stroke-linejoin=\"round\" stroke=\"#000000\""},
+      {"bevel join", outline{.join = line_join::bevel}, black, " stroke-linejoin=\"bevel\" stroke=\"#000000\""},
       {"right miter angle", outline{.miter_angle = std::numbers::pi / 2}, black,
        " stroke-miterlimit=\"1.41421\" stroke=\"#000000\""},
       {"zero miter angle is replaced", outline{.miter_angle = 0}, black,
@@ -162,8 +153,8 @@ TEST(SvgDocument, UseElementRows) {
        " stroke-miterlimit=\"1\" stroke=\"#000000\""},
       {"dashes", outline{.dashes = dash_pattern{.offset = 0, .lengths = {1, 2.5}}}, black,
        " stroke-dasharray=\"1,2.5\" stroke=\"#000000\""},
-      {"dashes with an offset", outline{.dashes = dash_pattern{.offset = -0.5, .lengths = {3}}},
-       black, " stroke-dashoffset=\"-0.5\" stroke-dasharray=\"3\" stroke=\"#000000\""},
+      {"dashes with an offset", outline{.dashes = dash_pattern{.offset = -0.5, .lengths = {3}}}, black,
+       " stroke-dashoffset=\"-0.5\" stroke-dasharray=\"3\" stroke=\"#000000\""},
       {"everything at once",
        outline{.width = 2,
                .cap = line_cap::round,
@@ -202,19 +193,17 @@ TEST(SvgDocument, TextElementRows) {
       {"evenodd writes no fill rule", fill_rule::evenodd, mono, "x",
        open + "monospace\" font-style=\"normal\" font-weight=\"400\" font-size=\"3.75\"  "
               "fill=\"#000000\">x</text>"},
-      {"italic thin", fill_rule::nonzero, font("serif", font_slant::italic, font_weight::thin, 2),
-       "x",
+      {"italic thin", fill_rule::nonzero, font("serif", font_slant::italic, font_weight::thin, 2), "x",
        open + "serif\" font-style=\"italic\" font-weight=\"100\" font-size=\"2\"  "
               "fill=\"#000000\">x</text>"},
-      {"oblique black", fill_rule::nonzero,
-       font("sans", font_slant::oblique, font_weight::black, 0.5), "x",
+      {"oblique black", fill_rule::nonzero, font("sans", font_slant::oblique, font_weight::black, 0.5), "x",
        open + "sans\" font-style=\"oblique\" font-weight=\"900\" font-size=\"0.5\"  "
               "fill=\"#000000\">x</text>"},
       {"outlined", outline{.width = 0.25, .join = line_join::round}, mono, "x",
        open + "monospace\" font-style=\"normal\" font-weight=\"400\" font-size=\"3.75\"  "
               "stroke-width=\"0.25\" stroke-linejoin=\"round\" stroke=\"#000000\">x</text>"},
-      {"escaped text and family", fill_rule::nonzero,
-       font("A&B \"C\"", font_slant::normal, font_weight::bold, 1), "<a & 'b'>",
+      {"escaped text and family", fill_rule::nonzero, font("A&B \"C\"", font_slant::normal, font_weight::bold, 1),
+       "<a & 'b'>",
        open + "A&amp;B &quot;C&quot;\" font-style=\"normal\" font-weight=\"700\" "
               "font-size=\"1\"  fill=\"#000000\">&lt;a &amp; 'b'&gt;</text>"},
       {"empty text", fill_rule::nonzero, mono, "",
@@ -229,18 +218,14 @@ TEST(SvgDocument, TextElementRows) {
 TEST(SvgDocument, TranslucentText) {
   const font mono("monospace", font_slant::normal, font_weight::normal, 3.75);
   const std::string body = body_of(cut_text(mono, "x", solid({1, 1, 1, 0.5})));
-  EXPECT_NE(body.find("  fill=\"#FFFFFF\" fill-opacity=\"0.5\">x</text>"), std::string::npos)
-      << body;
+  EXPECT_NE(body.find("  fill=\"#FFFFFF\" fill-opacity=\"0.5\">x</text>"), std::string::npos) << body;
 }
 
 TEST(SvgDocument, PathCommands) {
   const path p = path_close(
-      path_line(empty_path, {1.5, -2}).append(arc_to{.large = true,
-                                                     .clockwise = true,
-                                                     .angle = std::numbers::pi / 2,
-                                                     .rx = 1,
-                                                     .ry = 2,
-                                                     .to = {3, 4}}));
+      path_line(empty_path, {1.5, -2})
+          .append(
+              arc_to{.large = true, .clockwise = true, .angle = std::numbers::pi / 2, .rx = 1, .ry = 2, .to = {3, 4}}));
   EXPECT_EQ(body_of(cut_path(fill_rule::nonzero, p, ink())),
             "<defs><path id=\"i1\" d=\"M0 0L1.5 -2A 1 2 90 1 0 3 4Z\"/></defs>"
             "<use l:href=\"#i1\" fill=\"#000000\"/>");
@@ -276,15 +261,13 @@ TEST(SvgDocument, UncutSolidFollowsTheTransform) {
 // so do paths whose coordinates differ only in the sign of zero, and the view
 // rectangle is shared with an equal path from the picture.
 TEST(SvgDocument, EqualPathsShareOneDefinition) {
-  const path square = path_close(path_line(
-      path_line(path_line(path_start(empty_path, {-15, -15}), {15, -15}), {15, 15}), {-15, 15}));
+  const path square =
+      path_close(path_line(path_line(path_line(path_start(empty_path, {-15, -15}), {15, -15}), {15, 15}), {-15, 15}));
   const picture ground = blend(cut_path(fill_rule::evenodd, square, ink()), white());
-  const picture circles =
-      blend(cut_path(outline{}, path_circle(empty_path, {1, 0}, 2), ink()),
-            cut_path(fill_rule::nonzero, path_circle(empty_path, {1, 0}, 2), ink()));
-  const picture lines =
-      blend(cut_path(outline{}, path_line(path_start(empty_path, {0, 1}), {2, 0}), ink()),
-            cut_path(outline{}, path_line(path_start(empty_path, {-0.0, 1}), {2, -0.0}), ink()));
+  const picture circles = blend(cut_path(outline{}, path_circle(empty_path, {1, 0}, 2), ink()),
+                                cut_path(fill_rule::nonzero, path_circle(empty_path, {1, 0}, 2), ink()));
+  const picture lines = blend(cut_path(outline{}, path_line(path_start(empty_path, {0, 1}), {2, 0}), ink()),
+                              cut_path(outline{}, path_line(path_start(empty_path, {-0.0, 1}), {2, -0.0}), ink()));
   EXPECT_EQ(body_of(blend(lines, blend(circles, ground))),
             "<defs><path id=\"i1\" d=\"M-15 -15L15 -15L15 15L-15 15Z\"/></defs>"
             "<use l:href=\"#i1\" fill=\"#FFFFFF\"/>"
@@ -320,8 +303,7 @@ TEST(SvgDocument, CutsOfAnythingButASolidAreRefused) {
   const font mono("monospace", font_slant::normal, font_weight::normal, 1);
   EXPECT_THROW((void)svg_document({90, 90}, view_30, cut_path(fill_rule::nonzero, empty_path, inner)),
                std::invalid_argument);
-  EXPECT_THROW((void)svg_document({90, 90}, view_30, cut_text(mono, "x", blend(ink(), ink()))),
-               std::invalid_argument);
+  EXPECT_THROW((void)svg_document({90, 90}, view_30, cut_text(mono, "x", blend(ink(), ink()))), std::invalid_argument);
 }
 
 }  // namespace

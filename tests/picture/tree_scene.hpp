@@ -51,8 +51,6 @@ inline picture label(const std::string& text, point at) {
 }
 
 // The label over the ring over the disc.
-inline picture node_top(const std::string& text, point at) {
-  return blend(label(text, at), node_circle(at));
-}
+inline picture node_top(const std::string& text, point at) { return blend(label(text, at), node_circle(at)); }
 
 }  // namespace joinery::pictures::testing

@@ -58,8 +58,7 @@ TEST(SvgWellFormed, DrawingsAndEveryAttribute) {
                       .miter_angle = 0,
                       .dashes = dash_pattern{.offset = 1, .lengths = {1, 2}}};
   const picture attributes =
-      blend(cut_text(fancy, font("serif", font_slant::oblique, font_weight::bold, 2), "x",
-                     solid({1, 0, 0, 0.5})),
+      blend(cut_text(fancy, font("serif", font_slant::oblique, font_weight::bold, 2), "x", solid({1, 0, 0, 0.5})),
             blend(cut_path(fancy, shape, solid({0, 0, 1, 0.25})),
                   moved({1, 2}, moved({3, 4}, cut_path(fill_rule::evenodd, shape, ink())))));
   EXPECT_TRUE(well_formed({90, 90}, view30, attributes));
@@ -68,11 +67,18 @@ TEST(SvgWellFormed, DrawingsAndEveryAttribute) {
 TEST(SvgWellFormed, AnyBytesInTextsAndFamilies) {
   if (!have_xmllint()) GTEST_SKIP() << "xmllint is not installed";
   const std::vector<std::string> texts = {
-      "<a & \"b\" 'c'>",  "\0\x01\x08\x0B\x0C\x1F\x7F"s, "\t\n\r",
+      "<a & \"b\" 'c'>",
+      "\0\x01\x08\x0B\x0C\x1F\x7F"s,
+      "\t\n\r",
       "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF",
-      "\xC0\x80\xC1\xBF\xE0\x9F\xBF\xF0\x8F\xBF\xBF", "\xED\xA0\x80\xED\xBF\xBF",
-      "\xF4\x90\x80\x80\xF5\x80\xFE\xFF", "\x80\xBF\xC3", "a\xE2\x82" "b\xF0\x9F\x98",
-      "]]>", "&#0; &lt;",
+      "\xC0\x80\xC1\xBF\xE0\x9F\xBF\xF0\x8F\xBF\xBF",
+      "\xED\xA0\x80\xED\xBF\xBF",
+      "\xF4\x90\x80\x80\xF5\x80\xFE\xFF",
+      "\x80\xBF\xC3",
+      "a\xE2\x82"
+      "b\xF0\x9F\x98",
+      "]]>",
+      "&#0; &lt;",
   };
   picture p = white();
   for (const std::string& text : texts) {

@@ -47,17 +47,18 @@ TEST_P(Algebra, SplitsTheFirstTreeByTheSecond) {
   EXPECT_EQ(testing::verify(result).fault, "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, Algebra,
-    ::testing::Values(algebra_row{op::union_, t1, t2, "(((1 2 3) 4 (5 6 7)) 8 (9 10 .))"},
-                      algebra_row{op::union_, t2, t1, "((1 2 3) 4 ((5 6 7) 8 (9 10 .)))"},
-                      algebra_row{op::inter, t1, t2, "(5 6 .)"}, algebra_row{op::inter, t2, t1, "(5 6 .)"},
-                      algebra_row{op::diff, t1, t2, "(1 2 (3 4 .))"}, algebra_row{op::diff, t2, t1, "(7 8 (9 10 .))"},
-                      algebra_row{op::union_, "(1 2 3)", "(5 6 7)", "((1 2 3) 5 (. 6 7))"},
-                      algebra_row{op::union_, "(5 6 7)", "(1 2 3)", "((1 2 .) 3 (5 6 7))"},
-                      algebra_row{op::union_, p7, p7, p7}, algebra_row{op::inter, p7, p7, p7},
-                      algebra_row{op::diff, p7, p7, "."}, algebra_row{op::inter, p7, ".", "."},
-                      algebra_row{op::inter, ".", p7, "."}, algebra_row{op::diff, ".", p7, "."}));
+INSTANTIATE_TEST_SUITE_P(Rows, Algebra,
+                         ::testing::Values(algebra_row{op::union_, t1, t2, "(((1 2 3) 4 (5 6 7)) 8 (9 10 .))"},
+                                           algebra_row{op::union_, t2, t1, "((1 2 3) 4 ((5 6 7) 8 (9 10 .)))"},
+                                           algebra_row{op::inter, t1, t2, "(5 6 .)"},
+                                           algebra_row{op::inter, t2, t1, "(5 6 .)"},
+                                           algebra_row{op::diff, t1, t2, "(1 2 (3 4 .))"},
+                                           algebra_row{op::diff, t2, t1, "(7 8 (9 10 .))"},
+                                           algebra_row{op::union_, "(1 2 3)", "(5 6 7)", "((1 2 3) 5 (. 6 7))"},
+                                           algebra_row{op::union_, "(5 6 7)", "(1 2 3)", "((1 2 .) 3 (5 6 7))"},
+                                           algebra_row{op::union_, p7, p7, p7}, algebra_row{op::inter, p7, p7, p7},
+                                           algebra_row{op::diff, p7, p7, "."}, algebra_row{op::inter, p7, ".", "."},
+                                           algebra_row{op::inter, ".", p7, "."}, algebra_row{op::diff, ".", p7, "."}));
 
 TEST(Algebra, EmptyOperandsGiveBackTheOtherTreeItself) {
   const int_tree t = parse_shape(p7);

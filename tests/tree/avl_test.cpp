@@ -45,17 +45,16 @@ TEST_P(JoinAvl, BuildsTheExpectedShape) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, JoinAvl,
-    ::testing::Values(
-        join_row{".", 5, ".", "5", 1},                                     // two empty trees
-        join_row{"(1 2 3)", 4, "5", "((1 2 3) 4 5)", 3},                   // heights differ by 1: plain node
-        join_row{perfect_1_15, 50, "100",                                  // descent, no rotation
-                 "(((1 2 3) 4 (5 6 7)) 8 ((9 10 11) 12 ((13 14 15) 50 100)))", 5},
-        join_row{"(1 2 (3 4 5))", 10, ".", "((1 2 3) 4 (5 10 .))", 3},     // single rotation
-        join_row{"(1 2 (3 4 5))", 6, "7", "((1 2 3) 4 (5 6 7))", 3},       // double rotation
-        join_row{"(. 1 2)", 10, ".", "(1 2 10)", 2},                       // double rotation, small
-        join_row{"1", 2, "((3 4 5) 6 7)", "((1 2 3) 4 (5 6 7))", 3},       // mirror side
-        join_row{"0", 50, perfect_51_65,
-                 "(((0 50 (51 52 53)) 54 (55 56 57)) 58 ((59 60 61) 62 (63 64 65)))", 5}));
+    ::testing::Values(join_row{".", 5, ".", "5", 1},                    // two empty trees
+                      join_row{"(1 2 3)", 4, "5", "((1 2 3) 4 5)", 3},  // heights differ by 1: plain node
+                      join_row{perfect_1_15, 50, "100",                 // descent, no rotation
+                               "(((1 2 3) 4 (5 6 7)) 8 ((9 10 11) 12 ((13 14 15) 50 100)))", 5},
+                      join_row{"(1 2 (3 4 5))", 10, ".", "((1 2 3) 4 (5 10 .))", 3},  // single rotation
+                      join_row{"(1 2 (3 4 5))", 6, "7", "((1 2 3) 4 (5 6 7))", 3},    // double rotation
+                      join_row{"(. 1 2)", 10, ".", "(1 2 10)", 2},                    // double rotation, small
+                      join_row{"1", 2, "((3 4 5) 6 7)", "((1 2 3) 4 (5 6 7))", 3},    // mirror side
+                      join_row{"0", 50, perfect_51_65,
+                               "(((0 50 (51 52 53)) 54 (55 56 57)) 58 ((59 60 61) 62 (63 64 65)))", 5}));
 
 TEST(JoinAvl, OneSidedJoinsAndRotationsRefuseUnsuitableTrees) {
   const auto message_of = [](auto&& call) -> std::string {

@@ -109,8 +109,7 @@ class Checker {
       }
       case 4: {
         model m;
-        std::set_intersection(a.keys.begin(), a.keys.end(), b.keys.begin(), b.keys.end(),
-                              std::inserter(m, m.end()));
+        std::set_intersection(a.keys.begin(), a.keys.end(), b.keys.begin(), b.keys.end(), std::inserter(m, m.end()));
         keep({inter(a.tree, b.tree), m});
         break;
       }

@@ -72,12 +72,9 @@ TEST(Pool, BlocksAreAlignedDistinctAndReused) {
     blocks_outcome outcome;
   };
   const row rows[] = {
-      {"24 bytes, 8-aligned", exercise<24, 8>(20'000)},
-      {"40 bytes, 8-aligned", exercise<40, 8>(20'000)},
-      {"48 bytes, 16-aligned", exercise<48, 16>(20'000)},
-      {"128 bytes, 64-aligned", exercise<128, 64>(5'000)},
-      {"256 bytes, 128-aligned", exercise<256, 128>(2'000)},
-      {"4096 bytes, 4096-aligned", exercise<4096, 4096>(100)},
+      {"24 bytes, 8-aligned", exercise<24, 8>(20'000)},      {"40 bytes, 8-aligned", exercise<40, 8>(20'000)},
+      {"48 bytes, 16-aligned", exercise<48, 16>(20'000)},    {"128 bytes, 64-aligned", exercise<128, 64>(5'000)},
+      {"256 bytes, 128-aligned", exercise<256, 128>(2'000)}, {"4096 bytes, 4096-aligned", exercise<4096, 4096>(100)},
   };
   for (const row& r : rows) {
     EXPECT_TRUE(r.outcome.aligned) << r.pool;
@@ -187,15 +184,25 @@ struct bulky_key {
 template <class Key>
 Key key_of(int i);
 template <>
-char key_of<char>(int i) { return static_cast<char>(i % 100); }
+char key_of<char>(int i) {
+  return static_cast<char>(i % 100);
+}
 template <>
-int key_of<int>(int i) { return i; }
+int key_of<int>(int i) {
+  return i;
+}
 template <>
-std::int64_t key_of<std::int64_t>(int i) { return std::int64_t{i} << 33; }
+std::int64_t key_of<std::int64_t>(int i) {
+  return std::int64_t{i} << 33;
+}
 template <>
-std::string key_of<std::string>(int i) { return "a key long enough to live on the heap " + std::to_string(100000 + i); }
+std::string key_of<std::string>(int i) {
+  return "a key long enough to live on the heap " + std::to_string(100000 + i);
+}
 template <>
-wide_key key_of<wide_key>(int i) { return {i}; }
+wide_key key_of<wide_key>(int i) {
+  return {i};
+}
 template <>
 bulky_key key_of<bulky_key>(int i) {
   bulky_key k{};

@@ -44,8 +44,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, Split,
                                            split_row{p7, 4, "(1 2 3)", true, "(5 6 7)"},
                                            split_row{p7, 5, "(1 2 (3 4 .))", true, "(. 6 7)"},
                                            split_row{p7, 3, "(1 2 .)", true, "((. 4 5) 6 7)"},
-                                           split_row{p7, 0, ".", false, p7},
-                                           split_row{p7, 8, p7, false, "."}));
+                                           split_row{p7, 0, ".", false, p7}, split_row{p7, 8, p7, false, "."}));
 
 TEST(Split, AtTheRootSharesItsSubtreesAndElsewhereBuildsAfresh) {
   const int_tree t = parse_shape(p7);
@@ -94,18 +93,16 @@ TEST_P(Add, SplitsAndJoinsAroundTheNewKey) {
   EXPECT_EQ(testing::verify(t).fault, "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, Add,
-                         ::testing::Values(insertion_row{{}, "."},
-                                           insertion_row{{1, 2, 3, 4, 5, 6, 7}, p7},
-                                           insertion_row{{7, 6, 5, 4, 3, 2, 1}, p7},
-                                           insertion_row{{1, 2, 3, 4, 5, 6}, "((1 2 3) 4 (5 6 .))"},
-                                           insertion_row{{1, 2, 3, 4, 5, 6, 7, 8, 9, 10},
-                                                         "((1 2 3) 4 ((5 6 7) 8 (9 10 .)))"},
-                                           insertion_row{{3, 2, 1}, "(1 2 3)"},
-                                           insertion_row{{1, 10, 9, 8, 2, 3, 4, 5, 7, 6},
-                                                         "((1 2 (3 4 5)) 6 ((. 7 8) 9 10))"},
-                                           insertion_row{{3, 2, 1, 44, 43, 42}, "((1 2 3) 42 (. 43 44))"},
-                                           insertion_row{{2, 2, 1, 1}, "(. 1 2)"}));
+INSTANTIATE_TEST_SUITE_P(
+    Rows, Add,
+    ::testing::Values(insertion_row{{}, "."}, insertion_row{{1, 2, 3, 4, 5, 6, 7}, p7},
+                      insertion_row{{7, 6, 5, 4, 3, 2, 1}, p7},
+                      insertion_row{{1, 2, 3, 4, 5, 6}, "((1 2 3) 4 (5 6 .))"},
+                      insertion_row{{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, "((1 2 3) 4 ((5 6 7) 8 (9 10 .)))"},
+                      insertion_row{{3, 2, 1}, "(1 2 3)"},
+                      insertion_row{{1, 10, 9, 8, 2, 3, 4, 5, 7, 6}, "((1 2 (3 4 5)) 6 ((. 7 8) 9 10))"},
+                      insertion_row{{3, 2, 1, 44, 43, 42}, "((1 2 3) 42 (. 43 44))"},
+                      insertion_row{{2, 2, 1, 1}, "(. 1 2)"}));
 
 TEST(AddAndRemove, ReturnTheVeryTreeWhenNothingChanges) {
   const int_tree t = parse_shape(p7);
@@ -125,8 +122,8 @@ TEST(Remove, MergesTheHalvesOfTheSplit) {
 }
 
 TEST(Remove, EveryKeyInAnyOrderLeavesTheEmptyTree) {
-  for (const std::vector<int>& order : {std::vector<int>{1, 2, 3, 4, 5, 6, 7}, {7, 6, 5, 4, 3, 2, 1},
-                                        {4, 2, 6, 1, 3, 5, 7}, {3, 7, 1, 5, 2, 6, 4}}) {
+  for (const std::vector<int>& order :
+       {std::vector<int>{1, 2, 3, 4, 5, 6, 7}, {7, 6, 5, 4, 3, 2, 1}, {4, 2, 6, 1, 3, 5, 7}, {3, 7, 1, 5, 2, 6, 4}}) {
     int_tree t = parse_shape(p7);
     for (int k : order) {
       t = remove(k, t);
