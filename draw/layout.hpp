@@ -102,35 +102,31 @@ template <class Key, class Compare>
   shadow_tree<Key> shadow;
   if (!t) return shadow;
 
-  // Counted first so that the vector never reallocates while links into it
-  // are being made.
-  std::size_t count = 0;
-  std::vector<const record*> pending;
-  pending.reserve(static_cast<std::size_t>(t->height));
-  pending.push_back(t.get());
-  while (!pending.empty()) {
-    const record* r = pending.back();
-    pending.pop_back();
-    ++count;
-    if (r->right) pending.push_back(r->right.get());
-    if (r->left) pending.push_back(r->left.get());
-  }
-  shadow.nodes_.reserve(count);
-
-  // Each entry is a record still to copy and the link that will refer to
-  // its shadow; taking the left child before the right gives pre-order.
-  std::vector<std::pair<const record*, layout_node<Key>**>> work;
+  // One walk over the records, which lie scattered in memory: links are
+  // made only once the vector has stopped growing. In pre-order a left
+  // child follows its parent directly, so only right children are noted.
+  std::vector<std::pair<const record*, std::size_t>> work;  // record, its parent's index + 1 when a right child
+  std::vector<std::pair<std::size_t, std::size_t>> rights;  // parent, right child
   work.reserve(static_cast<std::size_t>(t->height));
-  work.emplace_back(t.get(), &shadow.root_);
+  work.emplace_back(t.get(), 0);
   while (!work.empty()) {
-    auto [r, link] = work.back();
+    auto [r, parent] = work.back();
     work.pop_back();
+    const std::size_t here = shadow.nodes_.size();
+    if (parent != 0) rights.emplace_back(parent - 1, here);
     layout_node<Key>& made = shadow.nodes_.emplace_back(layout_node<Key>{{r->height, r->key}});
-    *link = &made;
-    if (r->right) work.emplace_back(r->right.get(), &made.rlink);
-    if (r->left) work.emplace_back(r->left.get(), &made.llink);
+    // A marker, replaced below by the link itself.
+    made.thread = r->left.get() != nullptr;
+    if (r->right) work.emplace_back(r->right.get(), here + 1);
+    if (r->left) work.emplace_back(r->left.get(), 0);
   }
-  assert(shadow.nodes_.size() == count);
+  layout_node<Key>* const base = shadow.nodes_.data();
+  for (std::size_t i = 0; i < shadow.nodes_.size(); ++i) {
+    if (base[i].thread) base[i].llink = base + i + 1;
+    base[i].thread = false;
+  }
+  for (const auto& [parent, child] : rights) base[parent].rlink = base + child;
+  shadow.root_ = base;
   return shadow;
 }
 
