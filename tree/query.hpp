@@ -24,6 +24,10 @@ template <class Key, class Compare>
 template <class Key, class Compare>
 [[nodiscard]] bool mem(const std::type_identity_t<Key>& key, const tree<Key, Compare>& t) {
   for (auto at = t.get(); at != nullptr;) {
+    // Both children are asked for before the comparison decides between
+    // them, so the next record's cache miss starts a comparison earlier.
+    __builtin_prefetch(at->left.get());
+    __builtin_prefetch(at->right.get());
     const auto order = Compare{}(key, at->key);
     if (order == 0) return true;
     at = order < 0 ? at->left.get() : at->right.get();

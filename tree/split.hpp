@@ -43,6 +43,11 @@ template <class Join, class Key, class Compare>
   detail::small_stack<step> path;
   split_result<Key, Compare> result;
   for (const record* at = t.get(); at != nullptr;) {
+    // One child is the next step of the descent and the other is joined on
+    // the way back up: asking for both now overlaps their cache misses with
+    // the comparison and with the rest of the descent.
+    __builtin_prefetch(at->left.get());
+    __builtin_prefetch(at->right.get());
     const auto order = Compare{}(key, at->key);
     if (order == 0) {
       // The record's own subtrees, shared as they are; its key is dropped.
@@ -52,9 +57,6 @@ template <class Join, class Key, class Compare>
       break;
     }
     path.push({at, order < 0});
-    // The other subtree is joined on the way back up; asking for it now
-    // overlaps its cache miss with those of the descent.
-    __builtin_prefetch(order < 0 ? at->right.get() : at->left.get());
     at = order < 0 ? at->left.get() : at->right.get();
   }
   while (!path.empty()) {
