@@ -5,73 +5,19 @@
 // tree and (L k R) is a node with key k over L and R, e.g. "(1 2 (3 4 .))".
 #pragma once
 
-#include <cctype>
-#include <charconv>
 #include <cstddef>
 #include <deque>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
 #include "draw/layout.hpp"
+#include "shape.hpp"
 #include "tree/node.hpp"
 
 namespace joinery::drawing::layout_testing {
 
-class shape_parser {
- public:
-  explicit shape_parser(std::string_view text) : text_(text) {}
-
-  tree<int> whole() {
-    tree<int> t = shape();
-    skip_blanks();
-    if (at_ != text_.size()) fail("trailing text");
-    return t;
-  }
-
- private:
-  tree<int> shape() {
-    skip_blanks();
-    if (at_ == text_.size()) fail("shape expected");
-    if (text_[at_] == '.') {
-      ++at_;
-      return {};
-    }
-    if (text_[at_] != '(') return node(tree<int>{}, key(), tree<int>{});
-    ++at_;
-    tree<int> left = shape();
-    const int k = key();
-    tree<int> right = shape();
-    skip_blanks();
-    if (at_ == text_.size() || text_[at_] != ')') fail("')' expected");
-    ++at_;
-    return node(std::move(left), k, std::move(right));
-  }
-
-  int key() {
-    skip_blanks();
-    int k = 0;
-    const char* first = text_.data() + at_;
-    const auto [end, error] = std::from_chars(first, text_.data() + text_.size(), k);
-    if (error != std::errc{}) fail("key expected");
-    at_ += static_cast<std::size_t>(end - first);
-    return k;
-  }
-
-  void skip_blanks() {
-    while (at_ < text_.size() && std::isspace(static_cast<unsigned char>(text_[at_])) != 0) ++at_;
-  }
-
-  [[noreturn]] void fail(const char* what) const {
-    throw std::invalid_argument(std::string(what) + " at " + std::to_string(at_) + " in \"" + std::string(text_) +
-                                "\"");
-  }
-
-  std::string_view text_;
-  std::size_t at_ = 0;
-};
-
-inline tree<int> shape(std::string_view text) { return shape_parser(text).whole(); }
+// Trees written in the (L k R) notation of the shared test helper.
+inline tree<int> shape(std::string_view text) { return testing::parse_shape(text); }
 
 // The positions row by row, each row from left to right (breadth first), as
 // "k:(x, y)" separated by single spaces.
