@@ -43,12 +43,4 @@ void layered_file::finish() {
 
 }  // namespace detail
 
-void write_scene(const std::string& file_name, const scene& composed) {
-  output_file file(file_name, output_file::mode::truncate);
-  file_sink sink(file);
-  pictures::render_svg(sink, composed.size_mm, composed.view, composed.image);
-  // A failure of the writer leaves the closing to the file's destructor.
-  file.close();
-}
-
 }  // namespace joinery::drawing

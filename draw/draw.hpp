@@ -27,9 +27,6 @@
 
 namespace joinery::drawing {
 
-// Writes a composed scene as an SVG document into a file.
-void write_scene(const std::string& file_name, const scene& composed);
-
 namespace detail {
 
 // The labels of a drawing in one buffer, by the pre-order index of their
