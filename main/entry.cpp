@@ -2,8 +2,10 @@
 
 #include <cxxabi.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <iostream>
 #include <memory>
@@ -52,6 +54,15 @@ int run_reporting(const std::function<void()>& run) {
     return report(describe_foreign(other));
   } catch (...) {
     return report("unknown exception");
+  }
+  // Output that could not be written makes a failed run, not a silent one.
+  errno = 0;
+  std::cout.flush();
+  const bool lost = std::fflush(stdout) != 0 || std::ferror(stdout) != 0 || !std::cout;
+  const int error_number = errno;
+  if (lost) {
+    const std::string reason = error_number != 0 ? std::strerror(error_number) : "write error";
+    return report(Sys_error("standard output: " + reason).description());
   }
   flush_everything();
   return 0;

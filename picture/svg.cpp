@@ -240,10 +240,17 @@ class path_table {
     for (std::size_t i = h & mask;; i = (i + 1) & mask) {
       slot& s = slots_[i];
       if (s.id == 0) {
+        // The slot is taken only once the copy is stored, so that a failed
+        // allocation leaves the table as it was.
+        copies_.push_back(copy(p));
+        try {
+          hashes_.push_back(static_cast<std::uint32_t>(h));
+        } catch (...) {
+          copies_.pop_back();
+          throw;
+        }
         s = {id, tag};
         ++count_;
-        copies_.push_back(copy(p));
-        hashes_.push_back(static_cast<std::uint32_t>(h));
         return 0;
       }
       if (s.tag == tag && same(p, copies_[s.id - 1])) return s.id;

@@ -60,6 +60,12 @@ template <class Key, class Compare>
 
 template <class Key, class Compare>
 class tree {
+  // Keys are ordered by one three-way comparison giving a weak (or strong)
+  // ordering: a plain less-than, or a partial order such as that of
+  // floating-point numbers with NaN, would silently make wrong sets.
+  static_assert(std::is_convertible_v<std::invoke_result_t<const Compare&, const Key&, const Key&>, std::weak_ordering>,
+                "Compare must be a three-way comparison of keys giving std::weak_ordering or std::strong_ordering");
+
  public:
   struct record;
   using key_type = Key;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -48,6 +49,28 @@ TEST(Reporting, ACompleteRunReturnsZeroSilently) {
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(run_reporting([] {}), 0);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
+// A run whose output cannot be written (standard output on a full disk)
+// fails; it is tried in a child process, whose standard output is
+// /dev/full.
+TEST(Reporting, LostOutputMakesAFailedRun) {
+  testing::scratch_dir dir;
+  const std::string errors = dir / "stderr.txt";
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (std::freopen("/dev/full", "w", stdout) == nullptr || std::freopen(errors.c_str(), "w", stderr) == nullptr) {
+      ::_exit(99);
+    }
+    ::_exit(run_reporting([] { std::fputs("1 2 3 \n", stdout); }));
+  }
+  int raw = 0;
+  ASSERT_EQ(::waitpid(child, &raw, 0), child);
+  ASSERT_TRUE(WIFEXITED(raw));
+  EXPECT_EQ(WEXITSTATUS(raw), 2);
+  EXPECT_EQ(testing::read_file(errors),
+            "Fatal error: exception Sys_error(\"standard output: No space left on device\")\n");
 }
 
 // The program as a process, in a fresh working directory.
