@@ -17,13 +17,8 @@ namespace {
 using testing::edge;
 using testing::ink;
 using testing::node_top;
+using testing::recording_sink;
 using testing::white;
-
-class recording_sink final : public byte_sink {
- public:
-  void write(std::string_view bytes) override { chunks.emplace_back(bytes); }
-  std::vector<std::string> chunks;
-};
 
 const size size_mm{3000, 360};
 const box view{{-15, -105}, {1000, 120}};

@@ -17,14 +17,8 @@ namespace {
 using testing::edge;
 using testing::ink;
 using testing::node_top;
+using testing::recording_sink;
 using testing::white;
-
-// Keeps every chunk it is handed.
-class recording_sink final : public byte_sink {
- public:
-  void write(std::string_view bytes) override { chunks.emplace_back(bytes); }
-  std::vector<std::string> chunks;
-};
 
 // Keeps only what the tests below look at, so that documents of tens of
 // megabytes need not be held.

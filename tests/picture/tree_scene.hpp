@@ -4,8 +4,11 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "picture/picture.hpp"
+#include "picture/sink.hpp"
 
 namespace joinery::pictures::testing {
 
@@ -52,5 +55,12 @@ inline picture label(const std::string& text, point at) {
 
 // The label over the ring over the disc.
 inline picture node_top(const std::string& text, point at) { return blend(label(text, at), node_circle(at)); }
+
+// Keeps every chunk the writer hands it.
+class recording_sink final : public byte_sink {
+ public:
+  void write(std::string_view bytes) override { chunks.emplace_back(bytes); }
+  std::vector<std::string> chunks;
+};
 
 }  // namespace joinery::pictures::testing
