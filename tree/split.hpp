@@ -56,6 +56,13 @@ template <class Join, class Key, class Compare>
       result.right = at->right;
       break;
     }
+    // The sibling asked for one level ago has likely arrived: its inner
+    // child is where the join on the way back up will look next.
+    if (!path.empty()) {
+      const step& last = path.top();
+      const record* sibling = last.went_left ? last.at->right.get() : last.at->left.get();
+      if (sibling != nullptr) __builtin_prefetch(last.went_left ? sibling->left.get() : sibling->right.get());
+    }
     path.push({at, order < 0});
     at = order < 0 ? at->left.get() : at->right.get();
   }
