@@ -16,6 +16,26 @@
 
 namespace joinery {
 
+namespace detail {
+
+// `condition ? yes : no` as a conditional move. The compiler's own choice
+// between a branch and a move goes to the branch in a tree descent, where
+// it is mispredicted at every other level.
+template <class T>
+[[nodiscard]] T* select(bool condition, T* yes, T* no) noexcept {
+#if defined(__GNUC__) && defined(__x86_64__)
+  asm("test %[condition], %[condition]\n\tcmovne %[yes], %[no]"
+      : [no] "+r"(no)
+      : [condition] "r"(condition), [yes] "r"(yes)
+      : "cc");
+  return no;
+#else
+  return condition ? yes : no;
+#endif
+}
+
+}  // namespace detail
+
 template <class Key, class Compare>
 [[nodiscard]] bool is_empty(const tree<Key, Compare>& t) noexcept {
   return !t;
@@ -23,16 +43,26 @@ template <class Key, class Compare>
 
 template <class Key, class Compare>
 [[nodiscard]] bool mem(const std::type_identity_t<Key>& key, const tree<Key, Compare>& t) {
-  for (auto at = t.get(); at != nullptr;) {
+  using record = typename tree<Key, Compare>::record;
+  // Descends to a leaf, keeping the last record whose key is not below
+  // `key`, and compares once at the end. With no early exit the step is a
+  // choice between two pointers, which compiles to conditional moves: a
+  // branch here would be mispredicted at every other level, and each
+  // misprediction would throw away the loads of the next look-up that the
+  // processor had already started.
+  const record* candidate = nullptr;
+  for (const record* at = t.get(); at != nullptr;) {
     // Both children are asked for before the comparison decides between
     // them, so the next record's cache miss starts a comparison earlier.
-    __builtin_prefetch(at->left.get());
-    __builtin_prefetch(at->right.get());
-    const auto order = Compare{}(key, at->key);
-    if (order == 0) return true;
-    at = order < 0 ? at->left.get() : at->right.get();
+    const record* left = at->left.get();
+    const record* right = at->right.get();
+    __builtin_prefetch(left);
+    __builtin_prefetch(right);
+    const bool below = Compare{}(at->key, key) < 0;
+    candidate = detail::select(below, candidate, at);
+    at = detail::select(below, right, left);
   }
-  return false;
+  return candidate != nullptr && Compare{}(key, candidate->key) == 0;
 }
 
 namespace detail {
