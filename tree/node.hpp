@@ -38,15 +38,24 @@ namespace detail {
 // serves nearly every call from a per-thread list. Under AddressSanitizer
 // records bypass it, so that ASan's own quarantine catches any use of a
 // freed record.
+//
+// A record's height chooses its band in the pool: the tall records, few
+// but on every search path, are kept apart from the short ones, so that
+// they lie densely in a few pages and stay in cache.
 template <class Record>
 struct record_storage {
 #if defined(JOINERY_ADDRESS_SANITIZER) || defined(JOINERY_RECORDS_FROM_NEW)
-  [[nodiscard]] static Record* allocate() { return std::allocator<Record>{}.allocate(1); }
-  static void deallocate(Record* r) noexcept { std::allocator<Record>{}.deallocate(r, 1); }
+  [[nodiscard]] static Record* allocate(std::ptrdiff_t) { return std::allocator<Record>{}.allocate(1); }
+  static void deallocate(Record* r, std::ptrdiff_t) noexcept { std::allocator<Record>{}.deallocate(r, 1); }
 #else
   using blocks = pool<sizeof(Record), alignof(Record)>;
-  [[nodiscard]] static Record* allocate() { return static_cast<Record*>(blocks::allocate()); }
-  static void deallocate(Record* r) noexcept { blocks::deallocate(r); }
+  [[nodiscard]] static std::size_t band(std::ptrdiff_t height) noexcept {
+    return static_cast<std::size_t>(std::min<std::ptrdiff_t>(height, blocks::bands)) - 1;
+  }
+  [[nodiscard]] static Record* allocate(std::ptrdiff_t height) {
+    return static_cast<Record*>(blocks::allocate(band(height)));
+  }
+  static void deallocate(Record* r, std::ptrdiff_t height) noexcept { blocks::deallocate(r, band(height)); }
 #endif
 };
 
@@ -161,12 +170,12 @@ template <class Key, class Compare>
                                       tree<Key, Compare> right) {
   using record = typename tree<Key, Compare>::record;
   const std::ptrdiff_t h = 1 + std::max(height(left), height(right));
-  record* storage = detail::record_storage<record>::allocate();
+  record* storage = detail::record_storage<record>::allocate(h);
   try {
     return tree<Key, Compare>(::new (static_cast<void*>(storage))
                                   record(h, std::move(left), std::move(key), std::move(right)));
   } catch (...) {
-    detail::record_storage<record>::deallocate(storage);
+    detail::record_storage<record>::deallocate(storage, h);
     throw;
   }
 }
@@ -181,6 +190,7 @@ void tree<Key, Compare>::release(const record* r) noexcept {
   struct pending_frame {
     pending_frame* next;
     const record* item;
+    std::ptrdiff_t height;  // of the record whose storage this is
   };
   static_assert(sizeof(pending_frame) <= sizeof(record) && alignof(pending_frame) <= alignof(record));
   using storage_of = detail::record_storage<record>;
@@ -190,20 +200,21 @@ void tree<Key, Compare>::release(const record* r) noexcept {
     // taken apart without running the destructors of its two handles.
     const record* first = drop(current->left.root_);
     const record* second = drop(current->right.root_);
+    const std::ptrdiff_t h = current->height;
     current->key.~Key();
     record* storage = const_cast<record*>(current);
     if (first != nullptr && second != nullptr) {
-      pending = ::new (static_cast<void*>(storage)) pending_frame{pending, second};
+      pending = ::new (static_cast<void*>(storage)) pending_frame{pending, second, h};
       current = first;
       continue;
     }
-    storage_of::deallocate(storage);
+    storage_of::deallocate(storage, h);
     if (first != nullptr || second != nullptr) {
       current = first != nullptr ? first : second;
     } else if (pending != nullptr) {
       pending_frame* frame = std::exchange(pending, pending->next);
       current = frame->item;
-      storage_of::deallocate(reinterpret_cast<record*>(frame));
+      storage_of::deallocate(reinterpret_cast<record*>(frame), frame->height);
     } else {
       current = nullptr;
     }

@@ -10,6 +10,12 @@
 // path touches nothing shared. A thread that ends gives its cached blocks
 // back to the central list.
 //
+// Blocks are kept in separate lists by band, a small number the caller
+// chooses per block (records use their height): the few tall records, which
+// every search passes through, are then packed together in a few pages
+// instead of being strewn among the million short ones, and stay in cache.
+// Bands share the slabs, which are cut into batches for one band at a time.
+//
 // Slabs are kept for the life of the process: a block freed is reused by a
 // later allocation of the same size, and the memory held is bounded by the
 // peak number of live blocks (plus one batch per thread and size). Under
@@ -41,6 +47,11 @@ namespace joinery::detail {
 
 template <std::size_t Size, std::size_t Align>
 class pool {
+ public:
+  // Bands 0 to bands - 1.
+  static constexpr std::size_t bands = 12;
+
+ private:
   // What a free block holds. Only the first block of a batch uses more
   // than `next`.
   struct block {
@@ -57,26 +68,26 @@ class pool {
   // 8 KiB, so a batch move is rare for small records and cheap for large.
   static constexpr std::size_t batch = std::clamp<std::size_t>(8192 / Size, 8, 256);
 
-  // Uninitialised storage of `Size` bytes aligned to `Align`.
-  [[nodiscard]] static void* allocate() {
-    cache& c = local_;
+  // Uninitialised storage of `Size` bytes aligned to `Align`, from `band`.
+  [[nodiscard]] static void* allocate(std::size_t band) {
+    cache& c = local_[band];
     if (block* b = c.head) {
       c.head = link(b).next;
       --c.count;
       unpoison(b, Size);
       return b;
     }
-    return allocate_slow();
+    return allocate_slow(band);
   }
 
-  // Gives back a block from `allocate`, from any thread.
-  static void deallocate(void* p) noexcept {
-    cache& c = local_;
+  // Gives back a block that `allocate(band)` made, from any thread.
+  static void deallocate(void* p, std::size_t band) noexcept {
+    cache& c = local_[band];
     if (c.count < c.room) {
       push(c, p);
       return;
     }
-    deallocate_slow(p);
+    deallocate_slow(p, band);
   }
 
   // Bytes taken from the system for slabs so far.
@@ -108,19 +119,21 @@ class pool {
     cache_owner(const cache_owner&) = delete;
     cache_owner& operator=(const cache_owner&) = delete;
     ~cache_owner() {
-      cache& c = local_;
       central& s = shared();
       const std::lock_guard<std::mutex> hold(s.lock);
-      give(s, c.head, c.count);
-      give(s, c.spare, c.spare_count);
-      c = cache{};
-      c.flushed = true;
+      for (std::size_t band = 0; band < bands; ++band) {
+        cache& c = local_[band];
+        give(s, band, c.head, c.count);
+        give(s, band, c.spare, c.spare_count);
+        c = cache{};
+        c.flushed = true;
+      }
     }
   };
 
   struct central {
     std::mutex lock;
-    block* batches = nullptr;  // linked by next_batch
+    block* batches[bands] = {};  // per band, linked by next_batch
     std::byte* carve = nullptr;
     std::byte* carve_end = nullptr;
     std::size_t reserved = 0;
@@ -163,21 +176,22 @@ class pool {
     ++c.count;
   }
 
-  // Puts a list of `count` blocks on the central list; the lock is held.
-  static void give(central& s, block* first, std::size_t count) noexcept {
+  // Puts a list of `count` blocks on the band's central list; the lock is
+  // held.
+  static void give(central& s, std::size_t band, block* first, std::size_t count) noexcept {
     if (first == nullptr) return;
     block head = link(first);
-    head.next_batch = s.batches;
+    head.next_batch = s.batches[band];
     head.count = count;
-    s.batches = set_link(first, head);
+    s.batches[band] = set_link(first, head);
   }
 
-  // Takes a batch from the central list, or carves one from a slab; the
-  // lock is held.
-  static block* take(central& s, std::size_t& count) {
-    if (block* first = s.batches) {
+  // Takes a batch from the band's central list, or carves one from a slab;
+  // the lock is held.
+  static block* take(central& s, std::size_t band, std::size_t& count) {
+    if (block* first = s.batches[band]) {
       const block head = link(first);
-      s.batches = head.next_batch;
+      s.batches[band] = head.next_batch;
       count = head.count;
       return first;
     }
@@ -203,20 +217,20 @@ class pool {
     return first;
   }
 
-  static void* allocate_slow() {
-    cache& c = local_;
+  static void* allocate_slow(std::size_t band) {
+    cache& c = local_[band];
     if (c.spare != nullptr) {
       c.head = std::exchange(c.spare, nullptr);
       c.count = std::exchange(c.spare_count, 0);
-      return allocate();
+      return allocate(band);
     }
     central& s = shared();
     std::unique_lock<std::mutex> hold(s.lock);
     std::size_t count = 0;
-    block* first = take(s, count);
+    block* first = take(s, band, count);
     if (c.flushed) {
       // The thread is ending: hand out one block, the rest go back.
-      give(s, link(first).next, count - 1);
+      give(s, band, link(first).next, count - 1);
     } else {
       hold.unlock();
       start(c);
@@ -227,12 +241,12 @@ class pool {
     return first;
   }
 
-  static void deallocate_slow(void* p) noexcept {
-    cache& c = local_;
+  static void deallocate_slow(void* p, std::size_t band) noexcept {
+    cache& c = local_[band];
     if (c.flushed) {
       central& s = shared();
       const std::lock_guard<std::mutex> hold(s.lock);
-      give(s, set_link(p, {nullptr, nullptr, 0}), 1);
+      give(s, band, set_link(p, {nullptr, nullptr, 0}), 1);
       return;
     }
     if (c.room == 0) {
@@ -243,7 +257,7 @@ class pool {
       if (c.spare != nullptr) {
         central& s = shared();
         const std::lock_guard<std::mutex> hold(s.lock);
-        give(s, c.spare, c.spare_count);
+        give(s, band, c.spare, c.spare_count);
       }
       c.spare = std::exchange(c.head, nullptr);
       c.spare_count = std::exchange(c.count, 0);
@@ -260,7 +274,7 @@ class pool {
     c.room = batch;
   }
 
-  static constinit inline thread_local cache local_{};
+  static constinit inline thread_local cache local_[bands]{};
 };
 
 }  // namespace joinery::detail

@@ -50,19 +50,19 @@ blocks_outcome exercise(std::size_t count) {
   blocks_outcome outcome;
   std::vector<void*> held(count);
   for (std::size_t i = 0; i < count; ++i) {
-    held[i] = blocks::allocate();
+    held[i] = blocks::allocate(0);
     outcome.aligned &= reinterpret_cast<std::uintptr_t>(held[i]) % Align == 0;
     stamp<Size>(held[i], i);
   }
   for (std::size_t i = 0; i < count; ++i) outcome.intact &= sealed<Size>(held[i], i);
-  for (void* p : held) blocks::deallocate(p);
+  for (void* p : held) blocks::deallocate(p, 0);
   const std::size_t reserved = blocks::reserved_bytes();
   for (auto& p : held) {
-    p = blocks::allocate();
+    p = blocks::allocate(0);
     stamp<Size>(p, 7);
   }
   outcome.reused = blocks::reserved_bytes() == reserved;
-  for (void* p : held) blocks::deallocate(p);
+  for (void* p : held) blocks::deallocate(p, 0);
   return outcome;
 }
 
@@ -83,6 +83,29 @@ TEST(Pool, BlocksAreAlignedDistinctAndReused) {
   }
 }
 
+// Bands keep their blocks apart: a block freed into one band is handed out
+// again by that band only, and the bands' batches are cut from the same
+// slabs, so a band costs a batch, not a slab of its own.
+TEST(Pool, BandsReuseTheirOwnBlocksAndShareSlabs) {
+  constexpr std::size_t size = 72;
+  using blocks = detail::pool<size, 8>;
+  void* first = blocks::allocate(0);
+  const std::size_t reserved = blocks::reserved_bytes();
+  std::vector<void*> others;
+  for (std::size_t band = 1; band < blocks::bands; ++band) others.push_back(blocks::allocate(band));
+  // Twelve batches of about 8 KiB fit in two slabs of 64 KiB.
+  EXPECT_LE(blocks::reserved_bytes(), 2 * reserved) << "bands took slabs of their own";
+  blocks::deallocate(first, 0);
+  for (std::size_t band = 1; band < blocks::bands; ++band) {
+    void* p = blocks::allocate(band);
+    EXPECT_NE(p, first) << "band " << band << " handed out a block freed into band 0";
+    blocks::deallocate(p, band);
+  }
+  EXPECT_EQ(blocks::allocate(0), first);
+  blocks::deallocate(first, 0);
+  for (std::size_t band = 1; band < blocks::bands; ++band) blocks::deallocate(others[band - 1], band);
+}
+
 // Threads hand blocks to one another through a shared queue, so that most
 // blocks are freed by a thread other than the one that allocated them, and
 // are then reused by the freeing thread. Every block carries a seal set by
@@ -93,6 +116,7 @@ TEST(Pool, BlocksFreedOnAnotherThreadAreReusedSafely) {
   struct sealed_block {
     void* p;
     std::uint64_t seal;
+    std::size_t band;
   };
   std::mutex lock;
   std::deque<sealed_block> queue;
@@ -104,12 +128,13 @@ TEST(Pool, BlocksFreedOnAnotherThreadAreReusedSafely) {
     workers.emplace_back([&, id] {
       for (int round = 0; round < rounds; ++round) {
         const std::uint64_t seal = static_cast<std::uint64_t>(id) << 32 | static_cast<std::uint64_t>(round);
-        void* p = blocks::allocate();
+        const std::size_t band = static_cast<std::size_t>(round) % blocks::bands;
+        void* p = blocks::allocate(band);
         stamp<size>(p, seal);
-        sealed_block taken{nullptr, 0};
+        sealed_block taken{nullptr, 0, 0};
         {
           const std::lock_guard<std::mutex> hold(lock);
-          queue.push_back({p, seal});
+          queue.push_back({p, seal, band});
           // Keep a backlog, so that blocks wait long enough to change hands.
           if (queue.size() > 1000 || round % 3 == 0) {
             taken = queue.front();
@@ -118,7 +143,7 @@ TEST(Pool, BlocksFreedOnAnotherThreadAreReusedSafely) {
         }
         if (taken.p != nullptr) {
           spoiled[id] += !sealed<size>(taken.p, taken.seal);
-          blocks::deallocate(taken.p);
+          blocks::deallocate(taken.p, taken.band);
         }
       }
     });
@@ -126,7 +151,7 @@ TEST(Pool, BlocksFreedOnAnotherThreadAreReusedSafely) {
   for (auto& worker : workers) worker.join();
   for (const sealed_block& b : queue) {
     EXPECT_TRUE(sealed<size>(b.p, b.seal));
-    blocks::deallocate(b.p);
+    blocks::deallocate(b.p, b.band);
   }
   for (int id = 0; id < threads; ++id) EXPECT_EQ(spoiled[id], 0) << "thread " << id;
 }
@@ -137,9 +162,12 @@ TEST(Pool, AThreadThatEndsGivesItsBlocksBack) {
   constexpr std::size_t size = 88;
   using blocks = detail::pool<size, 8>;
   const auto churn = [] {
-    std::vector<void*> held(3 * blocks::batch + 1);
-    for (auto& p : held) p = blocks::allocate();
-    for (void* p : held) blocks::deallocate(p);
+    // Every band, so that each band's cache must be given back.
+    for (std::size_t band = 0; band < blocks::bands; ++band) {
+      std::vector<void*> held(3 * blocks::batch + 1);
+      for (auto& p : held) p = blocks::allocate(band);
+      for (void* p : held) blocks::deallocate(p, band);
+    }
   };
   std::thread(churn).join();
   const std::size_t reserved = blocks::reserved_bytes();
@@ -156,13 +184,13 @@ TEST(Pool, BlocksFreedAfterTheThreadCacheIsGoneAreKept) {
   struct late_holder {
     std::vector<void*> held;
     ~late_holder() {
-      held.push_back(blocks::allocate());
-      for (void* p : held) blocks::deallocate(p);
+      held.push_back(blocks::allocate(0));
+      for (void* p : held) blocks::deallocate(p, 0);
     }
   };
   const auto run = [] {
     thread_local late_holder late;
-    for (std::size_t i = 0; i < 2 * blocks::batch + 3; ++i) late.held.push_back(blocks::allocate());
+    for (std::size_t i = 0; i < 2 * blocks::batch + 3; ++i) late.held.push_back(blocks::allocate(0));
   };
   std::thread(run).join();
   const std::size_t reserved = blocks::reserved_bytes();
