@@ -86,14 +86,14 @@ class tree {
   tree(tree&& other) noexcept : root_(std::exchange(other.root_, nullptr)) {}
   tree& operator=(const tree& other) noexcept {
     retain(other.root_);
-    release(std::exchange(root_, other.root_));
+    drop_handle(std::exchange(root_, other.root_));
     return *this;
   }
   tree& operator=(tree&& other) noexcept {
-    if (this != &other) release(std::exchange(root_, std::exchange(other.root_, nullptr)));
+    if (this != &other) drop_handle(std::exchange(root_, std::exchange(other.root_, nullptr)));
     return *this;
   }
-  ~tree() { release(root_); }
+  ~tree() { drop_handle(root_); }
 
   [[nodiscard]] bool is_node() const noexcept { return root_ != nullptr; }
   explicit operator bool() const noexcept { return root_ != nullptr; }
@@ -124,6 +124,11 @@ class tree {
     return r->refs_.fetch_sub(1, std::memory_order_acq_rel) == 1 ? r : nullptr;
   }
   static void release(const record* r) noexcept;
+  // What a handle does when it lets go of `r`. Many handles that die were
+  // moved from, so the test for null is kept inline, out of `release`.
+  static void drop_handle(const record* r) noexcept {
+    if (r != nullptr) release(r);
+  }
 
   const record* root_ = nullptr;
 };
