@@ -95,8 +95,9 @@ template <class Key, class Compare>
 // add_gen(join_avl, k, t).
 struct join_avl_fn {
   template <class Key, class Compare>
-  [[nodiscard]] tree<Key, Compare> operator()(tree<Key, Compare> left, std::type_identity_t<Key> key,
-                                              tree<Key, Compare> right) const {
+  [[nodiscard]] JOINERY_ALWAYS_INLINE tree<Key, Compare> operator()(tree<Key, Compare> left,
+                                                                    std::type_identity_t<Key> key,
+                                                                    tree<Key, Compare> right) const {
     if (height(left) > height(right) + 1) return join_avl_right(std::move(left), std::move(key), std::move(right));
     if (height(right) > height(left) + 1) return join_avl_left(std::move(left), std::move(key), std::move(right));
     return node(std::move(left), std::move(key), std::move(right));
