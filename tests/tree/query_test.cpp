@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <compare>
 #include <forward_list>
 #include <string>
 #include <vector>
@@ -27,6 +30,48 @@ TEST(IsEmptyAndMem, FollowOneSearchPath) {
     bool expected;
   } rows[] = {{t1, 5, true}, {t1, 10, false}, {t2, 8, true}, {t1, 0, false}, {t1, 1, true}, {t1, 6, true}};
   for (const auto& row : rows) EXPECT_EQ(mem(row.key, parse_shape(row.tree)), row.expected) << row.key;
+}
+
+// Every probe below, at and above each key of trees of several shapes
+// (balanced, chains both ways, a zig-zag): the search runs to a leaf and
+// decides at the end, so each way of leaving the path is tried.
+TEST(IsEmptyAndMem, AnswerForEveryProbe) {
+  const char* const shapes[] = {t1,
+                                t2,
+                                p7,
+                                "1",
+                                "(1 2 .)",
+                                "(. 1 2)",
+                                "(. 1 (. 2 (. 3 (. 4 .))))",
+                                "((((1 2 .) 3 .) 4 .) 5 .)",
+                                "(1 2 ((. 3 4) 5 .))"};
+  for (const char* shape : shapes) {
+    const int_tree t = parse_shape(shape);
+    const std::vector<int> keys = elements(t);
+    for (int probe = 0; probe <= 12; ++probe) {
+      const bool present = std::find(keys.begin(), keys.end(), probe) != keys.end();
+      EXPECT_EQ(mem(probe, t), present) << shape << " probed with " << probe;
+    }
+  }
+}
+
+// Keys that the ordering holds equivalent are the same key to `mem`.
+struct ignoring_case {
+  std::weak_ordering operator()(const std::string& a, const std::string& b) const {
+    return std::lexicographical_compare_three_way(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+      return std::tolower(static_cast<unsigned char>(x)) <=> std::tolower(static_cast<unsigned char>(y));
+    });
+  }
+};
+
+TEST(IsEmptyAndMem, FindEquivalentKeys) {
+  tree<std::string, ignoring_case> t;
+  for (const char* word : {"pear", "Apple", "fig", "Quince", "date"}) t = add(std::string(word), t);
+  EXPECT_TRUE(mem(std::string("APPLE"), t));
+  EXPECT_TRUE(mem(std::string("quince"), t));
+  EXPECT_TRUE(mem(std::string("Fig"), t));
+  EXPECT_FALSE(mem(std::string("figs"), t));
+  EXPECT_FALSE(mem(std::string("appl"), t));
 }
 
 TEST(Traversals, VisitKeysInAscendingOrder) {
