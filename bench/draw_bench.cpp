@@ -210,8 +210,10 @@ int main(int argc, char** argv) {
   const struct {
     const char* name;
     std::size_t n;
-    int iterations;  // 0: as many as Google Benchmark wants
-  } sizes[] = {{"draw_1e4", 10'000, 0}, {"draw_1e5", 100'000, 0}, {"draw_1e6", 1'000'000, 2}};
+    // Fixed, so that repetitions interleaved at random all run as many
+    // (Google Benchmark refuses to aggregate repetitions whose counts differ).
+    int iterations;
+  } sizes[] = {{"draw_1e4", 10'000, 40}, {"draw_1e5", 100'000, 5}, {"draw_1e6", 1'000'000, 2}};
   for (const auto& size : sizes) {
     const std::size_t n = size.n;
     auto* ours = benchmark::RegisterBenchmark((std::string(size.name) + "/ours").c_str(),
@@ -220,7 +222,7 @@ int main(int argc, char** argv) {
                                                   [n](benchmark::State& state) { fwrite_baseline(state, n); });
     for (auto* b : {ours, baseline}) {
       b->Unit(benchmark::kMillisecond)->UseRealTime();
-      if (size.iterations > 0) b->Iterations(size.iterations);
+      b->Iterations(size.iterations);
     }
   }
   benchmark::Initialize(&argc, argv);

@@ -93,18 +93,32 @@ std::pair<double, double> bytes_per_item(Build build, std::size_t items) {
   return received ? std::pair{figures[0], figures[1]} : std::pair{-1.0, -1.0};
 }
 
+// How many times each half of a workload runs per repetition. Fixed, not
+// left to Google Benchmark: with repetitions interleaved at random it would
+// choose afresh for each one, and it refuses to aggregate repetitions whose
+// counts differ. Chosen so that each repetition takes a good part of a
+// second.
+struct iterations {
+  int ours = 1;
+  int baseline = 1;
+};
+
 // Registers `NAME/ours` and `NAME/std`. Each function is a whole benchmark
 // body (it runs the `for (auto _ : state)` loop itself).
 template <class Ours, class Baseline>
-void workload(const std::string& name, double target, Ours ours, Baseline baseline) {
+void workload(const std::string& name, double target, Ours ours, Baseline baseline, iterations runs = {}) {
   benchmark::RegisterBenchmark((name + "/ours").c_str(),
                                [ours, target](benchmark::State& state) {
                                  ours(state);
                                  state.counters["target"] = target;
                                })
       ->Unit(benchmark::kMillisecond)
-      ->UseRealTime();
-  benchmark::RegisterBenchmark((name + "/std").c_str(), baseline)->Unit(benchmark::kMillisecond)->UseRealTime();
+      ->UseRealTime()
+      ->Iterations(runs.ours);
+  benchmark::RegisterBenchmark((name + "/std").c_str(), baseline)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime()
+      ->Iterations(runs.baseline);
 }
 
 // Reports a measured size per node, with the target (or 0 for none).

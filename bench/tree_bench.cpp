@@ -172,7 +172,7 @@ void register_all() {
   // first operand of ours is the large set, since the work follows the
   // second.
   const auto pair_workloads = [](const char* name, double target, auto ours_op, auto std_op, auto first, auto second,
-                                 auto std_first, auto std_second) {
+                                 auto std_first, auto std_second, iterations runs = {}) {
     workload(
         name, target,
         [=](benchmark::State& state) {
@@ -192,7 +192,8 @@ void register_all() {
             benchmark::DoNotOptimize(result.size());
             discard(state, result);
           }
-        });
+        },
+        runs);
   };
   const auto ours_union = [](const set& x, const set& y) { return union_(x, y); };
   const auto ours_inter = [](const set& x, const set& y) { return inter(x, y); };
@@ -203,14 +204,14 @@ void register_all() {
   pair_workloads("union", 0.6, ours_union, baseline_union, &fixtures::a, &fixtures::b, &fixtures::std_a,
                  &fixtures::std_b);
   pair_workloads("union_1000", 0.05, ours_union, baseline_union, &fixtures::a, &fixtures::small, &fixtures::std_a,
-                 &fixtures::std_small);
+                 &fixtures::std_small, {100, 3});
   pair_workloads("inter", 1.0, ours_inter, baseline_inter, &fixtures::a, &fixtures::b, &fixtures::std_a,
                  &fixtures::std_b);
   pair_workloads("inter_1000", 0.05, ours_inter, baseline_inter, &fixtures::a, &fixtures::small, &fixtures::std_a,
-                 &fixtures::std_small);
+                 &fixtures::std_small, {100, 3});
   pair_workloads("diff", 0.6, ours_diff, baseline_diff, &fixtures::a, &fixtures::b, &fixtures::std_a, &fixtures::std_b);
   pair_workloads("diff_1000", 0.05, ours_diff, baseline_diff, &fixtures::a, &fixtures::small, &fixtures::std_a,
-                 &fixtures::std_small);
+                 &fixtures::std_small, {100, 3});
 
   workload(
       "mem", 0.8,
@@ -247,7 +248,8 @@ void register_all() {
           for (key k : d.std_a) sum += k;
           benchmark::DoNotOptimize(sum);
         }
-      });
+      },
+      {10, 3});
 
   workload(
       "remove", 2.0,
@@ -284,7 +286,8 @@ void register_all() {
         for (auto _ : state) {
           benchmark::DoNotOptimize(std::equal(d.std_a.begin(), d.std_a.end(), copy.begin(), copy.end()));
         }
-      });
+      },
+      {5, 3});
 }
 
 }  // namespace
