@@ -152,13 +152,22 @@ void draw_ours(benchmark::State& state, std::size_t n) {
   drawings[n].bytes = bytes;
 }
 
-void fwrite_baseline(benchmark::State& state, std::size_t n) {
-  const auto known = drawings.find(n);
-  if (known == drawings.end()) {
-    state.SkipWithError("run draw_N/ours first: it tells how many bytes to write");
-    return;
+// The size of the document for n keys: what the ours side found, or, when
+// the baseline happens to run first (repetitions are interleaved at
+// random), one drawing made here, outside any measurement.
+std::uintmax_t document_size(std::size_t n) {
+  drawn& known = drawings[n];
+  if (known.bytes == 0) {
+    const std::string file = scratch_file("size");
+    joinery::drawing::draw([](std::int64_t k) { return std::to_string(k); }, file, random_tree(n));
+    known.bytes = std::filesystem::file_size(file);
+    std::filesystem::remove(file);
   }
-  const std::uintmax_t bytes = known->second.bytes;
+  return known.bytes;
+}
+
+void fwrite_baseline(benchmark::State& state, std::size_t n) {
+  const std::uintmax_t bytes = document_size(n);
   const std::string file = scratch_file("fwrite");
   const std::vector<char> block(block_size, 'x');
   for (auto _ : state) {
@@ -182,8 +191,9 @@ void fwrite_baseline(benchmark::State& state, std::size_t n) {
   state.counters["document_bytes"] = static_cast<double>(bytes);
 }
 
-// The ours side stores its throughput here when it finishes, so the std side
-// can state the share; Google Benchmark runs them in registration order.
+// The ours side stores its throughput here when it finishes, so that a std
+// side reported after it can state the share (scripts/bench computes the
+// ratios from the medians in any case).
 class share_reporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
