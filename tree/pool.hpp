@@ -18,7 +18,8 @@
 //
 // Slabs are kept for the life of the process: a block freed is reused by a
 // later allocation of the same size, and the memory held is bounded by the
-// peak number of live blocks (plus one batch per thread and size). Under
+// peak number of live blocks (plus up to two batches per thread, size and
+// band). Under
 // AddressSanitizer the blocks on free lists are poisoned, so a use of a
 // freed block is reported; the records themselves then bypass the pool
 // altogether (see node.hpp), so that ASan's quarantine sees every record.
@@ -47,11 +48,6 @@ namespace joinery::detail {
 
 template <std::size_t Size, std::size_t Align>
 class pool {
- public:
-  // Bands 0 to bands - 1.
-  static constexpr std::size_t bands = 12;
-
- private:
   // What a free block holds. Only the first block of a batch uses more
   // than `next`.
   struct block {
@@ -67,6 +63,9 @@ class pool {
   // Blocks moved between a thread and the central list at a time: about
   // 8 KiB, so a batch move is rare for small records and cheap for large.
   static constexpr std::size_t batch = std::clamp<std::size_t>(8192 / Size, 8, 256);
+
+  // Bands are numbered 0 to bands - 1.
+  static constexpr std::size_t bands = 12;
 
   // Uninitialised storage of `Size` bytes aligned to `Align`, from `band`.
   [[nodiscard]] static void* allocate(std::size_t band) {
