@@ -71,7 +71,7 @@ class pool {
   [[nodiscard]] static void* allocate(std::size_t band) {
     cache& c = local_[band];
     if (block* b = c.head) {
-      c.head = link(b).next;
+      c.head = next_of(b);
       --c.count;
       unpoison(b, Size);
       return b;
@@ -103,7 +103,8 @@ class pool {
   // destructible, so it stays usable after the thread's `cache_owner` has
   // flushed it (a record freed by a later thread_local destructor then goes
   // straight to the central list).
-  struct cache {
+  // A cache line each, so that finding a band's cache is one shift.
+  struct alignas(64) cache {
     block* head = nullptr;
     std::size_t count = 0;  // blocks in `head`
     std::size_t room = 0;   // how many `head` may hold; 0 until first use and after the flush
@@ -163,6 +164,12 @@ class pool {
     poison(b, sizeof(block));
     return copy;
   }
+  static block* next_of(block* b) noexcept {
+    unpoison(b, sizeof(block*));
+    block* const next = b->next;
+    poison(b, sizeof(block*));
+    return next;
+  }
   static block* set_link(void* p, const block& links) noexcept {
     unpoison(p, sizeof(block));
     block* b = ::new (p) block(links);
@@ -170,8 +177,14 @@ class pool {
     return b;
   }
 
+  // Only `next` is written: the other links of a block are read only where
+  // `give` has just set them, at the head of a batch.
   static void push(cache& c, void* p) noexcept {
-    c.head = set_link(p, {c.head, nullptr, 0});
+    unpoison(p, sizeof(block));
+    block* b = ::new (p) block;
+    b->next = c.head;
+    poison(p, Size);
+    c.head = b;
     ++c.count;
   }
 
@@ -179,10 +192,7 @@ class pool {
   // held.
   static void give(central& s, std::size_t band, block* first, std::size_t count) noexcept {
     if (first == nullptr) return;
-    block head = link(first);
-    head.next_batch = s.batches[band];
-    head.count = count;
-    s.batches[band] = set_link(first, head);
+    s.batches[band] = set_link(first, {next_of(first), s.batches[band], count});
   }
 
   // Takes a batch from the band's central list, or carves one from a slab;
@@ -229,11 +239,11 @@ class pool {
     block* first = take(s, band, count);
     if (c.flushed) {
       // The thread is ending: hand out one block, the rest go back.
-      give(s, band, link(first).next, count - 1);
+      give(s, band, next_of(first), count - 1);
     } else {
       hold.unlock();
       start(c);
-      c.head = link(first).next;
+      c.head = next_of(first);
       c.count = count - 1;
     }
     unpoison(first, Size);
