@@ -42,6 +42,9 @@ template <class Join, class Key, class Compare>
   };
   detail::small_stack<step> path;
   split_result<Key, Compare> result;
+  // The subtree left behind one level up, and whether it is a right one.
+  const record* sibling = nullptr;
+  bool sibling_is_right = false;
   for (const record* at = t.get(); at != nullptr;) {
     // One child is the next step of the descent and the other is joined on
     // the way back up: asking for both now overlaps their cache misses with
@@ -58,13 +61,12 @@ template <class Join, class Key, class Compare>
     }
     // The sibling asked for one level ago has likely arrived: its inner
     // child is where the join on the way back up will look next.
-    if (!path.empty()) {
-      const step& last = path.top();
-      const record* sibling = last.went_left ? last.at->right.get() : last.at->left.get();
-      if (sibling != nullptr) __builtin_prefetch(last.went_left ? sibling->left.get() : sibling->right.get());
-    }
-    path.push({at, order < 0});
-    at = order < 0 ? at->left.get() : at->right.get();
+    if (sibling != nullptr) __builtin_prefetch(sibling_is_right ? sibling->left.get() : sibling->right.get());
+    const bool went_left = order < 0;
+    path.push({at, went_left});
+    sibling = went_left ? at->right.get() : at->left.get();
+    sibling_is_right = went_left;
+    at = went_left ? at->left.get() : at->right.get();
   }
   while (!path.empty()) {
     const step up = path.pop();
