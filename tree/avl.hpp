@@ -48,15 +48,30 @@ template <class Key, class Compare>
     spine.push(at);
     at = at->right.get();
   }
-  tree<Key, Compare> joined = node(at->right, std::move(key), std::move(right));
-  tree<Key, Compare> result = height(joined) <= height(at->left) + 1
-                                  ? node(at->left, at->key, std::move(joined))
-                                  : rotate_left(node(at->left, at->key, rotate_right(joined)));
+  // The rotations below are made in one step, each as the node it would
+  // give, so that no record is built only to be taken apart at once; the
+  // shapes are those of the rotations themselves.
+  tree<Key, Compare> result;
+  const std::ptrdiff_t joined_height = 1 + std::max(height(at->right), height(right));
+  if (joined_height <= height(at->left) + 1) {
+    result = node(at->left, at->key, node(at->right, std::move(key), std::move(right)));
+  } else if (const auto& inner = at->right) {
+    // rotate_left(node(at->left, at->key, rotate_right(node(inner, key, right))))
+    result =
+        node(node(at->left, at->key, inner->left), inner->key, node(inner->right, std::move(key), std::move(right)));
+  } else {
+    // Heights made by `node` never lead here; should they, this fails as
+    // the right rotation would.
+    result = rotate_right(node(at->right, std::move(key), std::move(right)));
+  }
   while (!spine.empty()) {
     const record* up = spine.pop();
-    const bool balanced = height(result) <= height(up->left) + 1;
-    tree<Key, Compare> rebuilt = node(up->left, up->key, std::move(result));
-    result = balanced ? std::move(rebuilt) : rotate_left(rebuilt);
+    if (height(result) <= height(up->left) + 1) {
+      result = node(up->left, up->key, std::move(result));
+    } else {
+      // rotate_left(node(up->left, up->key, result))
+      result = node(node(up->left, up->key, result->left), result->key, result->right);
+    }
   }
   return result;
 }
@@ -75,15 +90,26 @@ template <class Key, class Compare>
     spine.push(at);
     at = at->left.get();
   }
-  tree<Key, Compare> joined = node(std::move(left), std::move(key), at->left);
-  tree<Key, Compare> result = height(joined) <= height(at->right) + 1
-                                  ? node(std::move(joined), at->key, at->right)
-                                  : rotate_right(node(rotate_left(joined), at->key, at->right));
+  tree<Key, Compare> result;
+  const std::ptrdiff_t joined_height = 1 + std::max(height(left), height(at->left));
+  if (joined_height <= height(at->right) + 1) {
+    result = node(node(std::move(left), std::move(key), at->left), at->key, at->right);
+  } else if (const auto& inner = at->left) {
+    // rotate_right(node(rotate_left(node(left, key, inner)), at->key, at->right))
+    result =
+        node(node(std::move(left), std::move(key), inner->left), inner->key, node(inner->right, at->key, at->right));
+  } else {
+    // As above: unreachable, and failing as the left rotation would.
+    result = rotate_left(node(std::move(left), std::move(key), at->left));
+  }
   while (!spine.empty()) {
     const record* up = spine.pop();
-    const bool balanced = height(result) <= height(up->right) + 1;
-    tree<Key, Compare> rebuilt = node(std::move(result), up->key, up->right);
-    result = balanced ? std::move(rebuilt) : rotate_right(rebuilt);
+    if (height(result) <= height(up->right) + 1) {
+      result = node(std::move(result), up->key, up->right);
+    } else {
+      // rotate_right(node(result, up->key, up->right))
+      result = node(result->left, result->key, node(result->right, up->key, up->right));
+    }
   }
   return result;
 }
