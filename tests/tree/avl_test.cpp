@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "shape.hpp"
 #include "tree/tree.hpp"
@@ -72,6 +75,50 @@ TEST(JoinAvl, OneSidedJoinsAndRotationsRefuseUnsuitableTrees) {
   EXPECT_EQ(message_of([&] { return rotate_right(single); }), "Failure(\"rotate_right\")");
   EXPECT_EQ(message_of([&] { return join_avl_right(int_tree{}, 5, single); }), "Failure(\"impossible\")");
   EXPECT_EQ(message_of([&] { return join_avl_left(single, 5, int_tree{}); }), "Failure(\"impossible\")");
+}
+
+// The AVL join written plainly: one call per level of the spine, every
+// rotation made by rotate_left and rotate_right on a node built for it.
+int_tree plain_join(const int_tree& l, int k, const int_tree& r) {
+  if (height(l) > height(r) + 1) {
+    const int_tree joined = height(l->right) <= height(r) + 1 ? node(l->right, k, r) : plain_join(l->right, k, r);
+    if (height(l->right) <= height(r) + 1 && height(joined) > height(l->left) + 1)
+      return rotate_left(node(l->left, l->key, rotate_right(joined)));
+    const int_tree rebuilt = node(l->left, l->key, joined);
+    return height(joined) <= height(l->left) + 1 ? rebuilt : rotate_left(rebuilt);
+  }
+  if (height(r) > height(l) + 1) {
+    const int_tree joined = height(r->left) <= height(l) + 1 ? node(l, k, r->left) : plain_join(l, k, r->left);
+    if (height(r->left) <= height(l) + 1 && height(joined) > height(r->right) + 1)
+      return rotate_right(node(rotate_left(joined), r->key, r->right));
+    const int_tree rebuilt = node(joined, r->key, r->right);
+    return height(joined) <= height(r->right) + 1 ? rebuilt : rotate_right(rebuilt);
+  }
+  return node(l, k, r);
+}
+
+// Random balanced trees of every size up to 60 on each side, joined around
+// a key between them: the shapes must be those of the plain join, rotation
+// for rotation.
+TEST(JoinAvl, MatchesThePlainJoinOnRandomTrees) {
+  std::mt19937 random(7);
+  const auto random_tree = [&](int count, int base) {
+    std::vector<int> keys(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) keys[static_cast<std::size_t>(i)] = base + i;
+    std::shuffle(keys.begin(), keys.end(), random);
+    int_tree t;
+    for (int key : keys) t = add(key, t);
+    return t;
+  };
+  for (int left_size = 0; left_size <= 60; ++left_size) {
+    for (int right_size = 0; right_size <= 60; right_size += (left_size % 7 == 0 ? 1 : 13)) {
+      const int_tree l = random_tree(left_size, 0);
+      const int_tree r = random_tree(right_size, 1000);
+      const int_tree joined = join_avl(l, 500, r);
+      ASSERT_EQ(shape(joined), shape(plain_join(l, 500, r))) << shape(l) << " 500 " << shape(r);
+      ASSERT_EQ(testing::verify(joined).fault, "");
+    }
+  }
 }
 
 TEST(Rotations, RebuildTwoRecordsAndShareTheRest) {
