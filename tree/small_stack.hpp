@@ -1,62 +1,84 @@
-// A stack that keeps its first entries inline and spills to the heap only
+// A stack that keeps its first entries inline and moves to the heap only
 // beyond them. The traversals and the bottom-up rebuilds of the tree
 // operations keep their paths here instead of on the call stack, so a
 // degenerate tree cannot overflow it, while a balanced tree (height below
 // 64 for any set that fits in memory) never allocates.
 //
-// The inline entries are raw storage, constructed by `push` and destroyed by
-// `pop`: a stack is made for every split and join, and zeroing its whole
-// inline array each time would cost more than the work it holds.
+// The entries live in one run of slots, inline at first, between `base_`
+// and `top_`; a push onto a full run moves it to a heap run twice as long.
+// A push or a pop is then one comparison and one pointer step: a stack is
+// made for every split and join, and its cost is part of every update.
+// Inline slots are raw storage, constructed by `push` and destroyed by `pop`,
+// so making a stack writes nothing but its three pointers.
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <new>
+#include <type_traits>
 #include <utility>
-#include <vector>
 
 namespace joinery::detail {
 
 template <class T, std::size_t Inline = 64>
 class small_stack {
+  static_assert(std::is_nothrow_move_constructible_v<T>, "entries are moved when the stack grows");
+
  public:
-  small_stack() noexcept {}
+  small_stack() noexcept : base_(inline_slots()), top_(base_), end_(base_ + Inline) {}
   small_stack(const small_stack&) = delete;
   small_stack& operator=(const small_stack&) = delete;
-  ~small_stack() { std::destroy_n(slot(0), std::min(size_, Inline)); }
-
-  [[nodiscard]] bool empty() const noexcept { return size_ == 0; }
-  [[nodiscard]] std::size_t size() const noexcept { return size_; }
-
-  void push(T value) {
-    if (size_ < Inline) {
-      ::new (static_cast<void*>(slot(size_))) T(std::move(value));
-    } else {
-      spill_.push_back(std::move(value));
-    }
-    ++size_;
+  ~small_stack() {
+    std::destroy(base_, top_);
+    if (base_ != inline_slots()) deallocate(base_, capacity());
   }
 
-  [[nodiscard]] T& top() noexcept { return size_ <= Inline ? *slot(size_ - 1) : spill_.back(); }
+  [[nodiscard]] bool empty() const noexcept { return top_ == base_; }
+  [[nodiscard]] std::size_t size() const noexcept { return static_cast<std::size_t>(top_ - base_); }
 
-  T pop() {
-    T value = std::move(top());
-    if (size_ > Inline) {
-      spill_.pop_back();
-    } else {
-      std::destroy_at(slot(size_ - 1));
-    }
-    --size_;
+  void push(T value) {
+    if (top_ == end_) grow();
+    ::new (static_cast<void*>(top_)) T(std::move(value));
+    ++top_;
+  }
+
+  [[nodiscard]] T& top() noexcept { return top_[-1]; }
+
+  T pop() noexcept {
+    --top_;
+    T value = std::move(*top_);
+    std::destroy_at(top_);
     return value;
   }
 
  private:
-  T* slot(std::size_t i) noexcept { return std::launder(reinterpret_cast<T*>(storage_ + i * sizeof(T))); }
+  T* inline_slots() noexcept { return std::launder(reinterpret_cast<T*>(storage_)); }
+  [[nodiscard]] std::size_t capacity() const noexcept { return static_cast<std::size_t>(end_ - base_); }
+
+  static T* allocate(std::size_t n) {
+    return static_cast<T*>(::operator new (n * sizeof(T), std::align_val_t{alignof(T)}));
+  }
+  static void deallocate(T* p, std::size_t n) noexcept {
+    ::operator delete (static_cast<void*>(p), n * sizeof(T), std::align_val_t{alignof(T)});
+  }
+
+  // Moves the entries to a heap run of twice the length.
+  void grow() {
+    const std::size_t count = size();
+    const std::size_t longer = 2 * capacity();
+    T* fresh = allocate(longer);
+    std::uninitialized_move(base_, top_, fresh);
+    std::destroy(base_, top_);
+    if (base_ != inline_slots()) deallocate(base_, capacity());
+    base_ = fresh;
+    top_ = fresh + count;
+    end_ = fresh + longer;
+  }
 
   alignas(T) std::byte storage_[Inline * sizeof(T)];
-  std::vector<T> spill_;
-  std::size_t size_ = 0;
+  T* base_;
+  T* top_;
+  T* end_;
 };
 
 }  // namespace joinery::detail
