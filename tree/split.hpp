@@ -42,9 +42,16 @@ template <class Join, class Key, class Compare>
   };
   detail::small_stack<step> path;
   split_result<Key, Compare> result;
-  // The subtree left behind one level up, and whether it is a right one.
-  const record* sibling = nullptr;
-  bool sibling_is_right = false;
+  // The joins on the way back up walk down the inner spines of the subtrees
+  // that the descent leaves behind: the left spine of the latest right
+  // subtree left behind, about as far as the descent has gone right since,
+  // and the mirror. A cursor on each of these spines moves one record down
+  // per level of the descent and asks for the next record and for the child
+  // that the join will hang beside it; the record the cursor reads was asked
+  // for one level earlier. The walks' cache misses then overlap with the
+  // descent's instead of following it one by one.
+  const record* left_spine = nullptr;
+  const record* right_spine = nullptr;
   for (const record* at = t.get(); at != nullptr;) {
     // One child is the next step of the descent and the other is joined on
     // the way back up: asking for both now overlaps their cache misses with
@@ -59,14 +66,25 @@ template <class Join, class Key, class Compare>
       result.right = at->right;
       break;
     }
-    // The sibling asked for one level ago has likely arrived: its inner
-    // child is where the join on the way back up will look next.
-    if (sibling != nullptr) __builtin_prefetch(sibling_is_right ? sibling->left.get() : sibling->right.get());
+    if (left_spine != nullptr) {
+      __builtin_prefetch(left_spine->right.get());
+      left_spine = left_spine->left.get();
+      __builtin_prefetch(left_spine);
+    }
+    if (right_spine != nullptr) {
+      __builtin_prefetch(right_spine->left.get());
+      right_spine = right_spine->right.get();
+      __builtin_prefetch(right_spine);
+    }
     const bool went_left = order < 0;
     path.push({at, went_left});
-    sibling = went_left ? at->right.get() : at->left.get();
-    sibling_is_right = went_left;
-    at = went_left ? at->left.get() : at->right.get();
+    if (went_left) {
+      left_spine = at->right.get();
+      at = at->left.get();
+    } else {
+      right_spine = at->left.get();
+      at = at->right.get();
+    }
   }
   while (!path.empty()) {
     const step up = path.pop();
