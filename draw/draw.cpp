@@ -21,15 +21,15 @@ class file_sink final : public pictures::byte_sink {
 namespace detail {
 
 struct layered_file::parts {
-  parts(const std::string& file_name, const framing& f)
-      : file(file_name, output_file::mode::truncate), sink(file), writer(sink, f.size_mm, f.view) {}
+  parts(const std::string& file_name, const framing& f, std::size_t paths)
+      : file(file_name, output_file::mode::truncate), sink(file), writer(sink, f.size_mm, f.view, paths) {}
   output_file file;
   file_sink sink;
   pictures::svg_layer_writer writer;
 };
 
-layered_file::layered_file(const std::string& file_name, const framing& f)
-    : parts_(std::make_unique<parts>(file_name, f)) {}
+layered_file::layered_file(const std::string& file_name, const framing& f, std::size_t paths)
+    : parts_(std::make_unique<parts>(file_name, f, paths)) {}
 
 // A failure of the writer leaves the closing to the file's destructor.
 layered_file::~layered_file() = default;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <bit>
 
+#include "picture/pool.hpp"
+
 namespace joinery::pictures {
 
 namespace {
@@ -48,10 +50,10 @@ bool ends_with_start(const path& p) noexcept {
 
 path path::append(std::span<const segment> added) const {
   if (added.empty()) return *this;
-  // One allocation holds the control block and the array together; the
+  // One pool block holds the control block and the array together; the
   // elements are value-initialised first, which for these trivially copyable
   // segments costs next to nothing.
-  auto grown = std::make_shared<segment[]>(count_ + added.size());
+  auto grown = std::allocate_shared<segment[]>(detail::pool_allocator<segment>{}, count_ + added.size());
   std::copy(segments_.get(), segments_.get() + count_, grown.get());
   std::copy(added.begin(), added.end(), grown.get() + count_);
   path result;
