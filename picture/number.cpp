@@ -69,6 +69,57 @@ void put_digits_before(char* end, std::uint64_t v, int digits) noexcept {
   }
 }
 
+// v / 10^e and v % 10^e for 0 <= e <= 19. The divisor is a constant in each
+// case, which the compiler turns into a multiplication: a division by a
+// variable takes tens of cycles, and the fast path would make several.
+struct quotient {
+  std::uint64_t q;
+  std::uint64_t r;
+};
+
+template <int E>
+quotient divide_by(std::uint64_t v) noexcept {
+  constexpr std::uint64_t d = powers_of_ten[E];
+  return {v / d, v % d};
+}
+
+quotient divide_by_power_of_ten(std::uint64_t v, int e) noexcept {
+  switch (e) {
+    case 0:
+      return divide_by<0>(v);
+    case 1:
+      return divide_by<1>(v);
+    case 2:
+      return divide_by<2>(v);
+    case 3:
+      return divide_by<3>(v);
+    case 4:
+      return divide_by<4>(v);
+    case 5:
+      return divide_by<5>(v);
+    case 6:
+      return divide_by<6>(v);
+    case 7:
+      return divide_by<7>(v);
+    case 8:
+      return divide_by<8>(v);
+    case 9:
+      return divide_by<9>(v);
+    case 10:
+      return divide_by<10>(v);
+    case 11:
+      return divide_by<11>(v);
+    case 12:
+      return divide_by<12>(v);
+    case 13:
+      return divide_by<13>(v);
+    case 14:
+      return divide_by<14>(v);
+    default:
+      return {v / powers_of_ten[e], v % powers_of_ten[e]};
+  }
+}
+
 // Writes v in decimal; returns the end.
 char* put_integer(char* out, std::uint64_t v) noexcept {
   const int digits = digit_count(v);
@@ -82,7 +133,7 @@ char* put_integer(char* out, std::uint64_t v) noexcept {
 // in integers, ties to even decided exactly, which is what "%.6g" does with
 // the exact value. The fast path takes every such value with at most 10
 // fraction bits whose m 5^k fits in 64 bits: from 2^-10 up to some 10^19 for
-// integers and some 10^12 at 10 fraction bits. Its decimal exponent is then at
+// integers and some 1.8 10^9 at 10 fraction bits. Its decimal exponent is then at
 // least -4, so exponent form is only ever needed for large magnitudes.
 // Everything else goes to std::to_chars.
 constexpr int most_fraction_bits = 10;
@@ -133,8 +184,9 @@ char* format_dyadic(char* out, double value) noexcept {
   if (digits > 6) {
     const int dropped = digits - 6;
     const std::uint64_t unit = powers_of_ten[dropped];
-    kept = exact / unit;
-    const std::uint64_t rest = exact - kept * unit;
+    const quotient split = divide_by_power_of_ten(exact, dropped);
+    kept = split.q;
+    const std::uint64_t rest = split.r;
     const std::uint64_t half = unit / 2;
     if (rest > half || (rest == half && (kept & 1) != 0)) ++kept;
     scale -= dropped;
@@ -153,7 +205,7 @@ char* format_dyadic(char* out, double value) noexcept {
       kept /= 10;
       --shown;
     }
-    const std::uint64_t lead = kept / powers_of_ten[shown - 1];
+    const std::uint64_t lead = divide_by_power_of_ten(kept, shown - 1).q;
     *out++ = static_cast<char>('0' + lead);
     if (shown > 1) {
       *out++ = '.';
@@ -171,10 +223,10 @@ char* format_dyadic(char* out, double value) noexcept {
     --scale;
   }
   if (scale <= 0) return put_integer(out, kept * powers_of_ten[-scale]);
-  const std::uint64_t unit = powers_of_ten[scale];
-  out = put_integer(out, kept / unit);
+  const quotient split = divide_by_power_of_ten(kept, scale);
+  out = put_integer(out, split.q);
   *out++ = '.';
-  put_digits_before(out + scale, kept % unit, scale);
+  put_digits_before(out + scale, split.r, scale);
   return out + scale;
 }
 
