@@ -117,7 +117,12 @@ template <class Key, class Compare>
     layout_node<Key>& made = shadow.nodes_.emplace_back(layout_node<Key>{{r->height, r->key}});
     // A marker, replaced below by the link itself.
     made.thread = r->left.get() != nullptr;
-    if (r->right) work.emplace_back(r->right.get(), here + 1);
+    if (r->right) {
+      // Asked for now, read once the left subtree is done: for the many
+      // small subtrees near the leaves it is then at hand.
+      __builtin_prefetch(r->right.get());
+      work.emplace_back(r->right.get(), here + 1);
+    }
     if (r->left) work.emplace_back(r->left.get(), 0);
   }
   layout_node<Key>* const base = shadow.nodes_.data();
