@@ -149,6 +149,18 @@ class pending_text {
   // them are copied, which a constant length makes two plain moves.
   void number_text(const char* text, std::size_t n) {
     reserve(number_text_capacity);
+    put_number_text(text, n);
+  }
+
+  // Room for n more bytes, for the unchecked appends below.
+  void reserve(std::size_t n) {
+    if (capacity_ - size_ < n) grow(n);
+  }
+  void put(std::string_view s) noexcept {
+    std::memcpy(data_.get() + size_, s.data(), s.size());
+    size_ += s.size();
+  }
+  void put_number_text(const char* text, std::size_t n) noexcept {
     std::memcpy(data_.get() + size_, text, number_text_capacity);
     size_ += n;
   }
@@ -158,9 +170,6 @@ class pending_text {
   void clear() noexcept { size_ = 0; }
 
  private:
-  void reserve(std::size_t n) {
-    if (capacity_ - size_ < n) grow(n);
-  }
   [[gnu::noinline]] void grow(std::size_t n) {
     const std::size_t capacity = std::max(2 * capacity_, size_ + n);
     std::unique_ptr<char[]> grown(new char[capacity]);
@@ -574,6 +583,14 @@ class svg_writer {
   }
 
  private:
+  // A number's bits and its text.
+  struct known_number {
+    std::uint64_t bits = 0;
+    std::uint32_t size = 0;  // 0: unused
+    char text[number_text_capacity];
+  };
+  static constexpr int known_number_bits = 7;
+
   // A look at the first few nodes of a layer, which is all of a drawing's.
   void prefetch_slots(const picture& layer) {
     const picture_node* seen[16];
@@ -597,16 +614,49 @@ class svg_writer {
   // A drawing writes few distinct numbers per node (a circle's twelve are
   // three values besides its radius and 0), so the texts of recent numbers
   // are kept by their bits, each in the slot its bits hash to.
-  void number(double v) {
+  const known_number& number_text_of(double v) noexcept {
     const auto bits = std::bit_cast<std::uint64_t>(v);
     known_number& k = known_numbers_[(bits * 0x9E3779B97F4A7C15u) >> (64 - known_number_bits)];
     if (k.size == 0 || k.bits != bits) {
       k.bits = bits;
       k.size = static_cast<std::uint32_t>(format_g(k.text, v) - k.text);
     }
+    return k;
+  }
+  void number(double v) {
+    const known_number& k = number_text_of(v);
     pending_.number_text(k.text, k.size);
   }
   void integer(long long v) { pending_.integer(v); }
+
+  // An identifier is written once where it is defined and again by the use
+  // elements that follow at once; and each new one is one more than the last.
+  // So the text of the last one is kept, and the next is counted up from it.
+  void identifier(std::uint32_t id) {
+    known_number& k = id_text_;
+    if (k.size == 0 || id != k.bits) {
+      if (k.size != 0 && id == k.bits + 1) {
+        count_up(k);
+      } else {
+        k.size = static_cast<std::uint32_t>(format_d(k.text, id) - k.text);
+      }
+      k.bits = id;
+    }
+    pending_.number_text(k.text, k.size);
+  }
+
+  // The decimal text of k, one more.
+  static void count_up(known_number& k) noexcept {
+    std::size_t i = k.size;
+    while (i > 0 && k.text[i - 1] == '9') k.text[--i] = '0';
+    if (i > 0) {
+      ++k.text[i - 1];
+    } else {
+      std::memmove(k.text + 1, k.text, k.size);
+      k.text[0] = '1';
+      ++k.size;
+    }
+  }
 
   // The points after which the pending text may be handed on.
   void checkpoint() {
@@ -755,57 +805,73 @@ class svg_writer {
       return last_id_;
     }
     const std::uint32_t fresh = next_id_;
-    if (const std::uint32_t known = table_.find_or_add(p, fresh); known != 0) return remember(p, known);
+    // A path found in the table equals one, so it holds no NaN.
+    if (const std::uint32_t known = table_.find_or_add(p, fresh); known != 0) return remember(p, known, true);
     ++next_id_;
     text("<defs><path id=\"i");
-    integer(fresh);
+    identifier(fresh);
     text("\" d=\"");
-    for (const segment& s : p.segments()) path_command(s);
+    const bool equals_itself = path_commands(p.segments());
     text("\"/></defs>");
     checkpoint();
-    return remember(p, fresh);
+    return remember(p, fresh, equals_itself);
   }
 
   // A path with a NaN equals nothing, not even itself, so it is never
   // remembered: each cut of it is defined anew.
-  std::uint32_t remember(const path& p, std::uint32_t id) noexcept {
-    const auto& self = p;
-    last_path_ = p == self ? p : path{};
+  std::uint32_t remember(const path& p, std::uint32_t id, bool equals_itself) noexcept {
+    last_path_ = equals_itself ? p : path{};
     last_id_ = id;
     return id;
   }
 
-  void path_command(const segment& s) {
-    if (const auto* start = std::get_if<subpath_start>(&s)) {
-      text("M");
-      number(start->at.x);
-      text(" ");
-      number(start->at.y);
-    } else if (const auto* line = std::get_if<line_to>(&s)) {
-      text("L");
-      number(line->to.x);
-      text(" ");
-      number(line->to.y);
-    } else if (const auto* arc = std::get_if<arc_to>(&s)) {
-      text("A ");
-      number(arc->rx);
-      text(" ");
-      number(arc->ry);
-      text(" ");
-      number(arc->angle * 57.29577951308232);
-      text(arc->large ? " 1" : " 0");
-      text(arc->clockwise ? " 0 " : " 1 ");
-      number(arc->to.x);
-      text(" ");
-      number(arc->to.y);
-    } else {
-      text("Z");
+  // The longest text of one segment: "A ", five numbers, four blanks and
+  // the flags.
+  static constexpr std::size_t longest_command = 2 + 5 * number_text_capacity + 4 + 4;
+
+  // Room for all of them is made at once, so each piece is a plain copy.
+  // Returns whether every number was equal to itself, that is not a NaN.
+  bool path_commands(std::span<const segment> segments) {
+    pending_.reserve(segments.size() * longest_command);
+    bool numbers = true;
+    const auto put_number = [&](double v) {
+      numbers = numbers && v == v;
+      const known_number& k = number_text_of(v);
+      pending_.put_number_text(k.text, k.size);
+    };
+    for (const segment& s : segments) {
+      if (const auto* start = std::get_if<subpath_start>(&s)) {
+        pending_.put("M");
+        put_number(start->at.x);
+        pending_.put(" ");
+        put_number(start->at.y);
+      } else if (const auto* line = std::get_if<line_to>(&s)) {
+        pending_.put("L");
+        put_number(line->to.x);
+        pending_.put(" ");
+        put_number(line->to.y);
+      } else if (const auto* arc = std::get_if<arc_to>(&s)) {
+        pending_.put("A ");
+        put_number(arc->rx);
+        pending_.put(" ");
+        put_number(arc->ry);
+        pending_.put(" ");
+        put_number(arc->angle * 57.29577951308232);
+        pending_.put(arc->large ? " 1" : " 0");
+        pending_.put(arc->clockwise ? " 0 " : " 1 ");
+        put_number(arc->to.x);
+        pending_.put(" ");
+        put_number(arc->to.y);
+      } else {
+        pending_.put("Z");
+      }
     }
+    return numbers;
   }
 
   void use(std::uint32_t id, const area& cut, const color& c) {
     text("<use l:href=\"#i");
-    integer(id);
+    identifier(id);
     // What follows the identifier depends on the cut and the colour alone,
     // and a drawing uses a handful of pairs, so the last few texts are kept.
     if (const std::string* tail = known_use_tail(cut, c)) {
@@ -972,13 +1038,6 @@ class svg_writer {
     std::string head;
   };
 
-  struct known_number {
-    std::uint64_t bits = 0;
-    std::uint32_t size = 0;  // 0: unused
-    char text[number_text_capacity];
-  };
-  static constexpr int known_number_bits = 5;
-
   byte_sink& sink_;
   pending_text pending_;
   static constexpr std::size_t held_layers = 8;
@@ -1005,6 +1064,7 @@ class svg_writer {
   std::size_t next_text_ = 0;
   path last_path_;
   std::uint32_t last_id_ = 0;
+  known_number id_text_{};
 };
 
 }  // namespace detail
