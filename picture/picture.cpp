@@ -64,13 +64,13 @@ picture moved(vector by, picture inner) {
 // `waiting` stays empty for chains and for nests whose other side is shared or
 // childless, which is how drawings are made.
 void picture::release(picture_node* node) noexcept {
-  if (node->count_.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+  if (!detail::count_down(node->count_)) return;
   std::vector<picture_node*> waiting;
   while (true) {
     picture_node* next = nullptr;
     auto take = [&](picture& child) {
       picture_node* c = std::exchange(child.node_, nullptr);
-      if (c->count_.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+      if (!detail::count_down(c->count_)) return;
       if (c->kind() == picture_kind::solid) {
         destroy(static_cast<solid_node*>(c));
       } else if (next == nullptr) {
