@@ -48,10 +48,11 @@ class label_store {
   std::vector<std::size_t> ends_;
 };
 
-// A document written into a file a layer at a time; see svg_layer_writer.
+// A document written into a file a layer at a time; see svg_layer_writer,
+// which is told to expect `paths` distinct paths.
 class layered_file {
  public:
-  layered_file(const std::string& file_name, const framing& f);
+  layered_file(const std::string& file_name, const framing& f, std::size_t paths);
   layered_file(const layered_file&) = delete;
   layered_file& operator=(const layered_file&) = delete;
   ~layered_file();
@@ -80,7 +81,8 @@ void draw(KeyPrinter&& key_printer, const std::string& file_name, const tree<Key
   labels.reserve(nodes.size());
   // The shadow holds its nodes in pre-order, the order of the calls.
   for (const layout_node<Key>& n : nodes) labels.add(key_printer(n.info.second));
-  detail::layered_file file(file_name, frame_of(laid_out));
+  // The ground's rectangle, and a disc and an edge per node but the root.
+  detail::layered_file file(file_name, frame_of(laid_out), 2 * nodes.size());
   file.add(detail::white_ground());
   for_each_layer(
       laid_out, [&](const layout_node<Key>& n) { return labels[static_cast<std::size_t>(&n - nodes.data())]; },

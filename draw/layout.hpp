@@ -96,36 +96,92 @@ class shadow_tree {
 // The shadow of `t`: one node per record, holding its height and key, with
 // coordinates and offsets 0 and no threads; the left subtree is converted
 // before the right one. The empty tree gives an empty shadow (null root).
+//
+// The records lie scattered in memory, so reading them is what costs: a walk
+// in pre-order waits for each record in turn, since the next one to read is
+// known only once the last has arrived. So the records are read level by
+// level instead, from a queue that already names the records some way
+// ahead, which are asked for early. That visit notes each node's height,
+// key and children; the subtree sizes follow from a sweep back over it, the
+// pre-order positions from a sweep forward (a left child follows its parent,
+// a right child follows the left subtree), and each node is then placed at
+// its position. Every sweep runs over arrays in their order.
 template <class Key, class Compare>
 [[nodiscard]] shadow_tree<Key> node_of_tree(const tree<Key, Compare>& t) {
   using record = typename tree<Key, Compare>::record;
   shadow_tree<Key> shadow;
   if (!t) return shadow;
 
-  // One walk over the records, which lie scattered in memory: links are
-  // made only once the vector has stopped growing. In pre-order a left
-  // child follows its parent directly, so only right children are noted.
-  std::vector<std::pair<const record*, std::size_t>> work;  // record, its parent's index + 1 when a right child
-  std::vector<std::pair<std::size_t, std::size_t>> rights;  // parent, right child
-  work.reserve(static_cast<std::size_t>(t->height));
-  work.emplace_back(t.get(), 0);
-  while (!work.empty()) {
-    auto [r, parent] = work.back();
-    work.pop_back();
-    const std::size_t here = shadow.nodes_.size();
-    if (parent != 0) rights.emplace_back(parent - 1, here);
-    layout_node<Key>& made = shadow.nodes_.emplace_back(layout_node<Key>{{r->height, r->key}});
-    // A marker, replaced below by the link itself.
-    made.thread = r->left.get() != nullptr;
-    if (r->right) work.emplace_back(r->right.get(), here + 1);
-    if (r->left) work.emplace_back(r->left.get(), 0);
+  constexpr std::size_t has_left = 1;
+  constexpr std::size_t has_right = 2;
+  constexpr std::size_t ahead = 16;
+  std::vector<const record*> queue;                   // the records in level order
+  std::vector<std::pair<std::ptrdiff_t, Key>> infos;  // their heights and keys
+  std::vector<std::size_t> children;                  // first child's index x 4, and the two flags
+  queue.push_back(t.get());
+  for (std::size_t i = 0; i < queue.size(); ++i) {
+    if (i + ahead < queue.size()) {
+      const auto* next = reinterpret_cast<const char*>(queue[i + ahead]);
+      __builtin_prefetch(next);
+      __builtin_prefetch(next + sizeof(record) - 1);
+    }
+    const record* r = queue[i];
+    infos.emplace_back(r->height, r->key);
+    std::size_t entry = queue.size() << 2;
+    if (r->left) {
+      entry |= has_left;
+      queue.push_back(r->left.get());
+    }
+    if (r->right) {
+      entry |= has_right;
+      queue.push_back(r->right.get());
+    }
+    children.push_back(entry);
   }
+  const std::size_t n = queue.size();
+  std::vector<const record*>().swap(queue);
+
+  // Children come after their parents, so a backward sweep sees every
+  // subtree's size before its parent needs it. The forward sweep then
+  // overwrites each child's size with its position, once its parent, the
+  // only reader of that size, is done with it.
+  std::vector<std::size_t> at(n, 1);
+  for (std::size_t i = n; i-- > 0;) {
+    const std::size_t first = children[i] >> 2;
+    const std::size_t flags = children[i] & 3;
+    if (flags == (has_left | has_right)) {
+      at[i] += at[first] + at[first + 1];
+    } else if (flags != 0) {
+      at[i] += at[first];
+    }
+  }
+  at[0] = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t first = children[i] >> 2;
+    const std::size_t flags = children[i] & 3;
+    if ((flags & has_left) != 0) {
+      const std::size_t left_size = at[first];
+      at[first] = at[i] + 1;
+      if ((flags & has_right) != 0) at[first + 1] = at[i] + 1 + left_size;
+    } else if ((flags & has_right) != 0) {
+      at[first] = at[i] + 1;
+    }
+  }
+
+  shadow.nodes_.resize(n);
   layout_node<Key>* const base = shadow.nodes_.data();
-  for (std::size_t i = 0; i < shadow.nodes_.size(); ++i) {
-    if (base[i].thread) base[i].llink = base + i + 1;
-    base[i].thread = false;
+  for (std::size_t i = 0; i < n; ++i) {
+    layout_node<Key>& made = base[at[i]];
+    made.info = std::move(infos[i]);
+    const std::size_t first = children[i] >> 2;
+    const std::size_t flags = children[i] & 3;
+    if ((flags & has_left) != 0) {
+      made.llink = base + at[first];
+      if ((flags & has_right) != 0) made.rlink = base + at[first + 1];
+    } else if ((flags & has_right) != 0) {
+      made.rlink = base + at[first];
+    }
   }
-  for (const auto& [parent, child] : rights) base[parent].rlink = base + child;
   shadow.root_ = base;
   return shadow;
 }

@@ -1,5 +1,6 @@
 #include "picture/number.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cstdint>
@@ -25,37 +26,128 @@ constexpr std::uint64_t powers_of_ten[] = {1,
                                            10000000000000,
                                            100000000000000,
                                            1000000000000000,
-                                           10000000000000000};
+                                           10000000000000000,
+                                           100000000000000000,
+                                           1000000000000000000,
+                                           10000000000000000000u};
+
+// "00" to "99": writing two digits per division halves the divisions.
+constexpr char digit_pairs[] =
+    "0001020304050607080910111213141516171819"
+    "2021222324252627282930313233343536373839"
+    "4041424344454647484950515253545556575859"
+    "6061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// The number of decimal digits of v (1 for 0). The bit width gives the
+// count to within one: 1233 / 4096 is just above log10(2).
+int digit_count(std::uint64_t v) noexcept {
+  const std::uint64_t w = v | 1;
+  const int guess = (std::bit_width(w) * 1233) >> 12;
+  return guess + (w >= powers_of_ten[guess] ? 1 : 0);
+}
+
+// Writes the `digits` lowest decimal digits of v, leading zeros included,
+// ending at `end`. Values that fit in 32 bits, which is nearly all of them,
+// take the cheaper 32-bit divisions.
+template <class Unsigned>
+void put_digits_as(char* end, Unsigned v, int digits) noexcept {
+  while (digits >= 2) {
+    end -= 2;
+    std::memcpy(end, digit_pairs + 2 * (v % 100), 2);
+    v /= 100;
+    digits -= 2;
+  }
+  if (digits == 1) end[-1] = static_cast<char>('0' + v % 10);
+}
+
+void put_digits_before(char* end, std::uint64_t v, int digits) noexcept {
+  if (v <= UINT32_MAX) {
+    put_digits_as(end, static_cast<std::uint32_t>(v), digits);
+  } else {
+    put_digits_as(end, v, digits);
+  }
+}
+
+// v / 10^e and v % 10^e for 0 <= e <= 19. The divisor is a constant in each
+// case, which the compiler turns into a multiplication: a division by a
+// variable takes tens of cycles, and the fast path would make several.
+struct quotient {
+  std::uint64_t q;
+  std::uint64_t r;
+};
+
+template <int E>
+quotient divide_by(std::uint64_t v) noexcept {
+  constexpr std::uint64_t d = powers_of_ten[E];
+  return {v / d, v % d};
+}
+
+quotient divide_by_power_of_ten(std::uint64_t v, int e) noexcept {
+  switch (e) {
+    case 0:
+      return divide_by<0>(v);
+    case 1:
+      return divide_by<1>(v);
+    case 2:
+      return divide_by<2>(v);
+    case 3:
+      return divide_by<3>(v);
+    case 4:
+      return divide_by<4>(v);
+    case 5:
+      return divide_by<5>(v);
+    case 6:
+      return divide_by<6>(v);
+    case 7:
+      return divide_by<7>(v);
+    case 8:
+      return divide_by<8>(v);
+    case 9:
+      return divide_by<9>(v);
+    case 10:
+      return divide_by<10>(v);
+    case 11:
+      return divide_by<11>(v);
+    case 12:
+      return divide_by<12>(v);
+    case 13:
+      return divide_by<13>(v);
+    case 14:
+      return divide_by<14>(v);
+    default:
+      return {v / powers_of_ten[e], v % powers_of_ten[e]};
+  }
+}
+
+// Writes v in decimal; returns the end.
+char* put_integer(char* out, std::uint64_t v) noexcept {
+  const int digits = digit_count(v);
+  put_digits_before(out + digits, v, digits);
+  return out + digits;
+}
 
 // Most numbers a drawing writes are integers or have a few binary fraction
 // digits (3.75, -15.9375, 0.46875). Such a value m / 2^k is exactly the
 // decimal m 5^k / 10^k, so its rounding to six significant digits can be done
 // in integers, ties to even decided exactly, which is what "%.6g" does with
-// the exact value. The fast path takes magnitudes from 2^-10 up to below
-// 999999.5 with at most 10 fraction bits: they never need exponent form, and
-// m 5^k stays below 10^16. Everything else goes to std::to_chars.
+// the exact value. The fast path takes every such value with at most 10
+// fraction bits whose m 5^k fits in 64 bits: from 2^-10 up to some 10^19 for
+// integers and some 1.8 10^9 at 10 fraction bits. Its decimal exponent is then at
+// least -4, so exponent form is only ever needed for large magnitudes.
+// Everything else goes to std::to_chars.
 constexpr int most_fraction_bits = 10;
 
-int digit_count(std::uint64_t v) noexcept {
-  int digits = 1;
-  while (digits < 17 && v >= powers_of_ten[digits]) ++digits;
-  return digits;
-}
+// The largest m for which m 5^k fits in 64 bits, by k.
+constexpr std::uint64_t largest_mantissa[] = {
+    UINT64_MAX,          UINT64_MAX / 5,       UINT64_MAX / 25,      UINT64_MAX / 125,
+    UINT64_MAX / 625,    UINT64_MAX / 3125,    UINT64_MAX / 15625,   UINT64_MAX / 78125,
+    UINT64_MAX / 390625, UINT64_MAX / 1953125, UINT64_MAX / 9765625,
+};
+constexpr std::uint64_t powers_of_five[] = {1, 5, 25, 125, 625, 3125, 15625, 78125, 390625, 1953125, 9765625};
 
-// Writes v in decimal; returns the end.
-char* put_integer(char* out, std::uint64_t v) noexcept {
-  char digits[20];
-  char* d = digits + sizeof digits;
-  do {
-    *--d = static_cast<char>('0' + v % 10);
-    v /= 10;
-  } while (v != 0);
-  const std::size_t n = static_cast<std::size_t>(digits + sizeof digits - d);
-  std::memcpy(out, d, n);
-  return out + n;
-}
-
-// The fast path, or null when the value is not one it takes.
+// The fast path, or null when the value is not one it takes; nothing is
+// written then.
 char* format_dyadic(char* out, double value) noexcept {
   const auto bits = std::bit_cast<std::uint64_t>(value);
   const bool negative = (bits >> 63) != 0;
@@ -67,47 +159,74 @@ char* format_dyadic(char* out, double value) noexcept {
     *out++ = '0';
     return out;
   }
-  if (!(value < 999999.5 && value > -999999.5)) return nullptr;  // NaN included
   mantissa |= std::uint64_t{1} << 52;
   int exponent = biased - 1075;  // |value| = mantissa * 2^exponent
-  const int zeros = std::countr_zero(mantissa);
-  mantissa >>= zeros;
-  exponent += zeros;
-  if (negative) *out++ = '-';
-  if (exponent >= 0) return put_integer(out, mantissa << exponent);  // below 10^6, so no rounding
-  const int k = -exponent;
-  if (k > most_fraction_bits) return nullptr;
+  // |value| = exact / 10^k
+  std::uint64_t exact = 0;
+  int k = 0;
+  if (exponent >= 0) {
+    if (exponent > 10) return nullptr;  // 2^63 or more; infinities and NaN too
+    exact = mantissa << exponent;
+  } else {
+    const int zeros = std::min(std::countr_zero(mantissa), -exponent);
+    mantissa >>= zeros;
+    k = -(exponent + zeros);
+    if (k > most_fraction_bits || mantissa > largest_mantissa[k]) return nullptr;
+    exact = mantissa * powers_of_five[k];
+  }
 
-  // |value| = exact / 10^k, to be rounded to six significant digits.
-  std::uint64_t exact = mantissa;
-  for (int i = 0; i < k; ++i) exact *= 5;
-  int scale = k;
+  // Rounded to six significant digits: |value| = kept / 10^scale, and the
+  // decimal exponent of the rounded value is `exponent10`.
   const int digits = digit_count(exact);
+  int exponent10 = digits - 1 - k;
+  std::uint64_t kept = exact;
+  int scale = k;
   if (digits > 6) {
     const int dropped = digits - 6;
     const std::uint64_t unit = powers_of_ten[dropped];
-    std::uint64_t kept = exact / unit;
-    const std::uint64_t rest = exact % unit;
+    const quotient split = divide_by_power_of_ten(exact, dropped);
+    kept = split.q;
+    const std::uint64_t rest = split.r;
     const std::uint64_t half = unit / 2;
     if (rest > half || (rest == half && (kept & 1) != 0)) ++kept;
-    exact = kept;
     scale -= dropped;
-    // A carry to 10^6 has one trailing zero more, dropped below; the bound
-    // on |value| keeps it out of exponent form.
+    if (kept == 1000000) {
+      kept = 100000;
+      --scale;
+      ++exponent10;
+    }
   }
-  while (scale > 0 && exact % 10 == 0) {
-    exact /= 10;
+  if (negative) *out++ = '-';
+
+  if (exponent10 >= 6) {
+    // Exponent form: kept has six digits here, as rounding took place.
+    int shown = 6;
+    while (kept % 10 == 0) {
+      kept /= 10;
+      --shown;
+    }
+    const std::uint64_t lead = divide_by_power_of_ten(kept, shown - 1).q;
+    *out++ = static_cast<char>('0' + lead);
+    if (shown > 1) {
+      *out++ = '.';
+      put_digits_before(out + shown - 1, kept, shown - 1);
+      out += shown - 1;
+    }
+    *out++ = 'e';
+    *out++ = '+';
+    std::memcpy(out, digit_pairs + 2 * exponent10, 2);  // below 20
+    return out + 2;
+  }
+
+  while (scale > 0 && kept % 10 == 0) {
+    kept /= 10;
     --scale;
   }
-  if (scale <= 0) return put_integer(out, exact * powers_of_ten[-scale]);
-  const std::uint64_t unit = powers_of_ten[scale];
-  out = put_integer(out, exact / unit);
+  if (scale <= 0) return put_integer(out, kept * powers_of_ten[-scale]);
+  const quotient split = divide_by_power_of_ten(kept, scale);
+  out = put_integer(out, split.q);
   *out++ = '.';
-  std::uint64_t fraction = exact % unit;
-  for (int i = scale - 1; i >= 0; --i) {
-    out[i] = static_cast<char>('0' + fraction % 10);
-    fraction /= 10;
-  }
+  put_digits_before(out + scale, split.r, scale);
   return out + scale;
 }
 
@@ -122,7 +241,12 @@ char* format_g(char* first, double value) noexcept {
 }
 
 char* format_d(char* first, long long value) noexcept {
-  return std::to_chars(first, first + number_text_capacity, value).ptr;
+  auto magnitude = static_cast<std::uint64_t>(value);
+  if (value < 0) {
+    *first++ = '-';
+    magnitude = 0 - magnitude;
+  }
+  return put_integer(first, magnitude);
 }
 
 std::string g_text(double value) {

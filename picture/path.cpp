@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <bit>
 
+#include "picture/pool.hpp"
+
 namespace joinery::pictures {
 
 namespace {
@@ -26,16 +28,24 @@ constexpr std::uint64_t combine(std::uint64_t h, std::uint64_t v) noexcept {
   return mix(h + 0x9e3779b97f4a7c15ULL + v);
 }
 
+// A segment's numbers are folded in with one multiplication each, and the
+// whole is mixed once, when the segment joins the path's hash: every bit of
+// every number still reaches every bit of the result.
+constexpr std::uint64_t fold(std::uint64_t h, std::uint64_t v) noexcept {
+  return (h ^ v) * 0x9E3779B97F4A7C15ULL + (h >> 29);
+}
+
 std::uint64_t segment_hash(const segment& s) noexcept {
-  std::uint64_t h = s.index();
+  std::uint64_t h = s.index() + 1;
   if (const auto* start = std::get_if<subpath_start>(&s)) {
-    h = combine(combine(h, bits(start->at.x)), bits(start->at.y));
+    h = fold(fold(h, bits(start->at.x)), bits(start->at.y));
   } else if (const auto* line = std::get_if<line_to>(&s)) {
-    h = combine(combine(h, bits(line->to.x)), bits(line->to.y));
+    h = fold(fold(h, bits(line->to.x)), bits(line->to.y));
   } else if (const auto* arc = std::get_if<arc_to>(&s)) {
-    h = combine(h, (arc->large ? 2u : 0u) | (arc->clockwise ? 1u : 0u));
-    h = combine(combine(h, bits(arc->angle)), combine(bits(arc->rx), bits(arc->ry)));
-    h = combine(combine(h, bits(arc->to.x)), bits(arc->to.y));
+    h = fold(h, (arc->large ? 2u : 0u) | (arc->clockwise ? 1u : 0u));
+    h = fold(fold(h, bits(arc->angle)), bits(arc->rx));
+    h = fold(fold(h, bits(arc->ry)), bits(arc->to.x));
+    h = fold(h, bits(arc->to.y));
   }
   return h;
 }
@@ -48,10 +58,10 @@ bool ends_with_start(const path& p) noexcept {
 
 path path::append(std::span<const segment> added) const {
   if (added.empty()) return *this;
-  // One allocation holds the control block and the array together; the
+  // One pool block holds the control block and the array together; the
   // elements are value-initialised first, which for these trivially copyable
   // segments costs next to nothing.
-  auto grown = std::make_shared<segment[]>(count_ + added.size());
+  auto grown = std::allocate_shared<segment[]>(detail::pool_allocator<segment>{}, count_ + added.size());
   std::copy(segments_.get(), segments_.get() + count_, grown.get());
   std::copy(added.begin(), added.end(), grown.get() + count_);
   path result;

@@ -1,19 +1,44 @@
 #include "picture/picture.hpp"
 
 #include <cassert>
+#include <new>
+
+#include "picture/pool.hpp"
 
 namespace joinery::pictures {
 
-picture solid(color c) { return picture(new solid_node(c)); }
+namespace {
+
+// Nodes live in pool blocks: a drawing makes and drops them at a high rate.
+template <class Node, class... Parts>
+Node* make(Parts&&... parts) {
+  void* block = detail::pool_allocate(sizeof(Node));
+  try {
+    return ::new (block) Node(std::forward<Parts>(parts)...);
+  } catch (...) {
+    detail::pool_free(block, sizeof(Node));
+    throw;
+  }
+}
+
+template <class Node>
+void destroy(Node* node) noexcept {
+  node->~Node();
+  detail::pool_free(node, sizeof(Node));
+}
+
+}  // namespace
+
+picture solid(color c) { return picture(make<solid_node>(c)); }
 
 picture cut_path(area cut, path shape, picture paint) {
   assert(paint.node_ != nullptr);
-  return picture(new cut_path_node(std::move(cut), std::move(shape), std::move(paint)));
+  return picture(make<cut_path_node>(std::move(cut), std::move(shape), std::move(paint)));
 }
 
 picture cut_text(area cut, font face, std::string text, picture paint) {
   assert(paint.node_ != nullptr);
-  return picture(new cut_text_node(std::move(cut), std::move(face), std::move(text), std::move(paint)));
+  return picture(make<cut_text_node>(std::move(cut), std::move(face), std::move(text), std::move(paint)));
 }
 
 picture cut_text(font face, std::string text, picture paint) {
@@ -22,12 +47,12 @@ picture cut_text(font face, std::string text, picture paint) {
 
 picture blend(picture top, picture bottom) {
   assert(top.node_ != nullptr && bottom.node_ != nullptr);
-  return picture(new blend_node(std::move(top), std::move(bottom)));
+  return picture(make<blend_node>(std::move(top), std::move(bottom)));
 }
 
 picture moved(vector by, picture inner) {
   assert(inner.node_ != nullptr);
-  return picture(new moved_node(by, std::move(inner)));
+  return picture(make<moved_node>(by, std::move(inner)));
 }
 
 // Deleting a node whose children were still held by its members would run
@@ -39,15 +64,15 @@ picture moved(vector by, picture inner) {
 // `waiting` stays empty for chains and for nests whose other side is shared or
 // childless, which is how drawings are made.
 void picture::release(picture_node* node) noexcept {
-  if (node->count_.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+  if (!detail::count_down(node->count_)) return;
   std::vector<picture_node*> waiting;
   while (true) {
     picture_node* next = nullptr;
     auto take = [&](picture& child) {
       picture_node* c = std::exchange(child.node_, nullptr);
-      if (c->count_.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+      if (!detail::count_down(c->count_)) return;
       if (c->kind() == picture_kind::solid) {
-        delete static_cast<solid_node*>(c);
+        destroy(static_cast<solid_node*>(c));
       } else if (next == nullptr) {
         next = c;
       } else {
@@ -56,31 +81,31 @@ void picture::release(picture_node* node) noexcept {
     };
     switch (node->kind()) {
       case picture_kind::solid:
-        delete static_cast<solid_node*>(node);
+        destroy(static_cast<solid_node*>(node));
         break;
       case picture_kind::cut_path: {
         auto* cut = static_cast<cut_path_node*>(node);
         take(cut->paint_);
-        delete cut;
+        destroy(cut);
         break;
       }
       case picture_kind::cut_text: {
         auto* cut = static_cast<cut_text_node*>(node);
         take(cut->paint_);
-        delete cut;
+        destroy(cut);
         break;
       }
       case picture_kind::blend: {
         auto* stack = static_cast<blend_node*>(node);
         take(stack->top_);
         take(stack->bottom_);
-        delete stack;
+        destroy(stack);
         break;
       }
       case picture_kind::moved: {
         auto* move = static_cast<moved_node*>(node);
         take(move->inner_);
-        delete move;
+        destroy(move);
         break;
       }
     }

@@ -15,6 +15,11 @@
 #pragma once
 
 #include <atomic>
+#if defined(__has_include)
+#if __has_include(<sys/single_threaded.h>)
+#include <sys/single_threaded.h>
+#endif
+#endif
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -160,6 +165,42 @@ class picture {
   friend picture moved(vector, picture);
 };
 
+namespace detail {
+
+// Whether the process runs one thread alone, as the C library tells it. A
+// read-modify-write of an atomic count costs tens of cycles, and a drawing
+// makes some twenty per node; with one thread no other can see the count
+// change midway, so a plain load and store do (the standard library's shared
+// pointers rely on the same flag). The flag turns false before a second
+// thread starts, and that start orders everything before it.
+[[nodiscard]] inline bool single_threaded() noexcept {
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 32))
+  return __libc_single_threaded != 0;
+#else
+  return false;
+#endif
+}
+
+inline void count_up(std::atomic<std::uint32_t>& count) noexcept {
+  if (single_threaded()) {
+    count.store(count.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+  } else {
+    count.fetch_add(1, std::memory_order_relaxed);
+  }
+}
+
+// Whether that was the last count.
+[[nodiscard]] inline bool count_down(std::atomic<std::uint32_t>& count) noexcept {
+  if (single_threaded()) {
+    const std::uint32_t left = count.load(std::memory_order_relaxed) - 1;
+    count.store(left, std::memory_order_relaxed);
+    return left == 0;
+  }
+  return count.fetch_sub(1, std::memory_order_acq_rel) == 1;
+}
+
+}  // namespace detail
+
 // The common head of every node: its kind and the count of handles to it.
 // Nodes are only ever seen through const references; their parts are fixed
 // when they are built.
@@ -256,7 +297,7 @@ class moved_node final : public picture_node {
 };
 
 inline picture::picture(const picture& other) noexcept : node_(other.node_) {
-  if (node_ != nullptr) node_->count_.fetch_add(1, std::memory_order_relaxed);
+  if (node_ != nullptr) detail::count_up(node_->count_);
 }
 
 inline picture& picture::operator=(const picture& other) noexcept {

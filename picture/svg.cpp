@@ -145,15 +145,31 @@ class pending_text {
     reserve(number_text_capacity);
     size_ = static_cast<std::size_t>(format_d(data_.get() + size_, v) - data_.get());
   }
+  // Appends the first n of the number_text_capacity bytes at `text`; all of
+  // them are copied, which a constant length makes two plain moves.
+  void number_text(const char* text, std::size_t n) {
+    reserve(number_text_capacity);
+    put_number_text(text, n);
+  }
+
+  // Room for n more bytes, for the unchecked appends below.
+  void reserve(std::size_t n) {
+    if (capacity_ - size_ < n) grow(n);
+  }
+  void put(std::string_view s) noexcept {
+    std::memcpy(data_.get() + size_, s.data(), s.size());
+    size_ += s.size();
+  }
+  void put_number_text(const char* text, std::size_t n) noexcept {
+    std::memcpy(data_.get() + size_, text, number_text_capacity);
+    size_ += n;
+  }
 
   [[nodiscard]] std::size_t size() const noexcept { return size_; }
   [[nodiscard]] std::string_view view() const noexcept { return {data_.get(), size_}; }
   void clear() noexcept { size_ = 0; }
 
  private:
-  void reserve(std::size_t n) {
-    if (capacity_ - size_ < n) grow(n);
-  }
   [[gnu::noinline]] void grow(std::size_t n) {
     const std::size_t capacity = std::max(2 * capacity_, size_ + n);
     std::unique_ptr<char[]> grown(new char[capacity]);
@@ -201,11 +217,16 @@ struct affine {
 // ---------------------------------------------------------------- path table
 
 // Paths already defined in this document, by value. The table keeps its own
-// compact copy of each path, so a layer may be dropped once it is written:
-// one word with the counts of segments and of stored numbers, the numbers,
-// then one tag byte per segment. A tag holds the kind and the arc flags, and
-// says when an arc's angle is +0 or its ry is the same double as its rx, which
-// are then not stored; a circle's path takes 80 bytes, an edge's 48.
+// compact copy of each path, so a layer may be dropped once it is written.
+// Each path has a record of five words, by identifier: a head with the shape
+// and the lower half of the path's hash (for growing), and four numbers. The
+// two shapes a drawing makes by the million are kept as four numbers alone:
+// a circle as its start, the x of its far side and its radius, an edge as its
+// two ends. Any other path is written to an arena and its record points
+// there: one word with the counts of segments and of stored numbers, the
+// numbers, then one tag byte per segment. A tag holds the kind and the arc
+// flags, and says when an arc's angle is +0 or its ry is the same double as
+// its rx, which are then not stored.
 //
 // Lookup is open addressing with linear probing over a power-of-two array
 // kept at most three quarters full. A slot is the identifier and the upper
@@ -217,9 +238,15 @@ class path_table {
   path_table(const path_table&) = delete;
   path_table& operator=(const path_table&) = delete;
 
-  // The identifier of a path equal to `p`, or 0 when there is none, in which
-  // case `p` is entered with `id`, which must be one more than the last
-  // identifier entered.
+  // Room for `paths` entries in all, so that a table whose size is known
+  // never grows.
+  void reserve(std::size_t paths) {
+    std::size_t size = slots_.size();
+    while (4 * paths > 3 * size) size *= 2;
+    if (size != slots_.size()) rehash(size);
+    records_.reserve((paths + record_chunk - 1) / record_chunk);
+  }
+
   // A hint that a path with hash `h` will be looked up soon.
   void prefetch(std::uint64_t h) const noexcept {
     [[maybe_unused]] const slot* at = &slots_[h & (slots_.size() - 1)];
@@ -232,8 +259,11 @@ class path_table {
 #endif
   }
 
+  // The identifier of a path equal to `p`, or 0 when there is none, in which
+  // case `p` is entered with `id`, which must be one more than the last
+  // identifier entered.
   std::uint32_t find_or_add(const path& p, std::uint32_t id) {
-    if (4 * (count_ + 1) > 3 * slots_.size()) grow();
+    if (4 * (count_ + 1) > 3 * slots_.size()) rehash(slots_.size() * 2);
     const std::uint64_t h = p.hash();
     const auto tag = static_cast<std::uint32_t>(h >> 32);
     const std::size_t mask = slots_.size() - 1;
@@ -242,18 +272,12 @@ class path_table {
       if (s.id == 0) {
         // The slot is taken only once the copy is stored, so that a failed
         // allocation leaves the table as it was.
-        copies_.push_back(copy(p));
-        try {
-          hashes_.push_back(static_cast<std::uint32_t>(h));
-        } catch (...) {
-          copies_.pop_back();
-          throw;
-        }
+        store(p, static_cast<std::uint32_t>(h));
         s = {id, tag};
         ++count_;
         return 0;
       }
-      if (s.tag == tag && same(p, copies_[s.id - 1])) return s.id;
+      if (s.tag == tag && same(p, record_of(s.id))) return s.id;
     }
   }
 
@@ -263,16 +287,115 @@ class path_table {
     std::uint32_t tag = 0;
   };
 
+  enum class shape : std::uint8_t { general, circle, edge };
+  struct record {
+    std::uint64_t head;  // the shape, and the lower half of the hash above bit 32
+    std::uint64_t n[4];  // the numbers of a circle or an edge; for others n[0] is the arena copy
+  };
+  static constexpr std::size_t record_chunk = 4096;
+
   enum : std::uint8_t { kind_bits = 3, large_bit = 4, clockwise_bit = 8, zero_angle_bit = 16, round_bit = 32 };
 
   static std::uint64_t word(double v) noexcept { return std::bit_cast<std::uint64_t>(v); }
   static double number_at(const std::uint64_t* w) noexcept { return std::bit_cast<double>(*w); }
 
+  const record& record_of(std::uint32_t id) const noexcept {
+    const std::size_t i = id - 1;
+    return records_[i / record_chunk][i % record_chunk];
+  }
+
+  // Room for one more record, which becomes the next identifier's.
+  record& next_record() {
+    if (count_ % record_chunk == 0 && count_ / record_chunk == records_.size()) {
+      records_.push_back(std::make_unique_for_overwrite<record[]>(record_chunk));
+    }
+    return records_[count_ / record_chunk][count_ % record_chunk];
+  }
+
+  // A circle as path_circle makes it on the empty path: a start at (x, y),
+  // two half turns of radius r to (x', y) and back, and a close, with every
+  // repeated number the same double.
+  static bool circle_numbers(std::span<const segment> s, std::uint64_t out[4]) noexcept {
+    if (s.size() != 4 || !std::holds_alternative<close_subpath>(s[3])) return false;
+    const auto* start = std::get_if<subpath_start>(&s[0]);
+    const auto* there = std::get_if<arc_to>(&s[1]);
+    const auto* back = std::get_if<arc_to>(&s[2]);
+    if (start == nullptr || there == nullptr || back == nullptr) return false;
+    const std::uint64_t r = word(there->rx);
+    const auto half_turn = [r](const arc_to& a) {
+      return !a.large && !a.clockwise && word(a.angle) == 0 && word(a.rx) == r && word(a.ry) == r;
+    };
+    if (!half_turn(*there) || !half_turn(*back)) return false;
+    const std::uint64_t x = word(start->at.x);
+    const std::uint64_t y = word(start->at.y);
+    if (word(there->to.y) != y || word(back->to.x) != x || word(back->to.y) != y) return false;
+    out[0] = x;
+    out[1] = y;
+    out[2] = word(there->to.x);
+    out[3] = r;
+    return true;
+  }
+
+  static bool edge_numbers(std::span<const segment> s, std::uint64_t out[4]) noexcept {
+    if (s.size() != 2) return false;
+    const auto* start = std::get_if<subpath_start>(&s[0]);
+    const auto* line = std::get_if<line_to>(&s[1]);
+    if (start == nullptr || line == nullptr) return false;
+    out[0] = word(start->at.x);
+    out[1] = word(start->at.y);
+    out[2] = word(line->to.x);
+    out[3] = word(line->to.y);
+    return true;
+  }
+
+  void store(const path& p, std::uint32_t low_hash) {
+    record& r = next_record();
+    shape kind = shape::general;
+    if (circle_numbers(p.segments(), r.n)) {
+      kind = shape::circle;
+    } else if (edge_numbers(p.segments(), r.n)) {
+      kind = shape::edge;
+    } else {
+      r.n[0] = reinterpret_cast<std::uintptr_t>(copy(p));
+    }
+    r.head = static_cast<std::uint64_t>(kind) | static_cast<std::uint64_t>(low_hash) << 32;
+  }
+
+  // Whether `p` has the segments of the record, numbers compared as numbers
+  // (so -0 equals 0 and a NaN equals nothing), whatever the shape it was
+  // stored as.
+  static bool same(const path& p, const record& r) noexcept {
+    const std::span<const segment> s = p.segments();
+    const auto kind = static_cast<shape>(r.head & 0xFF);
+    if (kind == shape::general) return same(p, reinterpret_cast<const std::uint64_t*>(r.n[0]));
+    if (kind == shape::edge) {
+      if (s.size() != 2) return false;
+      const auto* start = std::get_if<subpath_start>(&s[0]);
+      const auto* line = std::get_if<line_to>(&s[1]);
+      return start != nullptr && line != nullptr && start->at.x == number_at(&r.n[0]) &&
+             start->at.y == number_at(&r.n[1]) && line->to.x == number_at(&r.n[2]) && line->to.y == number_at(&r.n[3]);
+    }
+    if (s.size() != 4 || !std::holds_alternative<close_subpath>(s[3])) return false;
+    const auto* start = std::get_if<subpath_start>(&s[0]);
+    const auto* there = std::get_if<arc_to>(&s[1]);
+    const auto* back = std::get_if<arc_to>(&s[2]);
+    if (start == nullptr || there == nullptr || back == nullptr) return false;
+    const double x = number_at(&r.n[0]);
+    const double y = number_at(&r.n[1]);
+    const double far = number_at(&r.n[2]);
+    const double radius = number_at(&r.n[3]);
+    const auto half_turn = [radius](const arc_to& a, double to_x, double to_y) {
+      return !a.large && !a.clockwise && a.angle == 0.0 && a.rx == radius && a.ry == radius && a.to.x == to_x &&
+             a.to.y == to_y;
+    };
+    return start->at.x == x && start->at.y == y && half_turn(*there, far, y) && half_turn(*back, x, y);
+  }
+
   // Room in the arena, in chunks that are never moved.
   std::uint64_t* reserve_words(std::size_t n) {
     if (chunks_.empty() || used_ + n > chunk_words_) {
       const std::size_t words = std::max(n, chunk_words_);
-      chunks_.push_back(std::make_unique<std::uint64_t[]>(words));
+      chunks_.push_back(std::make_unique_for_overwrite<std::uint64_t[]>(words));
       used_ = 0;
     }
     std::uint64_t* at = chunks_.back().get() + used_;
@@ -358,13 +481,13 @@ class path_table {
     return true;
   }
 
-  void grow() {
-    slot_array old(slots_.size() * 2);
+  void rehash(std::size_t size) {
+    slot_array old(size);
     old.swap(slots_);
     const std::size_t mask = slots_.size() - 1;
     for (const slot& s : old) {
       if (s.id == 0) continue;
-      const std::uint64_t h = (static_cast<std::uint64_t>(s.tag) << 32) | hashes_[s.id - 1];
+      const std::uint64_t h = (static_cast<std::uint64_t>(s.tag) << 32) | (record_of(s.id).head >> 32);
       std::size_t i = h & mask;
       while (slots_[i].id != 0) i = (i + 1) & mask;
       slots_[i] = s;
@@ -412,8 +535,7 @@ class path_table {
 
   slot_array slots_;
   std::size_t count_ = 0;
-  std::vector<const std::uint64_t*> copies_;  // by identifier - 1
-  std::vector<std::uint32_t> hashes_;         // the lower half of each hash, for growing
+  std::vector<std::unique_ptr<record[]>> records_;  // by identifier - 1, in chunks that are never moved
   std::vector<std::unique_ptr<std::uint64_t[]>> chunks_;
   std::size_t used_ = 0;
 };
@@ -432,7 +554,9 @@ class svg_writer {
  public:
   // Room for the limit and one ordinary element past it, so that the buffer
   // does not grow in the steady state.
-  svg_writer(byte_sink& sink, size size_mm, box view) : sink_(sink), pending_(svg_pending_limit + 4096), view_(view) {
+  svg_writer(byte_sink& sink, size size_mm, box view, std::size_t expected_paths)
+      : sink_(sink), pending_(svg_pending_limit + 4096), view_(view) {
+    table_.reserve(expected_paths);
     head(size_mm, view);
   }
 
@@ -459,6 +583,14 @@ class svg_writer {
   }
 
  private:
+  // A number's bits and its text.
+  struct known_number {
+    std::uint64_t bits = 0;
+    std::uint32_t size = 0;  // 0: unused
+    char text[number_text_capacity];
+  };
+  static constexpr int known_number_bits = 7;
+
   // A look at the first few nodes of a layer, which is all of a drawing's.
   void prefetch_slots(const picture& layer) {
     const picture_node* seen[16];
@@ -479,8 +611,52 @@ class svg_writer {
 
   void text(std::string_view s) { pending_.append(s); }
 
-  void number(double v) { pending_.number(v); }
+  // A drawing writes few distinct numbers per node (a circle's twelve are
+  // three values besides its radius and 0), so the texts of recent numbers
+  // are kept by their bits, each in the slot its bits hash to.
+  const known_number& number_text_of(double v) noexcept {
+    const auto bits = std::bit_cast<std::uint64_t>(v);
+    known_number& k = known_numbers_[(bits * 0x9E3779B97F4A7C15u) >> (64 - known_number_bits)];
+    if (k.size == 0 || k.bits != bits) {
+      k.bits = bits;
+      k.size = static_cast<std::uint32_t>(format_g(k.text, v) - k.text);
+    }
+    return k;
+  }
+  void number(double v) {
+    const known_number& k = number_text_of(v);
+    pending_.number_text(k.text, k.size);
+  }
   void integer(long long v) { pending_.integer(v); }
+
+  // An identifier is written once where it is defined and again by the use
+  // elements that follow at once; and each new one is one more than the last.
+  // So the text of the last one is kept, and the next is counted up from it.
+  void identifier(std::uint32_t id) {
+    known_number& k = id_text_;
+    if (k.size == 0 || id != k.bits) {
+      if (k.size != 0 && id == k.bits + 1) {
+        count_up(k);
+      } else {
+        k.size = static_cast<std::uint32_t>(format_d(k.text, id) - k.text);
+      }
+      k.bits = id;
+    }
+    pending_.number_text(k.text, k.size);
+  }
+
+  // The decimal text of k, one more.
+  static void count_up(known_number& k) noexcept {
+    std::size_t i = k.size;
+    while (i > 0 && k.text[i - 1] == '9') k.text[--i] = '0';
+    if (i > 0) {
+      ++k.text[i - 1];
+    } else {
+      std::memmove(k.text + 1, k.text, k.size);
+      k.text[0] = '1';
+      ++k.size;
+    }
+  }
 
   // The points after which the pending text may be handed on.
   void checkpoint() {
@@ -622,91 +798,161 @@ class svg_writer {
   // The identifier of the path's definition, writing the definition first
   // when this is the first time the path is seen.
   std::uint32_t define(const path& p) {
+    // A path cut twice in a row (a drawing's disc and ring) is the same
+    // array of segments; the copy held here keeps that array alive, so its
+    // address cannot have been reused for another path.
+    if (!p.empty() && p.segments().data() == last_path_.segments().data() && p.size() == last_path_.size()) {
+      return last_id_;
+    }
     const std::uint32_t fresh = next_id_;
-    if (const std::uint32_t known = table_.find_or_add(p, fresh); known != 0) return known;
+    // A path found in the table equals one, so it holds no NaN.
+    if (const std::uint32_t known = table_.find_or_add(p, fresh); known != 0) return remember(p, known, true);
     ++next_id_;
     text("<defs><path id=\"i");
-    integer(fresh);
+    identifier(fresh);
     text("\" d=\"");
-    for (const segment& s : p.segments()) path_command(s);
+    const bool equals_itself = path_commands(p.segments());
     text("\"/></defs>");
     checkpoint();
-    return fresh;
+    return remember(p, fresh, equals_itself);
   }
 
-  void path_command(const segment& s) {
-    if (const auto* start = std::get_if<subpath_start>(&s)) {
-      text("M");
-      number(start->at.x);
-      text(" ");
-      number(start->at.y);
-    } else if (const auto* line = std::get_if<line_to>(&s)) {
-      text("L");
-      number(line->to.x);
-      text(" ");
-      number(line->to.y);
-    } else if (const auto* arc = std::get_if<arc_to>(&s)) {
-      text("A ");
-      number(arc->rx);
-      text(" ");
-      number(arc->ry);
-      text(" ");
-      number(arc->angle * 57.29577951308232);
-      text(arc->large ? " 1" : " 0");
-      text(arc->clockwise ? " 0 " : " 1 ");
-      number(arc->to.x);
-      text(" ");
-      number(arc->to.y);
-    } else {
-      text("Z");
+  // A path with a NaN equals nothing, not even itself, so it is never
+  // remembered: each cut of it is defined anew.
+  std::uint32_t remember(const path& p, std::uint32_t id, bool equals_itself) noexcept {
+    last_path_ = equals_itself ? p : path{};
+    last_id_ = id;
+    return id;
+  }
+
+  // The longest text of one segment: "A ", five numbers, four blanks and
+  // the flags.
+  static constexpr std::size_t longest_command = 2 + 5 * number_text_capacity + 4 + 4;
+
+  // Room for all of them is made at once, so each piece is a plain copy.
+  // Returns whether every number was equal to itself, that is not a NaN.
+  bool path_commands(std::span<const segment> segments) {
+    pending_.reserve(segments.size() * longest_command);
+    bool numbers = true;
+    const auto put_number = [&](double v) {
+      numbers = numbers && v == v;
+      const known_number& k = number_text_of(v);
+      pending_.put_number_text(k.text, k.size);
+    };
+    for (const segment& s : segments) {
+      if (const auto* start = std::get_if<subpath_start>(&s)) {
+        pending_.put("M");
+        put_number(start->at.x);
+        pending_.put(" ");
+        put_number(start->at.y);
+      } else if (const auto* line = std::get_if<line_to>(&s)) {
+        pending_.put("L");
+        put_number(line->to.x);
+        pending_.put(" ");
+        put_number(line->to.y);
+      } else if (const auto* arc = std::get_if<arc_to>(&s)) {
+        pending_.put("A ");
+        put_number(arc->rx);
+        pending_.put(" ");
+        put_number(arc->ry);
+        pending_.put(" ");
+        put_number(arc->angle * 57.29577951308232);
+        pending_.put(arc->large ? " 1" : " 0");
+        pending_.put(arc->clockwise ? " 0 " : " 1 ");
+        put_number(arc->to.x);
+        pending_.put(" ");
+        put_number(arc->to.y);
+      } else {
+        pending_.put("Z");
+      }
     }
+    return numbers;
   }
 
   void use(std::uint32_t id, const area& cut, const color& c) {
     text("<use l:href=\"#i");
-    integer(id);
-    text("\"");
-    if (const outline* o = cut.stroke()) {
-      outline_attributes(*o);
-      paint("stroke", c);
+    identifier(id);
+    // What follows the identifier depends on the cut and the colour alone,
+    // and a drawing uses a handful of pairs, so the last few texts are kept.
+    if (const std::string* tail = known_use_tail(cut, c)) {
+      text(*tail);
     } else {
-      if (cut.rule() == fill_rule::evenodd) text(" fill-rule=\"evenodd\"");
-      paint("fill", c);
+      const std::size_t from = pending_.size();
+      text("\"");
+      if (const outline* o = cut.stroke()) {
+        outline_attributes(*o);
+        paint("stroke", c);
+      } else {
+        if (cut.rule() == fill_rule::evenodd) text(" fill-rule=\"evenodd\"");
+        paint("fill", c);
+      }
+      text("/>");
+      known_use& k = known_uses_[next_use_++ % known_uses_.size()];
+      k = {cut, c, std::string(pending_.view().substr(from))};
     }
-    text("/>");
     checkpoint();
+  }
+
+  const std::string* known_use_tail(const area& cut, const color& c) const noexcept {
+    for (const known_use& k : known_uses_) {
+      if (k.cut && same_area(*k.cut, cut) && k.paint == c) return &k.tail;
+    }
+    return nullptr;
+  }
+
+  static bool same_area(const area& a, const area& b) noexcept {
+    if (a.is_outline() != b.is_outline()) return false;
+    if (!a.is_outline()) return a.rule() == b.rule();
+    return a.stroke() == b.stroke() || *a.stroke() == *b.stroke();
+  }
+
+  static bool same_font(const font& a, const font& b) noexcept {
+    return a.slant() == b.slant() && a.weight() == b.weight() && a.size() == b.size() && a.family() == b.family();
   }
 
   void text_element(const cut_text_node& cut) {
     const color& c = paint_of(cut.paint());
     const font& face = cut.face();
-    text("<text transform=\"scale(1,-1)\" font-family=\"");
-    append_escaped(pending_, face.family());
-    text("\" font-style=\"");
-    switch (face.slant()) {
-      case font_slant::normal:
-        text("normal");
-        break;
-      case font_slant::italic:
-        text("italic");
-        break;
-      case font_slant::oblique:
-        text("oblique");
-        break;
+    // The start tag depends on the font, the cut and the colour alone; a
+    // drawing sets every label alike.
+    const known_text* head = nullptr;
+    for (const known_text& k : known_texts_) {
+      if (k.face && same_font(*k.face, face) && same_area(*k.cut, cut.cut()) && k.paint == c) head = &k;
     }
-    text("\" font-weight=\"");
-    integer(static_cast<long long>(face.weight()));
-    text("\" font-size=\"");
-    number(face.size());
-    text("\" ");
-    // The fill rule of a text cut has no attribute of its own.
-    if (const outline* o = cut.cut().stroke()) {
-      outline_attributes(*o);
-      paint("stroke", c);
+    if (head != nullptr) {
+      text(head->head);
     } else {
-      paint("fill", c);
+      const std::size_t from = pending_.size();
+      text("<text transform=\"scale(1,-1)\" font-family=\"");
+      append_escaped(pending_, face.family());
+      text("\" font-style=\"");
+      switch (face.slant()) {
+        case font_slant::normal:
+          text("normal");
+          break;
+        case font_slant::italic:
+          text("italic");
+          break;
+        case font_slant::oblique:
+          text("oblique");
+          break;
+      }
+      text("\" font-weight=\"");
+      integer(static_cast<long long>(face.weight()));
+      text("\" font-size=\"");
+      number(face.size());
+      text("\" ");
+      // The fill rule of a text cut has no attribute of its own.
+      if (const outline* o = cut.cut().stroke()) {
+        outline_attributes(*o);
+        paint("stroke", c);
+      } else {
+        paint("fill", c);
+      }
+      text(">");
+      known_text& k = known_texts_[next_text_++ % known_texts_.size()];
+      k = {face, cut.cut(), c, std::string(pending_.view().substr(from))};
     }
-    text(">");
     append_escaped(pending_, cut.text());
     text("</text>");
     checkpoint();
@@ -779,6 +1025,19 @@ class svg_writer {
     color_text text;
   };
 
+  struct known_use {
+    std::optional<area> cut;  // empty: unused
+    color paint;
+    std::string tail;
+  };
+
+  struct known_text {
+    std::optional<font> face;  // empty: unused
+    std::optional<area> cut;
+    color paint;
+    std::string head;
+  };
+
   byte_sink& sink_;
   pending_text pending_;
   static constexpr std::size_t held_layers = 8;
@@ -798,12 +1057,20 @@ class svg_writer {
     return entries;
   }();
   std::size_t next_known_ = 0;
+  std::array<known_number, std::size_t{1} << known_number_bits> known_numbers_{};
+  std::array<known_use, 4> known_uses_{};
+  std::size_t next_use_ = 0;
+  std::array<known_text, 2> known_texts_{};
+  std::size_t next_text_ = 0;
+  path last_path_;
+  std::uint32_t last_id_ = 0;
+  known_number id_text_{};
 };
 
 }  // namespace detail
 
-svg_layer_writer::svg_layer_writer(byte_sink& sink, size size_mm, box view)
-    : writer_(std::make_unique<detail::svg_writer>(sink, size_mm, view)) {}
+svg_layer_writer::svg_layer_writer(byte_sink& sink, size size_mm, box view, std::size_t expected_paths)
+    : writer_(std::make_unique<detail::svg_writer>(sink, size_mm, view, expected_paths)) {}
 
 svg_layer_writer::~svg_layer_writer() = default;
 

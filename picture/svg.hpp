@@ -9,7 +9,7 @@
 // all of it at the end. Memory is that buffer plus the table of written paths:
 // a path that recurs, compared by value, is defined once and referenced by its
 // identifier. The table keeps a compact copy of each defined path (a circle
-// takes 80 bytes, an edge 48, plus 12 bytes of index) and a lookup costs
+// or an edge takes 40 bytes, plus 8 to 16 bytes of index) and a lookup costs
 // constant time, so writing is linear in the size of the picture.
 //
 // Every cut must be of a `solid`: a cut of anything else throws
@@ -40,12 +40,14 @@ class svg_writer;
 // blend(Ln, ... blend(L2, L1)): the same definitions and identifiers, handed
 // to the sink at the same points. A layer may be dropped as soon as `add`
 // returns, since the writer keeps a compact copy of each path it has defined
-// (80 bytes for a circle), so a picture too large to hold whole can be
+// (40 bytes for a circle), so a picture too large to hold whole can be
 // written piece by piece.
 class svg_layer_writer {
  public:
-  // Writes the document head.
-  svg_layer_writer(byte_sink& sink, size size_mm, box view);
+  // Writes the document head. `expected_paths`, when known, is about how many
+  // distinct paths the layers will hold; the table of written paths is then
+  // made that large at once instead of growing. It changes nothing written.
+  svg_layer_writer(byte_sink& sink, size size_mm, box view, std::size_t expected_paths = 0);
   svg_layer_writer(const svg_layer_writer&) = delete;
   svg_layer_writer& operator=(const svg_layer_writer&) = delete;
   ~svg_layer_writer();

@@ -73,6 +73,28 @@ TEST(SvgLayers, WriteWhatTheWholePictureWrites) {
   }
 }
 
+// How many paths the writer is told to expect sizes its table and nothing
+// else: too few, none, exactly enough and far too many all give the same
+// chunks.
+TEST(SvgLayers, TheExpectedPathCountChangesNothing) {
+  const auto layer = [](int i) {
+    const point at{0.5 * (i / 2), -15.0 * (i % 7)};
+    return i % 2 == 0 ? edge({at.x - 4, 0}, at) : node_top(std::to_string(i), at);
+  };
+  const auto written = [&](std::size_t expected_paths) {
+    recording_sink sink;
+    svg_layer_writer writer(sink, size_mm, view, expected_paths);
+    writer.add(white());
+    for (int i = 0; i < 3000; ++i) writer.add(layer(i));
+    writer.finish();
+    return sink.chunks;
+  };
+  const auto unhinted = written(0);
+  for (const std::size_t expected : {std::size_t{1}, std::size_t{2501}, std::size_t{1} << 20}) {
+    EXPECT_EQ(written(expected), unhinted) << expected;
+  }
+}
+
 TEST(SvgLayers, AFailingSinkReachesTheCaller) {
   struct full_sink final : byte_sink {
     void write(std::string_view) override { throw std::runtime_error("full"); }

@@ -121,5 +121,60 @@ TEST(NumberFastPath, AgreesWithPrintfOnDrawingCoordinates) {
   EXPECT_GT(check.checked, 4'000'000);
 }
 
+// Exponent form, which large coordinates need: the exponent as two digits,
+// mantissas with every count of trailing zeros, carries into the next power
+// of ten, and the bounds of the path (m 5^k just within and just beyond 64
+// bits, and integers around 2^63).
+TEST(NumberFastPath, ExponentFormRows) {
+  const fast_row rows[] = {
+      {1000000.0, "1e+06"},
+      {-1000000.0, "-1e+06"},
+      {1000005.0, "1e+06"},        // tie, to even
+      {1000015.0, "1.00002e+06"},  // tie, to even
+      {1000014.75, "1.00001e+06"},
+      {1234567.0, "1.23457e+06"},
+      {-3234950.25, "-3.23495e+06"},  // tie, to even
+      {3234950.75, "3.23495e+06"},
+      {3234955.0, "3.23496e+06"},  // tie, to even
+      {9999995.0, "1e+07"},        // a carry into the next exponent
+      {9999994.9990234375, "9.99999e+06"},
+      {1200000.0, "1.2e+06"},
+      {120000000.0, "1.2e+08"},
+      {1e15, "1e+15"},
+      {123456789012345678.0, "1.23457e+17"},
+      {9223372036854774784.0, "9.22337e+18"},  // the largest double below 2^63
+      {9223372036854775808.0, "9.22337e+18"},  // 2^63: beyond the fast path
+      {1e19, "1e+19"},
+      {1e20, "1e+20"},
+      {1888946593147.0 / 1024, "1.84467e+09"},  // 10 fraction bits: m 5^10 just fits
+      {1888946593149.0 / 1024, "1.84467e+09"},  // ... and just does not
+      {std::ldexp(9007199254740991.0, -1), "4.5036e+15"},
+  };
+  for (const fast_row& row : rows) {
+    EXPECT_EQ(g_text(row.value), row.text) << printf_g(row.value);
+    EXPECT_EQ(printf_g(row.value), row.text);
+  }
+}
+
+// Wide mantissas at every fraction bit count, so that the 64-bit bound on
+// m 5^k is crossed from both sides, and integers up to and beyond 2^63.
+TEST(NumberFastPath, AgreesWithPrintfOnWideValues) {
+  std::mt19937_64 random(63);
+  agreement check;
+  std::uniform_int_distribution<int> fraction_bits(0, 11);
+  std::uniform_int_distribution<int> width(35, 53);
+  for (int i = 0; i < 400'000; ++i) {
+    const auto m = static_cast<double>(random() >> (64 - width(random)));
+    const double v = std::ldexp(m, -fraction_bits(random));
+    check((random() & 1) != 0 ? -v : v);
+  }
+  std::uniform_int_distribution<int> shift(0, 14);
+  for (int i = 0; i < 200'000; ++i) {
+    const auto m = static_cast<double>(random() >> 11 | std::uint64_t{1} << 52);
+    check(std::ldexp(m, shift(random)));
+  }
+  EXPECT_EQ(check.checked, 600'000);
+}
+
 }  // namespace
 }  // namespace joinery::pictures

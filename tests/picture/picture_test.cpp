@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <thread>
 #include <utility>
 #include <vector>
+
+#include "picture/svg.hpp"
 
 namespace joinery::pictures {
 namespace {
@@ -128,6 +132,60 @@ TEST(PictureModel, ADeepNestReleasedWhileSharedStaysWhole) {
     ++counted;
   }
   EXPECT_EQ(counted, depth);
+}
+
+// Counts are plain while one thread runs and atomic once there are more, and
+// node blocks are kept per thread. Pictures made before the threads start are
+// copied and dropped by all of them at once, and each thread hands pictures
+// it made to the next, which drops them, so that blocks go back to a thread
+// other than their maker's. Every picture must come out whole: the shared one
+// writes the same document as before, and the handed-over ones are intact
+// where they are dropped.
+TEST(PictureModel, PicturesSharedBetweenThreadsStayWhole) {
+  const picture leaf = cut_path(fill_rule::nonzero, path_circle(empty_path, {0, 0}, 1), solid(black));
+  picture shared = leaf;
+  for (int i = 0; i < 50; ++i) shared = blend(moved({1.0 * i, 0}, leaf), shared);
+  const size size_mm{90, 90};
+  const box view{{-15, -15}, {80, 30}};
+  const std::string before = svg_document(size_mm, view, shared);
+
+  constexpr int workers = 4;
+  constexpr int rounds = 20000;
+  std::vector<std::vector<picture>> handed(workers);
+  std::vector<int> whole(workers, 0);
+  {
+    std::vector<std::thread> threads;
+    for (int w = 0; w < workers; ++w) {
+      threads.emplace_back([&, w] {
+        std::vector<picture>& mine = handed[w];
+        for (int i = 0; i < rounds; ++i) {
+          mine.push_back(shared);  // the same count, raised by every thread at once
+          mine.push_back(blend(moved({1.0 * i, 2}, shared), solid(black)));
+        }
+      });
+    }
+    for (std::thread& t : threads) t.join();
+  }
+  {
+    std::vector<std::thread> threads;
+    for (int w = 0; w < workers; ++w) {
+      threads.emplace_back([&, w] {
+        std::vector<picture> theirs = std::move(handed[(w + 1) % workers]);
+        for (const picture& p : theirs) {
+          if (p.same(shared)) continue;
+          const auto* b = p.get_if<blend_node>();
+          const auto* m = b != nullptr ? b->top().get_if<moved_node>() : nullptr;
+          if (m != nullptr && m->inner().same(shared)) ++whole[w];
+        }
+        theirs.clear();
+        // Blocks freed early would be taken again here.
+        for (int i = 0; i < rounds; ++i) picture dropped = blend(moved({1, 1}, solid(black)), solid(black));
+      });
+    }
+    for (std::thread& t : threads) t.join();
+  }
+  for (int w = 0; w < workers; ++w) EXPECT_EQ(whole[w], rounds) << w;
+  EXPECT_EQ(svg_document(size_mm, view, shared), before);
 }
 
 }  // namespace

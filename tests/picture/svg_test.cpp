@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <numbers>
 #include <stdexcept>
 #include <string>
@@ -278,6 +279,62 @@ TEST(SvgDocument, EqualPathsShareOneDefinition) {
             "<defs><path id=\"i3\" d=\"M-0 1L2 -0\"/></defs>"
             "<use l:href=\"#i3\" stroke=\"#000000\"/>"
             "<use l:href=\"#i3\" stroke=\"#000000\"/>");
+}
+
+// The writer keeps circles and edges in a shorter form than other paths, and
+// remembers the last path it defined. Neither may change what counts as
+// equal: a circle and an edge are matched by value against paths that have
+// their numbers but not their exact bits (-0 for 0, so kept in the general
+// form), a change of any flag, radius or point is a new path, and a path with
+// a NaN is defined anew each time, even when the same path is cut twice in a
+// row. Each row cuts `first` and then `second`; `shared` says whether the
+// second use refers to the first definition.
+path circle_by_segments(point start, double far_x, double r, double last_y, bool large) {
+  const segment segments[] = {
+      subpath_start{start},
+      arc_to{.large = large, .clockwise = false, .angle = 0.0, .rx = r, .ry = r, .to = {far_x, start.y}},
+      arc_to{.large = false, .clockwise = false, .angle = 0.0, .rx = r, .ry = r, .to = {start.x, last_y}},
+      close_subpath{}};
+  return empty_path.append(segments);
+}
+
+struct sharing_row {
+  const char* name;
+  path first;
+  path second;
+  bool shared;
+};
+
+TEST(SvgDocument, CompactPathsAreMatchedByValue) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const path circle = path_circle(empty_path, {1, 0}, 2);
+  const path nan_circle = path_circle(empty_path, {nan, 0}, 2);
+  const path edge_path = path_line(path_start(empty_path, {0, 1}), {2, 0});
+  const sharing_row rows[] = {
+      {"a circle built twice", circle, path_circle(empty_path, {1, 0}, 2), true},
+      {"a circle built segment by segment", circle, circle_by_segments({3, 0}, -1, 2, 0, false), true},
+      {"a circle, then with -0 for 0", circle, circle_by_segments({3, -0.0}, -1, 2, 0, false), true},
+      {"with -0 for 0, then a circle", circle_by_segments({3, 0}, -1, 2, -0.0, false), circle, true},
+      {"a circle, then a large arc", circle, circle_by_segments({3, 0}, -1, 2, 0, true), false},
+      {"a circle, then another far side", circle, circle_by_segments({3, 0}, -1.5, 2, 0, false), false},
+      {"a circle, then another radius", circle, path_circle(empty_path, {1, 0}, 2.5), false},
+      {"a circle, then it moved", circle, path_circle(empty_path, {1, 0.5}, 2), false},
+      {"a circle, then without its close", circle, path_circle(empty_path, {1, 0}, 2).append(line_to{{3, 0}}), false},
+      {"a NaN circle cut twice", nan_circle, nan_circle, false},
+      {"a NaN circle built twice", nan_circle, path_circle(empty_path, {nan, 0}, 2), false},
+      {"an edge cut twice", edge_path, edge_path, true},
+      {"an edge, then with -0 for 0", edge_path, path_line(path_start(empty_path, {-0.0, 1}), {2, -0.0}), true},
+      {"an edge, then reversed", edge_path, path_line(path_start(empty_path, {2, 0}), {0, 1}), false},
+      {"an edge, then two starts", edge_path, path_start(path_start(empty_path, {0, 1}), {2, 0}), false},
+  };
+  for (const sharing_row& row : rows) {
+    const std::string body = body_of(
+        blend(cut_path(outline{}, row.second, ink()), blend(cut_path(fill_rule::nonzero, row.first, ink()), white())));
+    // i1 is the view's rectangle, i2 the first path.
+    EXPECT_NE(body.find("<use l:href=\"#i2\" fill="), std::string::npos) << row.name << body;
+    EXPECT_EQ(body.find("<path id=\"i3\"") == std::string::npos, row.shared) << row.name << body;
+    EXPECT_EQ(body.find("<use l:href=\"#i2\" stroke=") != std::string::npos, row.shared) << row.name << body;
+  }
 }
 
 // The document depends on the picture's value alone: written twice, or built
