@@ -895,19 +895,43 @@ class svg_writer {
 
   const std::string* known_use_tail(const area& cut, const color& c) const noexcept {
     for (const known_use& k : known_uses_) {
-      if (k.cut && same_area(*k.cut, cut) && k.paint == c) return &k.tail;
+      if (k.cut && same_area(*k.cut, cut) && same_color(k.paint, c)) return &k.tail;
     }
     return nullptr;
+  }
+
+  // The keys of the element caches are compared number by number as bits:
+  // -0 equals 0 but is written "-0", and a cached text must be the one that
+  // writing it anew would give.
+  static bool same_bits(double a, double b) noexcept {
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+  }
+
+  static bool same_color(const color& a, const color& b) noexcept {
+    return same_bits(a.r, b.r) && same_bits(a.g, b.g) && same_bits(a.b, b.b) && same_bits(a.a, b.a);
+  }
+
+  static bool same_outline(const outline& a, const outline& b) noexcept {
+    if (!same_bits(a.width, b.width) || a.cap != b.cap || a.join != b.join ||
+        !same_bits(a.miter_angle, b.miter_angle) || a.dashes.has_value() != b.dashes.has_value()) {
+      return false;
+    }
+    if (!a.dashes) return true;
+    const dash_pattern& x = *a.dashes;
+    const dash_pattern& y = *b.dashes;
+    return same_bits(x.offset, y.offset) &&
+           std::equal(x.lengths.begin(), x.lengths.end(), y.lengths.begin(), y.lengths.end(), same_bits);
   }
 
   static bool same_area(const area& a, const area& b) noexcept {
     if (a.is_outline() != b.is_outline()) return false;
     if (!a.is_outline()) return a.rule() == b.rule();
-    return a.stroke() == b.stroke() || *a.stroke() == *b.stroke();
+    return a.stroke() == b.stroke() || same_outline(*a.stroke(), *b.stroke());
   }
 
   static bool same_font(const font& a, const font& b) noexcept {
-    return a.slant() == b.slant() && a.weight() == b.weight() && a.size() == b.size() && a.family() == b.family();
+    return a.slant() == b.slant() && a.weight() == b.weight() && same_bits(a.size(), b.size()) &&
+           a.family() == b.family();
   }
 
   void text_element(const cut_text_node& cut) {
@@ -917,7 +941,7 @@ class svg_writer {
     // drawing sets every label alike.
     const known_text* head = nullptr;
     for (const known_text& k : known_texts_) {
-      if (k.face && same_font(*k.face, face) && same_area(*k.cut, cut.cut()) && k.paint == c) head = &k;
+      if (k.face && same_font(*k.face, face) && same_area(*k.cut, cut.cut()) && same_color(k.paint, c)) head = &k;
     }
     if (head != nullptr) {
       text(head->head);
