@@ -168,11 +168,19 @@ template <class Key, class Compare>
     }
   }
 
-  shadow.nodes_.resize(n);
+  // The nodes are made in pre-order, each from its key by move construction
+  // alone, so a key need not be default-constructible or assignable; the
+  // links follow in a pass in level order, once every node is in place.
+  std::vector<std::size_t> order(n);  // the level-order index, by pre-order position
+  for (std::size_t i = 0; i < n; ++i) order[at[i]] = i;
+  shadow.nodes_.reserve(n);
+  for (const std::size_t i : order) shadow.nodes_.emplace_back(std::move(infos[i]));
+  std::vector<std::size_t>().swap(order);
+  std::vector<std::pair<std::ptrdiff_t, Key>>().swap(infos);
+
   layout_node<Key>* const base = shadow.nodes_.data();
   for (std::size_t i = 0; i < n; ++i) {
     layout_node<Key>& made = base[at[i]];
-    made.info = std::move(infos[i]);
     const std::size_t first = children[i] >> 2;
     const std::size_t flags = children[i] & 3;
     if ((flags & has_left) != 0) {
