@@ -239,12 +239,21 @@ class path_table {
   path_table& operator=(const path_table&) = delete;
 
   // Room for `paths` entries in all, so that a table whose size is known
-  // never grows.
-  void reserve(std::size_t paths) {
+  // never grows. It is only a hint: at most `reserved_paths` are made room
+  // for up front (beyond that the table grows as it fills, as it would
+  // without the hint), and room that cannot be had is done without, leaving
+  // the table as it was.
+  void reserve(std::size_t paths) noexcept {
+    paths = std::min(paths, reserved_paths);
     std::size_t size = slots_.size();
     while (4 * paths > 3 * size) size *= 2;
-    if (size != slots_.size()) rehash(size);
-    records_.reserve((paths + record_chunk - 1) / record_chunk);
+    try {
+      if (size != slots_.size()) rehash(size);
+      records_.reserve((paths + record_chunk - 1) / record_chunk);
+    } catch (const std::bad_alloc&) {
+      // A smaller table than hoped for, or no room for the record chunks'
+      // pointers: both grow when they must.
+    }
   }
 
   // A hint that a path with hash `h` will be looked up soon.
@@ -293,6 +302,11 @@ class path_table {
     std::uint64_t n[4];  // the numbers of a circle or an edge; for others n[0] is the arena copy
   };
   static constexpr std::size_t record_chunk = 4096;
+  // The most paths reserve makes room for: some four million, 64 MB of
+  // slots. Identifiers are 32-bit, so no table could ever hold more than
+  // UINT32_MAX paths, and the bound keeps 4 x paths far from overflowing.
+  static constexpr std::size_t reserved_paths = std::size_t{1} << 22;
+  static_assert(reserved_paths <= UINT32_MAX && reserved_paths <= SIZE_MAX / 4);
 
   enum : std::uint8_t { kind_bits = 3, large_bit = 4, clockwise_bit = 8, zero_angle_bit = 16, round_bit = 32 };
 
