@@ -843,17 +843,24 @@ class svg_writer {
   // the flags.
   static constexpr std::size_t longest_command = 2 + 5 * number_text_capacity + 4 + 4;
 
-  // Room for all of them is made at once, so each piece is a plain copy.
+  // Room is made for a block of segments at a time, so each piece is a plain
+  // copy; a block, not the whole path, so that a path of millions of
+  // segments costs the room its text takes, not that of its longest text.
+  static constexpr std::size_t segments_per_block = 256;
+
   // Returns whether every number was equal to itself, that is not a NaN.
   bool path_commands(std::span<const segment> segments) {
-    pending_.reserve(segments.size() * longest_command);
     bool numbers = true;
     const auto put_number = [&](double v) {
       numbers = numbers && v == v;
       const known_number& k = number_text_of(v);
       pending_.put_number_text(k.text, k.size);
     };
-    for (const segment& s : segments) {
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+      if (i % segments_per_block == 0) {
+        pending_.reserve(std::min(segments_per_block, segments.size() - i) * longest_command);
+      }
+      const segment& s = segments[i];
       if (const auto* start = std::get_if<subpath_start>(&s)) {
         pending_.put("M");
         put_number(start->at.x);

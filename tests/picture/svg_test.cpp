@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "picture/number.hpp"
 #include "tree_scene.hpp"
 
 namespace joinery::pictures {
@@ -231,6 +232,22 @@ TEST(SvgDocument, PathCommands) {
   EXPECT_EQ(body_of(cut_path(fill_rule::nonzero, p, ink())),
             "<defs><path id=\"i1\" d=\"M0 0L1.5 -2A 1 2 90 1 0 3 4Z\"/></defs>"
             "<use l:href=\"#i1\" fill=\"#000000\"/>");
+}
+
+// The commands of a path are written a block of segments at a time; a path
+// of several blocks, and one ending a segment past a block, is written whole.
+TEST(SvgDocument, LongPathCommands) {
+  for (const int lines : {255, 256, 257, 1000}) {
+    path p = path_start(empty_path, {0, 0});
+    std::string d = "M0 0";
+    for (int i = 1; i < lines; ++i) {
+      p = path_line(p, {static_cast<double>(i), -0.5 * i});
+      d += "L" + std::to_string(i) + " " + g_text(-0.5 * i);
+    }
+    EXPECT_EQ(body_of(cut_path(fill_rule::nonzero, p, ink())),
+              "<defs><path id=\"i1\" d=\"" + d + "\"/></defs><use l:href=\"#i1\" fill=\"#000000\"/>")
+        << lines;
+  }
 }
 
 // Directly nested translations share one group; a blend between them starts
