@@ -137,10 +137,6 @@ class pending_text {
     std::memcpy(data_.get() + size_, s.data(), s.size());
     size_ += s.size();
   }
-  void number(double v) {
-    reserve(number_text_capacity);
-    size_ = static_cast<std::size_t>(format_g(data_.get() + size_, v) - data_.get());
-  }
   void integer(long long v) {
     reserve(number_text_capacity);
     size_ = static_cast<std::size_t>(format_d(data_.get() + size_, v) - data_.get());
@@ -650,7 +646,7 @@ class svg_writer {
     known_number& k = id_text_;
     if (k.size == 0 || id != k.bits) {
       if (k.size != 0 && id == k.bits + 1) {
-        count_up(k);
+        increment_decimal(k);
       } else {
         k.size = static_cast<std::uint32_t>(format_d(k.text, id) - k.text);
       }
@@ -659,8 +655,10 @@ class svg_writer {
     pending_.number_text(k.text, k.size);
   }
 
-  // The decimal text of k, one more.
-  static void count_up(known_number& k) noexcept {
+  // The decimal text of k, one more. Not format_d: the text of the previous
+  // identifier is at hand, and advancing it by one in place touches only its
+  // trailing nines, where formatting anew converts every digit.
+  static void increment_decimal(known_number& k) noexcept {
     std::size_t i = k.size;
     while (i > 0 && k.text[i - 1] == '9') k.text[--i] = '0';
     if (i > 0) {
