@@ -94,8 +94,10 @@ class shadow_tree {
 };
 
 // The shadow of `t`: one node per record, holding its height and key, with
-// coordinates and offsets 0 and no threads; the left subtree is converted
-// before the right one. The empty tree gives an empty shadow (null root).
+// coordinates and offsets 0 and no threads, stored in pre-order whatever the
+// order the records are read in. A key is only ever copied or moved, never
+// default-constructed or assigned. The empty tree gives an empty shadow
+// (null root).
 //
 // The records lie scattered in memory, so reading them is what costs: a walk
 // in pre-order waits for each record in turn, since the next one to read is
@@ -104,8 +106,9 @@ class shadow_tree {
 // ahead, which are asked for early. That visit notes each node's height,
 // key and children; the subtree sizes follow from a sweep back over it, the
 // pre-order positions from a sweep forward (a left child follows its parent,
-// a right child follows the left subtree), and each node is then placed at
-// its position. Every sweep runs over arrays in their order.
+// a right child follows the left subtree); the nodes are then made in
+// pre-order and linked in a last sweep. Each sweep reads its arrays in their
+// order, except the making, which writes the nodes in theirs.
 template <class Key, class Compare>
 [[nodiscard]] shadow_tree<Key> node_of_tree(const tree<Key, Compare>& t) {
   using record = typename tree<Key, Compare>::record;
