@@ -14,7 +14,9 @@ namespace {
 // at a good deal more cost than one of whole pages. So every write here ends
 // at a multiple of the page size in the file: the few bytes beyond the last
 // whole page wait, and go out at the front of the next write, in the same
-// call, or at the end of the document.
+// call, or at the end of the document. So when a write fails partway, up to
+// a page of bytes already handed on may not have reached the file; the
+// failure is still reported and the file closed.
 class file_sink final : public pictures::byte_sink {
  public:
   explicit file_sink(output_file& file) noexcept : file_(&file) {}

@@ -94,8 +94,10 @@ class shadow_tree {
 };
 
 // The shadow of `t`: one node per record, holding its height and key, with
-// coordinates and offsets 0 and no threads; the left subtree is converted
-// before the right one. The empty tree gives an empty shadow (null root).
+// coordinates and offsets 0 and no threads, stored in pre-order whatever the
+// order the records are read in. A key is only ever copied or moved, never
+// default-constructed or assigned. The empty tree gives an empty shadow
+// (null root).
 //
 // The records lie scattered in memory, so reading them is what costs: a walk
 // in pre-order waits for each record in turn, since the next one to read is
@@ -104,8 +106,9 @@ class shadow_tree {
 // ahead, which are asked for early. That visit notes each node's height,
 // key and children; the subtree sizes follow from a sweep back over it, the
 // pre-order positions from a sweep forward (a left child follows its parent,
-// a right child follows the left subtree), and each node is then placed at
-// its position. Every sweep runs over arrays in their order.
+// a right child follows the left subtree); the nodes are then made in
+// pre-order and linked in a last sweep. Each sweep reads its arrays in their
+// order, except the making, which writes the nodes in theirs.
 template <class Key, class Compare>
 [[nodiscard]] shadow_tree<Key> node_of_tree(const tree<Key, Compare>& t) {
   using record = typename tree<Key, Compare>::record;
@@ -168,11 +171,19 @@ template <class Key, class Compare>
     }
   }
 
-  shadow.nodes_.resize(n);
+  // The nodes are made in pre-order, each from its key by move construction
+  // alone, so a key need not be default-constructible or assignable; the
+  // links follow in a pass in level order, once every node is in place.
+  std::vector<std::size_t> order(n);  // the level-order index, by pre-order position
+  for (std::size_t i = 0; i < n; ++i) order[at[i]] = i;
+  shadow.nodes_.reserve(n);
+  for (const std::size_t i : order) shadow.nodes_.emplace_back(std::move(infos[i]));
+  std::vector<std::size_t>().swap(order);
+  std::vector<std::pair<std::ptrdiff_t, Key>>().swap(infos);
+
   layout_node<Key>* const base = shadow.nodes_.data();
   for (std::size_t i = 0; i < n; ++i) {
     layout_node<Key>& made = base[at[i]];
-    made.info = std::move(infos[i]);
     const std::size_t first = children[i] >> 2;
     const std::size_t flags = children[i] & 3;
     if ((flags & has_left) != 0) {

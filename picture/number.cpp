@@ -132,9 +132,10 @@ char* put_integer(char* out, std::uint64_t v) noexcept {
 // decimal m 5^k / 10^k, so its rounding to six significant digits can be done
 // in integers, ties to even decided exactly, which is what "%.6g" does with
 // the exact value. The fast path takes every such value with at most 10
-// fraction bits whose m 5^k fits in 64 bits: from 2^-10 up to some 10^19 for
-// integers and some 1.8 10^9 at 10 fraction bits. Its decimal exponent is then at
-// least -4, so exponent form is only ever needed for large magnitudes.
+// fraction bits whose m 5^k fits in 64 bits: from 2^-10 up, every integer
+// below 2^63 and, at 10 fraction bits, up to some 1.8 10^9. Its decimal
+// exponent is then at least -4, so exponent form is only ever needed for
+// large magnitudes.
 // Everything else goes to std::to_chars.
 constexpr int most_fraction_bits = 10;
 

@@ -1,6 +1,9 @@
-// The one place where numbers become text. Both formatters are locale-free
-// (std::to_chars into the caller's buffer), so a process switched to a
-// decimal-comma locale still writes "0.46875".
+// The one place where numbers become text, into the caller's buffer. Neither
+// formatter reads the locale, so a process switched to a decimal-comma locale
+// still writes "0.46875": format_d writes its digits itself, and format_g
+// writes the values a drawing mostly has (integers and numbers with a few
+// binary fraction digits) itself, exactly, and hands the rest to
+// std::to_chars.
 //
 // format_g writes the text of printf's "%g" (= "%.6g"): the exact decimal
 // value rounded to six significant digits, ties to even, trailing zeros and a

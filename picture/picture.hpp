@@ -172,7 +172,9 @@ namespace detail {
 // makes some twenty per node; with one thread no other can see the count
 // change midway, so a plain load and store do (the standard library's shared
 // pointers rely on the same flag). The flag turns false before a second
-// thread starts, and that start orders everything before it.
+// thread starts, and that start orders everything before it. This relies, as
+// those shared pointers do, on exactly that: a thread made in a way that
+// does not clear the flag first (a raw clone, say) would race on the counts.
 [[nodiscard]] inline bool single_threaded() noexcept {
 #if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 32))
   return __libc_single_threaded != 0;

@@ -18,6 +18,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <new>
 
 namespace joinery::pictures::detail {
 
@@ -90,14 +92,19 @@ inline void pool_free(void* block, std::size_t bytes) noexcept {
   pool_free_slow(block, bytes);
 }
 
-// A standard allocator over the pool, for allocate_shared and the like.
+// A standard allocator over the pool, for allocate_shared and the like. Its
+// blocks have the alignment of plain operator new and no more.
 template <class T>
 struct pool_allocator {
+  static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__, "pool blocks are aligned as operator new's");
   using value_type = T;
   pool_allocator() noexcept = default;
   template <class U>
   pool_allocator(const pool_allocator<U>&) noexcept {}  // NOLINT: rebinding is implicit
-  [[nodiscard]] T* allocate(std::size_t n) { return static_cast<T*>(pool_allocate(n * sizeof(T))); }
+  [[nodiscard]] T* allocate(std::size_t n) {
+    if (n > SIZE_MAX / sizeof(T)) throw std::bad_array_new_length();
+    return static_cast<T*>(pool_allocate(n * sizeof(T)));
+  }
   void deallocate(T* p, std::size_t n) noexcept { pool_free(p, n * sizeof(T)); }
   template <class U>
   friend bool operator==(const pool_allocator&, const pool_allocator<U>&) noexcept {

@@ -137,10 +137,6 @@ class pending_text {
     std::memcpy(data_.get() + size_, s.data(), s.size());
     size_ += s.size();
   }
-  void number(double v) {
-    reserve(number_text_capacity);
-    size_ = static_cast<std::size_t>(format_g(data_.get() + size_, v) - data_.get());
-  }
   void integer(long long v) {
     reserve(number_text_capacity);
     size_ = static_cast<std::size_t>(format_d(data_.get() + size_, v) - data_.get());
@@ -239,12 +235,21 @@ class path_table {
   path_table& operator=(const path_table&) = delete;
 
   // Room for `paths` entries in all, so that a table whose size is known
-  // never grows.
-  void reserve(std::size_t paths) {
+  // never grows. It is only a hint: at most `reserved_paths` are made room
+  // for up front (beyond that the table grows as it fills, as it would
+  // without the hint), and room that cannot be had is done without, leaving
+  // the table as it was.
+  void reserve(std::size_t paths) noexcept {
+    paths = std::min(paths, reserved_paths);
     std::size_t size = slots_.size();
     while (4 * paths > 3 * size) size *= 2;
-    if (size != slots_.size()) rehash(size);
-    records_.reserve((paths + record_chunk - 1) / record_chunk);
+    try {
+      if (size != slots_.size()) rehash(size);
+      records_.reserve((paths + record_chunk - 1) / record_chunk);
+    } catch (const std::bad_alloc&) {
+      // A smaller table than hoped for, or no room for the record chunks'
+      // pointers: both grow when they must.
+    }
   }
 
   // A hint that a path with hash `h` will be looked up soon.
@@ -293,6 +298,11 @@ class path_table {
     std::uint64_t n[4];  // the numbers of a circle or an edge; for others n[0] is the arena copy
   };
   static constexpr std::size_t record_chunk = 4096;
+  // The most paths reserve makes room for: some four million, 64 MB of
+  // slots. Identifiers are 32-bit, so no table could ever hold more than
+  // UINT32_MAX paths, and the bound keeps 4 x paths far from overflowing.
+  static constexpr std::size_t reserved_paths = std::size_t{1} << 22;
+  static_assert(reserved_paths <= UINT32_MAX && reserved_paths <= SIZE_MAX / 4);
 
   enum : std::uint8_t { kind_bits = 3, large_bit = 4, clockwise_bit = 8, zero_angle_bit = 16, round_bit = 32 };
 
@@ -636,7 +646,7 @@ class svg_writer {
     known_number& k = id_text_;
     if (k.size == 0 || id != k.bits) {
       if (k.size != 0 && id == k.bits + 1) {
-        count_up(k);
+        increment_decimal(k);
       } else {
         k.size = static_cast<std::uint32_t>(format_d(k.text, id) - k.text);
       }
@@ -645,8 +655,10 @@ class svg_writer {
     pending_.number_text(k.text, k.size);
   }
 
-  // The decimal text of k, one more.
-  static void count_up(known_number& k) noexcept {
+  // The decimal text of k, one more. Not format_d: the text of the previous
+  // identifier is at hand, and advancing it by one in place touches only its
+  // trailing nines, where formatting anew converts every digit.
+  static void increment_decimal(known_number& k) noexcept {
     std::size_t i = k.size;
     while (i > 0 && k.text[i - 1] == '9') k.text[--i] = '0';
     if (i > 0) {
@@ -829,17 +841,24 @@ class svg_writer {
   // the flags.
   static constexpr std::size_t longest_command = 2 + 5 * number_text_capacity + 4 + 4;
 
-  // Room for all of them is made at once, so each piece is a plain copy.
+  // Room is made for a block of segments at a time, so each piece is a plain
+  // copy; a block, not the whole path, so that a path of millions of
+  // segments costs the room its text takes, not that of its longest text.
+  static constexpr std::size_t segments_per_block = 256;
+
   // Returns whether every number was equal to itself, that is not a NaN.
   bool path_commands(std::span<const segment> segments) {
-    pending_.reserve(segments.size() * longest_command);
     bool numbers = true;
     const auto put_number = [&](double v) {
       numbers = numbers && v == v;
       const known_number& k = number_text_of(v);
       pending_.put_number_text(k.text, k.size);
     };
-    for (const segment& s : segments) {
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+      if (i % segments_per_block == 0) {
+        pending_.reserve(std::min(segments_per_block, segments.size() - i) * longest_command);
+      }
+      const segment& s = segments[i];
       if (const auto* start = std::get_if<subpath_start>(&s)) {
         pending_.put("M");
         put_number(start->at.x);
@@ -895,19 +914,43 @@ class svg_writer {
 
   const std::string* known_use_tail(const area& cut, const color& c) const noexcept {
     for (const known_use& k : known_uses_) {
-      if (k.cut && same_area(*k.cut, cut) && k.paint == c) return &k.tail;
+      if (k.cut && same_area(*k.cut, cut) && same_color(k.paint, c)) return &k.tail;
     }
     return nullptr;
+  }
+
+  // The keys of the element caches are compared number by number as bits:
+  // -0 equals 0 but is written "-0", and a cached text must be the one that
+  // writing it anew would give.
+  static bool same_bits(double a, double b) noexcept {
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+  }
+
+  static bool same_color(const color& a, const color& b) noexcept {
+    return same_bits(a.r, b.r) && same_bits(a.g, b.g) && same_bits(a.b, b.b) && same_bits(a.a, b.a);
+  }
+
+  static bool same_outline(const outline& a, const outline& b) noexcept {
+    if (!same_bits(a.width, b.width) || a.cap != b.cap || a.join != b.join ||
+        !same_bits(a.miter_angle, b.miter_angle) || a.dashes.has_value() != b.dashes.has_value()) {
+      return false;
+    }
+    if (!a.dashes) return true;
+    const dash_pattern& x = *a.dashes;
+    const dash_pattern& y = *b.dashes;
+    return same_bits(x.offset, y.offset) &&
+           std::equal(x.lengths.begin(), x.lengths.end(), y.lengths.begin(), y.lengths.end(), same_bits);
   }
 
   static bool same_area(const area& a, const area& b) noexcept {
     if (a.is_outline() != b.is_outline()) return false;
     if (!a.is_outline()) return a.rule() == b.rule();
-    return a.stroke() == b.stroke() || *a.stroke() == *b.stroke();
+    return a.stroke() == b.stroke() || same_outline(*a.stroke(), *b.stroke());
   }
 
   static bool same_font(const font& a, const font& b) noexcept {
-    return a.slant() == b.slant() && a.weight() == b.weight() && a.size() == b.size() && a.family() == b.family();
+    return a.slant() == b.slant() && a.weight() == b.weight() && same_bits(a.size(), b.size()) &&
+           a.family() == b.family();
   }
 
   void text_element(const cut_text_node& cut) {
@@ -917,7 +960,7 @@ class svg_writer {
     // drawing sets every label alike.
     const known_text* head = nullptr;
     for (const known_text& k : known_texts_) {
-      if (k.face && same_font(*k.face, face) && same_area(*k.cut, cut.cut()) && k.paint == c) head = &k;
+      if (k.face && same_font(*k.face, face) && same_area(*k.cut, cut.cut()) && same_color(k.paint, c)) head = &k;
     }
     if (head != nullptr) {
       text(head->head);

@@ -46,7 +46,9 @@ class svg_layer_writer {
  public:
   // Writes the document head. `expected_paths`, when known, is about how many
   // distinct paths the layers will hold; the table of written paths is then
-  // made that large at once instead of growing. It changes nothing written.
+  // made that large at once instead of growing, up to some four million
+  // paths and as far as memory allows. It changes nothing written, and any
+  // value may be given.
   svg_layer_writer(byte_sink& sink, size size_mm, box view, std::size_t expected_paths = 0);
   svg_layer_writer(const svg_layer_writer&) = delete;
   svg_layer_writer& operator=(const svg_layer_writer&) = delete;

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 
 #include "draw/draw.hpp"
 #include "scratch.hpp"
@@ -117,6 +118,52 @@ TEST_F(Draw, DrawsALargeBalancedTree) {
   draw(decimal, file, t);
   EXPECT_TRUE(testing::well_formed_xml(file));
   EXPECT_EQ(testing::read_file(file).rfind("</g></svg>"), testing::read_file(file).size() - 10);
+}
+
+// A key that can only be made from an int and then copied or moved: no
+// default constructor and no assignment. The layout and the drawing ask no
+// more of a key than that.
+class bare_key {
+ public:
+  explicit bare_key(int value) noexcept : value_(value) {}
+  bare_key(const bare_key&) = default;
+  bare_key(bare_key&&) noexcept = default;
+  bare_key& operator=(const bare_key&) = delete;
+  bare_key& operator=(bare_key&&) = delete;
+  ~bare_key() = default;
+  friend auto operator<=>(const bare_key&, const bare_key&) = default;
+  [[nodiscard]] int value() const noexcept { return value_; }
+
+ private:
+  int value_;
+};
+
+static_assert(!std::is_default_constructible_v<bare_key> && !std::is_copy_assignable_v<bare_key> &&
+              !std::is_move_assignable_v<bare_key>);
+
+TEST_F(Draw, DrawsKeysThatCanOnlyBeCopiedOrMoved) {
+  using bare_tree = tree<bare_key>;
+  const auto leaf = [](int k) { return node(bare_tree{}, bare_key(k), bare_tree{}); };
+  // (((1 2 .) 3 4) 5 (. 6 7)), the shape also built with int keys below.
+  const bare_tree t = node(node(node(leaf(1), bare_key(2), bare_tree{}), bare_key(3), leaf(4)), bare_key(5),
+                           node(bare_tree{}, bare_key(6), leaf(7)));
+  const int_tree same = parse_shape("(((1 2 .) 3 4) 5 (. 6 7))");
+
+  const shadow_tree<bare_key> laid_out = lay_out(t);
+  const shadow_tree<int> expected = lay_out(same);
+  ASSERT_EQ(laid_out.size(), expected.size());
+  for (std::size_t i = 0; i < laid_out.size(); ++i) {
+    const layout_node<bare_key>& n = laid_out.nodes()[i];
+    const layout_node<int>& e = expected.nodes()[i];
+    EXPECT_EQ(n.info.second.value(), e.info.second) << i;
+    EXPECT_EQ(n.info.first, e.info.first) << i;
+    EXPECT_EQ(n.xcoord, e.xcoord) << i;
+    EXPECT_EQ(n.ycoord, e.ycoord) << i;
+  }
+
+  draw([](const bare_key& k) { return std::to_string(k.value()); }, path("bare.svg"), t);
+  draw(decimal, path("int.svg"), same);
+  EXPECT_EQ(testing::read_file(path("bare.svg")), testing::read_file(path("int.svg")));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,8 +75,9 @@ TEST(SvgLayers, WriteWhatTheWholePictureWrites) {
 }
 
 // How many paths the writer is told to expect sizes its table and nothing
-// else: too few, none, exactly enough and far too many all give the same
-// chunks.
+// else: too few, none, exactly enough, far too many and more than could ever
+// be had (past the 32-bit identifiers, or the largest size at all) all give
+// the same chunks, and neither fail nor hang.
 TEST(SvgLayers, TheExpectedPathCountChangesNothing) {
   const auto layer = [](int i) {
     const point at{0.5 * (i / 2), -15.0 * (i % 7)};
@@ -90,7 +92,8 @@ TEST(SvgLayers, TheExpectedPathCountChangesNothing) {
     return sink.chunks;
   };
   const auto unhinted = written(0);
-  for (const std::size_t expected : {std::size_t{1}, std::size_t{2501}, std::size_t{1} << 20}) {
+  for (const std::size_t expected : {std::size_t{1}, std::size_t{2501}, std::size_t{1} << 20, std::size_t{1} << 32,
+                                     std::size_t{1} << 40, std::numeric_limits<std::size_t>::max()}) {
     EXPECT_EQ(written(expected), unhinted) << expected;
   }
 }

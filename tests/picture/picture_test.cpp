@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <new>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "picture/pool.hpp"
 #include "picture/svg.hpp"
 
 namespace joinery::pictures {
@@ -186,6 +189,21 @@ TEST(PictureModel, PicturesSharedBetweenThreadsStayWhole) {
   }
   for (int w = 0; w < workers; ++w) EXPECT_EQ(whole[w], rounds) << w;
   EXPECT_EQ(svg_document(size_mm, view, shared), before);
+}
+
+// A count of elements whose size in bytes does not fit in a size_t is
+// refused, not wrapped round to a small block.
+TEST(PoolAllocator, RefusesCountsWhoseSizeOverflows) {
+  struct triple {
+    double x, y, z;
+  };
+  detail::pool_allocator<double> doubles;
+  detail::pool_allocator<triple> triples;
+  const std::size_t counts[] = {SIZE_MAX / sizeof(double) + 1, SIZE_MAX / 2 + 1, SIZE_MAX};
+  for (const std::size_t n : counts) {
+    EXPECT_THROW((void)doubles.allocate(n), std::bad_array_new_length) << n;
+    EXPECT_THROW((void)triples.allocate(n), std::bad_array_new_length) << n;
+  }
 }
 
 }  // namespace

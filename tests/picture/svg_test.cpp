@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 #include <numbers>
 #include <stdexcept>
 #include <string>
 
+#include "picture/number.hpp"
 #include "tree_scene.hpp"
 
 namespace joinery::pictures {
@@ -232,6 +234,22 @@ TEST(SvgDocument, PathCommands) {
             "<use l:href=\"#i1\" fill=\"#000000\"/>");
 }
 
+// The commands of a path are written a block of segments at a time; a path
+// of several blocks, and one ending a segment past a block, is written whole.
+TEST(SvgDocument, LongPathCommands) {
+  for (const int lines : {255, 256, 257, 1000}) {
+    path p = path_start(empty_path, {0, 0});
+    std::string d = "M0 0";
+    for (int i = 1; i < lines; ++i) {
+      p = path_line(p, {static_cast<double>(i), -0.5 * i});
+      d += "L" + std::to_string(i) + " " + g_text(-0.5 * i);
+    }
+    EXPECT_EQ(body_of(cut_path(fill_rule::nonzero, p, ink())),
+              "<defs><path id=\"i1\" d=\"" + d + "\"/></defs><use l:href=\"#i1\" fill=\"#000000\"/>")
+        << lines;
+  }
+}
+
 // Directly nested translations share one group; a blend between them starts
 // a new one.
 TEST(SvgDocument, NestedTranslations) {
@@ -334,6 +352,69 @@ TEST(SvgDocument, CompactPathsAreMatchedByValue) {
     EXPECT_NE(body.find("<use l:href=\"#i2\" fill="), std::string::npos) << row.name << body;
     EXPECT_EQ(body.find("<path id=\"i3\"") == std::string::npos, row.shared) << row.name << body;
     EXPECT_EQ(body.find("<use l:href=\"#i2\" stroke=") != std::string::npos, row.shared) << row.name << body;
+  }
+}
+
+// The writer keeps the texts of recent use and text elements by the cut,
+// colour and font they were made for. The keys must be compared bit for bit:
+// -0 and 0 are equal numbers written differently, so an element for one may
+// not take the text made for the other. Each row writes the element for one
+// sign of zero and then for the other, in both orders; `lead` is what the
+// first element writes before itself, and `plus` and `minus` are the texts of
+// the element for 0 and -0, as each is written alone.
+struct signed_zero_row {
+  const char* name;
+  std::function<picture(double)> element;
+  std::string lead;
+  std::string plus;
+  std::string minus;
+};
+
+TEST(SvgDocument, CachedElementTextsTellTheSignOfZero) {
+  const path shape = path_line(path_start(empty_path, {0, 0}), {1, 1});
+  const std::string definition = "<defs><path id=\"i1\" d=\"M0 0L1 1\"/></defs>";
+  const font mono("monospace", font_slant::normal, font_weight::normal, 3.75);
+  const std::string text_open =
+      "<text transform=\"scale(1,-1)\" font-family=\"monospace\" font-style=\"normal\" font-weight=\"400\" ";
+  const auto use = [](const std::string& attributes) { return "<use l:href=\"#i1\"" + attributes + "/>"; };
+  const signed_zero_row rows[] = {
+      {"fill alpha",
+       [&](double v) {
+         return cut_path(fill_rule::nonzero, shape, solid({0, 0, 0, v}));
+       },
+       definition, use(" fill=\"#000000\" fill-opacity=\"0\""), use(" fill=\"#000000\" fill-opacity=\"-0\"")},
+      {"stroke alpha",
+       [&](double v) {
+         return cut_path(outline{}, shape, solid({0, 0, 0, v}));
+       },
+       definition, use(" stroke=\"#000000\" stroke-opacity=\"0\""), use(" stroke=\"#000000\" stroke-opacity=\"-0\"")},
+      {"outline width", [&](double v) { return cut_path(outline{.width = v}, shape, ink()); }, definition,
+       use(" stroke-width=\"0\" stroke=\"#000000\""), use(" stroke-width=\"-0\" stroke=\"#000000\"")},
+      {"dash length",
+       [&](double v) {
+         return cut_path(outline{.dashes = dash_pattern{.offset = 0, .lengths = {1, v}}}, shape, ink());
+       },
+       definition, use(" stroke-dasharray=\"1,0\" stroke=\"#000000\""),
+       use(" stroke-dasharray=\"1,-0\" stroke=\"#000000\"")},
+      {"font size",
+       [&](double v) { return cut_text(font("monospace", font_slant::normal, font_weight::normal, v), "x", ink()); },
+       "", text_open + "font-size=\"0\"  fill=\"#000000\">x</text>",
+       text_open + "font-size=\"-0\"  fill=\"#000000\">x</text>"},
+      {"text alpha",
+       [&](double v) {
+         return cut_text(mono, "x", solid({0, 0, 0, v}));
+       },
+       "", text_open + "font-size=\"3.75\"  fill=\"#000000\" fill-opacity=\"0\">x</text>",
+       text_open + "font-size=\"3.75\"  fill=\"#000000\" fill-opacity=\"-0\">x</text>"},
+      {"text outline width", [&](double v) { return cut_text(outline{.width = v}, mono, "x", ink()); }, "",
+       text_open + "font-size=\"3.75\"  stroke-width=\"0\" stroke=\"#000000\">x</text>",
+       text_open + "font-size=\"3.75\"  stroke-width=\"-0\" stroke=\"#000000\">x</text>"},
+  };
+  for (const signed_zero_row& row : rows) {
+    EXPECT_EQ(body_of(row.element(0.0)), row.lead + row.plus) << row.name;
+    EXPECT_EQ(body_of(row.element(-0.0)), row.lead + row.minus) << row.name;
+    EXPECT_EQ(body_of(blend(row.element(-0.0), row.element(0.0))), row.lead + row.plus + row.minus) << row.name;
+    EXPECT_EQ(body_of(blend(row.element(0.0), row.element(-0.0))), row.lead + row.minus + row.plus) << row.name;
   }
 }
 
