@@ -102,8 +102,8 @@ class pool {
   // batch boundary does not go to the central list each time. Trivially
   // destructible, so it stays usable after the thread's `cache_owner` has
   // flushed it (a record freed by a later thread_local destructor then goes
-  // straight to the central list).
-  // A cache line each, so that finding a band's cache is one shift.
+  // straight to the central list). One cache line each, so that finding a
+  // band's cache is a shift.
   struct alignas(64) cache {
     block* head = nullptr;
     std::size_t count = 0;  // blocks in `head`
