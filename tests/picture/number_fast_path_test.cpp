@@ -7,6 +7,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <random>
@@ -36,6 +37,28 @@ struct fast_row {
   const char* text;
 };
 
+// Each row's text is both ours and printf's.
+template <std::size_t N>
+void check_rows(const fast_row (&rows)[N]) {
+  for (const fast_row& row : rows) {
+    EXPECT_EQ(g_text(row.value), row.text) << printf_g(row.value);
+    EXPECT_EQ(printf_g(row.value), row.text);
+  }
+}
+
+// `count` values m / 2^f of either sign, with m of `min_width` to
+// `max_width` bits and f from 0 to `max_fraction_bits`.
+void check_random_dyadics(agreement& check, std::mt19937_64& random, int count, int min_width, int max_width,
+                          int max_fraction_bits) {
+  std::uniform_int_distribution<int> fraction_bits(0, max_fraction_bits);
+  std::uniform_int_distribution<int> width(min_width, max_width);
+  for (int i = 0; i < count; ++i) {
+    const auto m = static_cast<double>(random() >> (64 - width(random)));
+    const double v = std::ldexp(m, -fraction_bits(random));
+    check((random() & 1) != 0 ? -v : v);
+  }
+}
+
 TEST(NumberFastPath, EdgeRows) {
   const fast_row rows[] = {
       {0.0, "0"},
@@ -58,24 +81,16 @@ TEST(NumberFastPath, EdgeRows) {
       {524287.5, "524288"},      // tie, to even
       {524286.5, "524286"},      // tie, to even
   };
-  for (const fast_row& row : rows) {
-    EXPECT_EQ(g_text(row.value), row.text) << printf_g(row.value);
-    EXPECT_EQ(printf_g(row.value), row.text);
-  }
+  check_rows(rows);
 }
 
 TEST(NumberFastPath, AgreesWithPrintfOnDyadicValues) {
   std::mt19937_64 random(20261221);
   agreement check;
-  std::uniform_int_distribution<int> fraction_bits(0, 12);
   // Mantissas of every width, so that every digit count and every rounding
   // position is reached, with both signs.
-  std::uniform_int_distribution<int> width(1, 34);
-  for (int i = 0; i < 1'500'000; ++i) {
-    const auto m = static_cast<double>(random() >> (64 - width(random)));
-    const double v = std::ldexp(m, -fraction_bits(random));
-    check((random() & 1) != 0 ? -v : v);
-  }
+  check_random_dyadics(check, random, 1'500'000, 1, 34, 12);
+  std::uniform_int_distribution<int> fraction_bits(0, 12);
   // Exact ties at the sixth significant digit: d.ddddd5 with nothing after.
   std::uniform_int_distribution<long long> seven(1'000'000, 9'999'999);
   for (int i = 0; i < 500'000; ++i) {
@@ -150,10 +165,7 @@ TEST(NumberFastPath, ExponentFormRows) {
       {1888946593149.0 / 1024, "1.84467e+09"},  // ... and just does not
       {std::ldexp(9007199254740991.0, -1), "4.5036e+15"},
   };
-  for (const fast_row& row : rows) {
-    EXPECT_EQ(g_text(row.value), row.text) << printf_g(row.value);
-    EXPECT_EQ(printf_g(row.value), row.text);
-  }
+  check_rows(rows);
 }
 
 // Wide mantissas at every fraction bit count, so that the 64-bit bound on
@@ -161,13 +173,7 @@ TEST(NumberFastPath, ExponentFormRows) {
 TEST(NumberFastPath, AgreesWithPrintfOnWideValues) {
   std::mt19937_64 random(63);
   agreement check;
-  std::uniform_int_distribution<int> fraction_bits(0, 11);
-  std::uniform_int_distribution<int> width(35, 53);
-  for (int i = 0; i < 400'000; ++i) {
-    const auto m = static_cast<double>(random() >> (64 - width(random)));
-    const double v = std::ldexp(m, -fraction_bits(random));
-    check((random() & 1) != 0 ? -v : v);
-  }
+  check_random_dyadics(check, random, 400'000, 35, 53, 11);
   std::uniform_int_distribution<int> shift(0, 14);
   for (int i = 0; i < 200'000; ++i) {
     const auto m = static_cast<double>(random() >> 11 | std::uint64_t{1} << 52);
