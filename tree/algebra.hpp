@@ -49,8 +49,8 @@ template <class Join, class Key, class Compare, class Leaf, class Combine>
       const record* pivot = t2->get();
       // Both halves of the second tree are visited next, the lesser one at
       // once: asking for them now overlaps their misses with the split.
-      __builtin_prefetch(pivot->left.get());
-      __builtin_prefetch(pivot->right.get());
+      detail::prefetch_record(pivot->left.get());
+      detail::prefetch_record(pivot->right.get());
       auto [lesser, found, greater] = split(join, t1, pivot->key);
       levels.push({pivot, found, std::move(greater), {}, false});
       t1 = std::move(lesser);

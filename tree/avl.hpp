@@ -43,7 +43,7 @@ template <class Key, class Compare>
   for (;;) {
     if (at == nullptr) throw Failure("impossible");
     // The left child is read again on the way back up; ask for it now.
-    __builtin_prefetch(at->left.get());
+    detail::prefetch_record(at->left.get());
     if (height(at->right) <= height(right) + 1) break;
     spine.push(at);
     at = at->right.get();
@@ -85,7 +85,7 @@ template <class Key, class Compare>
   const record* at = right.get();
   for (;;) {
     if (at == nullptr) throw Failure("impossible");
-    __builtin_prefetch(at->right.get());
+    detail::prefetch_record(at->right.get());
     if (height(at->left) <= height(left) + 1) break;
     spine.push(at);
     at = at->left.get();

@@ -69,6 +69,20 @@ struct record_storage {
 #endif
 };
 
+// Asks for a record's cache lines ahead of its use. Every field of a
+// record is read on the way through it, and a record whose size does not
+// divide a cache line (40 bytes for an 8-byte key) lies across two lines
+// three times in eight: asking for its first byte alone would leave the
+// key, the count or the right child to miss. A null record asks for
+// nothing that can fault.
+template <class Record>
+JOINERY_ALWAYS_INLINE void prefetch_record(const Record* r) noexcept {
+  __builtin_prefetch(r);
+  if constexpr (64 % sizeof(Record) != 0) {
+    __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(r) + sizeof(Record) - 1));
+  }
+}
+
 }  // namespace detail
 
 template <class Key, class Compare = std::compare_three_way>

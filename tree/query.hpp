@@ -56,8 +56,8 @@ template <class Key, class Compare>
     // them, so the next record's cache miss starts a comparison earlier.
     const record* left = at->left.get();
     const record* right = at->right.get();
-    __builtin_prefetch(left);
-    __builtin_prefetch(right);
+    detail::prefetch_record(left);
+    detail::prefetch_record(right);
     const bool below = Compare{}(at->key, key) < 0;
     candidate = detail::select(below, candidate, at);
     at = detail::select(below, right, left);

@@ -56,8 +56,8 @@ template <class Join, class Key, class Compare>
     // One child is the next step of the descent and the other is joined on
     // the way back up: asking for both now overlaps their cache misses with
     // the comparison and with the rest of the descent.
-    __builtin_prefetch(at->left.get());
-    __builtin_prefetch(at->right.get());
+    detail::prefetch_record(at->left.get());
+    detail::prefetch_record(at->right.get());
     const auto order = Compare{}(key, at->key);
     if (order == 0) {
       // The record's own subtrees, shared as they are; its key is dropped.
@@ -67,14 +67,14 @@ template <class Join, class Key, class Compare>
       break;
     }
     if (left_spine != nullptr) {
-      __builtin_prefetch(left_spine->right.get());
+      detail::prefetch_record(left_spine->right.get());
       left_spine = left_spine->left.get();
-      __builtin_prefetch(left_spine);
+      detail::prefetch_record(left_spine);
     }
     if (right_spine != nullptr) {
-      __builtin_prefetch(right_spine->left.get());
+      detail::prefetch_record(right_spine->left.get());
       right_spine = right_spine->right.get();
-      __builtin_prefetch(right_spine);
+      detail::prefetch_record(right_spine);
     }
     const bool went_left = order < 0;
     path.push({at, went_left});
