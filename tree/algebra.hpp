@@ -44,6 +44,9 @@ template <class Join, class Key, class Compare, class Leaf, class Combine>
     for (;;) {
       if (std::optional<tree_type> answer = leaf(t1, *t2)) {
         result = std::move(*answer);
+        // An answer may be `t1` itself; letting go of it here leaves the
+        // answer as the only holder, so the joins above may take it apart.
+        t1 = tree_type{};
         break;
       }
       const record* pivot = t2->get();
@@ -51,7 +54,7 @@ template <class Join, class Key, class Compare, class Leaf, class Combine>
       // once: asking for them now overlaps their misses with the split.
       detail::prefetch_record(pivot->left.get());
       detail::prefetch_record(pivot->right.get());
-      auto [lesser, found, greater] = split(join, t1, pivot->key);
+      auto [lesser, found, greater] = split(join, std::move(t1), pivot->key);
       levels.push({pivot, found, std::move(greater), {}, false});
       t1 = std::move(lesser);
       t2 = &pivot->left;

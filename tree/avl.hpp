@@ -10,7 +10,7 @@
 
 #include "tree/failure.hpp"
 #include "tree/node.hpp"
-#include "tree/small_stack.hpp"
+#include "tree/owned_path.hpp"
 
 namespace joinery {
 
@@ -33,44 +33,53 @@ template <class Key, class Compare>
 // Join for a left tree at least 2 taller than the right one: walks down the
 // right spine of `left` to the first subtree at most one taller than
 // `right`, hangs `right` there under `key`, and repairs balance on the way
-// back up. The spine is kept in a stack rather than in nested calls.
+// back up. The spine is kept in a stack rather than in nested calls; the
+// records of it that the join alone holds are taken apart, not copied
+// (tree/owned_path.hpp).
 template <class Key, class Compare>
 [[nodiscard]] tree<Key, Compare> join_avl_right(tree<Key, Compare> left, std::type_identity_t<Key> key,
                                                 tree<Key, Compare> right) {
   using record = typename tree<Key, Compare>::record;
-  detail::small_stack<const record*> spine;
-  const record* at = left.get();
+  detail::owned_path<Key, Compare> spine(std::move(left));
+  const record* at = spine.root();
   for (;;) {
     if (at == nullptr) throw Failure("impossible");
     // The left child is read again on the way back up; ask for it now.
     detail::prefetch_record(at->left.get());
     if (height(at->right) <= height(right) + 1) break;
-    spine.push(at);
+    spine.push(at, false);
     at = at->right.get();
   }
+  spine.stop(at);
+  spine.take_apart();
   // The rotations below are made in one step, each as the node it would
   // give, so that no record is built only to be taken apart at once; the
   // shapes are those of the rotations themselves.
+  auto [low, low_key, inner] = spine.take_bottom();
   tree<Key, Compare> result;
-  const std::ptrdiff_t joined_height = 1 + std::max(height(at->right), height(right));
-  if (joined_height <= height(at->left) + 1) {
-    result = node(at->left, at->key, node(at->right, std::move(key), std::move(right)));
-  } else if (const auto& inner = at->right) {
-    // rotate_left(node(at->left, at->key, rotate_right(node(inner, key, right))))
-    result =
-        node(node(at->left, at->key, inner->left), inner->key, node(inner->right, std::move(key), std::move(right)));
+  const std::ptrdiff_t joined_height = 1 + std::max(height(inner), height(right));
+  if (joined_height <= height(low) + 1) {
+    result = node(std::move(low), std::move(low_key), node(std::move(inner), std::move(key), std::move(right)));
+  } else if (inner) {
+    // rotate_left(node(low, low_key, rotate_right(node(inner, key, right))))
+    auto [inner_left, inner_key, inner_right] = detail::take_apart(std::move(inner));
+    result = node(node(std::move(low), std::move(low_key), std::move(inner_left)), std::move(inner_key),
+                  node(std::move(inner_right), std::move(key), std::move(right)));
   } else {
     // Heights made by `node` never lead here; should they, this fails as
     // the right rotation would.
-    result = rotate_right(node(at->right, std::move(key), std::move(right)));
+    result = rotate_right(node(std::move(inner), std::move(key), std::move(right)));
   }
   while (!spine.empty()) {
-    const record* up = spine.pop();
-    if (height(result) <= height(up->left) + 1) {
-      result = node(up->left, up->key, std::move(result));
+    auto up = spine.pop();
+    tree<Key, Compare>& beside = up.other;
+    if (height(result) <= height(beside) + 1) {
+      result = node(std::move(beside), std::move(up.key), std::move(result));
     } else {
-      // rotate_left(node(up->left, up->key, result))
-      result = node(node(up->left, up->key, result->left), result->key, result->right);
+      // rotate_left(node(beside, up.key, result))
+      auto [result_left, result_key, result_right] = detail::take_apart(std::move(result));
+      result = node(node(std::move(beside), std::move(up.key), std::move(result_left)), std::move(result_key),
+                    std::move(result_right));
     }
   }
   return result;
@@ -81,34 +90,41 @@ template <class Key, class Compare>
 [[nodiscard]] tree<Key, Compare> join_avl_left(tree<Key, Compare> left, std::type_identity_t<Key> key,
                                                tree<Key, Compare> right) {
   using record = typename tree<Key, Compare>::record;
-  detail::small_stack<const record*> spine;
-  const record* at = right.get();
+  detail::owned_path<Key, Compare> spine(std::move(right));
+  const record* at = spine.root();
   for (;;) {
     if (at == nullptr) throw Failure("impossible");
     detail::prefetch_record(at->right.get());
     if (height(at->left) <= height(left) + 1) break;
-    spine.push(at);
+    spine.push(at, true);
     at = at->left.get();
   }
+  spine.stop(at);
+  spine.take_apart();
+  auto [inner, high_key, high] = spine.take_bottom();
   tree<Key, Compare> result;
-  const std::ptrdiff_t joined_height = 1 + std::max(height(left), height(at->left));
-  if (joined_height <= height(at->right) + 1) {
-    result = node(node(std::move(left), std::move(key), at->left), at->key, at->right);
-  } else if (const auto& inner = at->left) {
-    // rotate_right(node(rotate_left(node(left, key, inner)), at->key, at->right))
-    result =
-        node(node(std::move(left), std::move(key), inner->left), inner->key, node(inner->right, at->key, at->right));
+  const std::ptrdiff_t joined_height = 1 + std::max(height(left), height(inner));
+  if (joined_height <= height(high) + 1) {
+    result = node(node(std::move(left), std::move(key), std::move(inner)), std::move(high_key), std::move(high));
+  } else if (inner) {
+    // rotate_right(node(rotate_left(node(left, key, inner)), high_key, high))
+    auto [inner_left, inner_key, inner_right] = detail::take_apart(std::move(inner));
+    result = node(node(std::move(left), std::move(key), std::move(inner_left)), std::move(inner_key),
+                  node(std::move(inner_right), std::move(high_key), std::move(high)));
   } else {
     // As above: unreachable, and failing as the left rotation would.
-    result = rotate_left(node(std::move(left), std::move(key), at->left));
+    result = rotate_left(node(std::move(left), std::move(key), std::move(inner)));
   }
   while (!spine.empty()) {
-    const record* up = spine.pop();
-    if (height(result) <= height(up->right) + 1) {
-      result = node(std::move(result), up->key, up->right);
+    auto up = spine.pop();
+    tree<Key, Compare>& beside = up.other;
+    if (height(result) <= height(beside) + 1) {
+      result = node(std::move(result), std::move(up.key), std::move(beside));
     } else {
-      // rotate_right(node(result, up->key, up->right))
-      result = node(result->left, result->key, node(result->right, up->key, up->right));
+      // rotate_right(node(result, up.key, beside))
+      auto [result_left, result_key, result_right] = detail::take_apart(std::move(result));
+      result = node(std::move(result_left), std::move(result_key),
+                    node(std::move(result_right), std::move(up.key), std::move(beside)));
     }
   }
   return result;

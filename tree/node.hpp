@@ -88,6 +88,11 @@ JOINERY_ALWAYS_INLINE void prefetch_record(const Record* r) noexcept {
 template <class Key, class Compare = std::compare_three_way>
 class tree;
 
+namespace detail {
+template <class Key, class Compare>
+struct ownership;
+}  // namespace detail
+
 template <class Key, class Compare>
 [[nodiscard]] tree<Key, Compare> node(tree<Key, Compare> left, std::type_identity_t<Key> key, tree<Key, Compare> right);
 
@@ -131,6 +136,7 @@ class tree {
  private:
   template <class K, class C>
   friend tree<K, C> node(tree<K, C>, std::type_identity_t<K>, tree<K, C>);
+  friend struct detail::ownership<Key, Compare>;
 
   explicit tree(const record* adopted) noexcept : root_(adopted) {}
 
@@ -165,6 +171,7 @@ struct tree<Key, Compare>::record {
 
  private:
   friend class tree;
+  friend struct detail::ownership<Key, Compare>;
   // Placed after the key so that a small key and the count share one word:
   // an int key makes a 32-byte record.
   mutable std::atomic<std::uint32_t> refs_{1};
@@ -249,5 +256,67 @@ void tree<Key, Compare>::release(const record* r) noexcept {
     }
   }
 }
+
+namespace detail {
+
+// What an update needs in order to take apart the records that it alone
+// holds, instead of copying them and releasing them afterwards. A handle
+// whose record has a count of 1 is that record's only owner, and the owner
+// of a record is the only owner of every child whose count is 1: no other
+// tree, on any thread, can reach such records, so nobody sees them go.
+template <class Key, class Compare>
+struct ownership {
+  using tree_type = tree<Key, Compare>;
+  using record = typename tree_type::record;
+
+  // Whether the one who holds a reference to `r` holds its only one. The
+  // acquire pairs with the release of the drops that brought the count to
+  // 1, so whatever their holders read of the record is done.
+  [[nodiscard]] static bool sole(const record* r) noexcept { return r->refs_.load(std::memory_order_acquire) == 1; }
+
+  // A handle that takes over the reference that `link` holds, with no
+  // change of count; `link` is then never dropped (its record is disposed).
+  [[nodiscard]] static tree_type adopt(const tree_type& link) noexcept { return tree_type(link.root_); }
+
+  // Empties a handle without dropping its reference, which the caller now
+  // holds by other means.
+  static void forget(tree_type& t) noexcept { t.root_ = nullptr; }
+
+  // Frees a record whose children have been adopted: the key is destroyed,
+  // the children's handles are left as they are.
+  static void dispose(const record* r) noexcept {
+    const std::ptrdiff_t h = r->height;
+    r->key.~Key();
+    record_storage<record>::deallocate(const_cast<record*>(r), h);
+  }
+};
+
+// The three parts of a node.
+template <class Key, class Compare>
+struct node_parts {
+  tree<Key, Compare> left;
+  Key key;
+  tree<Key, Compare> right;
+};
+
+// The parts of a non-empty tree handed over by value. When the handle is
+// its record's only owner, the record is taken apart: its children move out
+// with no change of counts and its storage is freed at once. Otherwise they
+// are copied, and the handle is dropped. The key is copied either way (a
+// record's fields are const); a key that fails to copy leaves `t` whole.
+template <class Key, class Compare>
+[[nodiscard]] JOINERY_ALWAYS_INLINE node_parts<Key, Compare> take_apart(tree<Key, Compare> t) {
+  using own = ownership<Key, Compare>;
+  const auto* r = t.get();
+  if (!own::sole(r)) return {r->left, r->key, r->right};
+  node_parts<Key, Compare> parts{{}, r->key, {}};
+  parts.left = own::adopt(r->left);
+  parts.right = own::adopt(r->right);
+  own::forget(t);
+  own::dispose(r);
+  return parts;
+}
+
+}  // namespace detail
 
 }  // namespace joinery

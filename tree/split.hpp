@@ -6,14 +6,16 @@
 // They follow one search path (or one spine), make one join per record
 // passed, deepest first, and share every subtree off that path with the
 // input. Paths are kept in a stack, not in nested calls, so unbalanced trees
-// of any depth are accepted.
+// of any depth are accepted. Trees are taken by value: one handed over
+// (moved in) and held by nothing else is taken apart along the path instead
+// of copied (tree/owned_path.hpp), with the same results.
 #pragma once
 
 #include <utility>
 
 #include "tree/failure.hpp"
 #include "tree/node.hpp"
-#include "tree/small_stack.hpp"
+#include "tree/owned_path.hpp"
 
 namespace joinery {
 
@@ -32,87 +34,127 @@ struct max_result {
   Key max;
 };
 
-template <class Join, class Key, class Compare>
-[[nodiscard]] split_result<Key, Compare> split(Join&& join, const tree<Key, Compare>& t,
-                                               const std::type_identity_t<Key>& key) {
-  using record = typename tree<Key, Compare>::record;
-  struct step {
-    const record* at = nullptr;
-    bool went_left = false;
-  };
-  detail::small_stack<step> path;
-  split_result<Key, Compare> result;
-  // The joins on the way back up walk down the inner spines of the subtrees
-  // that the descent leaves behind: the left spine of the latest right
-  // subtree left behind, about as far as the descent has gone right since,
-  // and the mirror. A cursor on each of these spines moves one record down
-  // per level of the descent and asks for the next record and for the child
-  // that the join will hang beside it; the record the cursor reads was asked
-  // for one level earlier. The walks' cache misses then overlap with the
-  // descent's instead of following it one by one.
-  const record* left_spine = nullptr;
-  const record* right_spine = nullptr;
-  for (const record* at = t.get(); at != nullptr;) {
-    // One child is the next step of the descent and the other is joined on
-    // the way back up: asking for both now overlaps their cache misses with
-    // the comparison and with the rest of the descent.
-    detail::prefetch_record(at->left.get());
-    detail::prefetch_record(at->right.get());
-    const auto order = Compare{}(key, at->key);
-    if (order == 0) {
-      // The record's own subtrees, shared as they are; its key is dropped.
-      result.left = at->left;
+namespace detail {
+
+// A split in two steps: the descent along the search path for `key`, made
+// when the object is, then the rebuilding of the two halves. An update that
+// finds nothing to change gives the tree back between the two.
+template <class Key, class Compare>
+class split_path {
+  using tree_type = tree<Key, Compare>;
+  using record = typename tree_type::record;
+
+ public:
+  split_path(tree_type t, const Key& key) : path_(std::move(t)) {
+    // The joins on the way back up walk down the inner spines of the
+    // subtrees that the descent leaves behind: the left spine of the latest
+    // right subtree left behind, about as far as the descent has gone right
+    // since, and the mirror. A cursor on each of these spines moves one
+    // record down per level of the descent and asks for the next record and
+    // for the child that the join will hang beside it; the record the
+    // cursor reads was asked for one level earlier. The walks' cache misses
+    // then overlap with the descent's instead of following it one by one.
+    const record* left_spine = nullptr;
+    const record* right_spine = nullptr;
+    const record* at = path_.root();
+    while (at != nullptr) {
+      // One child is the next step of the descent and the other is joined
+      // on the way back up: asking for both now overlaps their cache misses
+      // with the comparison and with the rest of the descent.
+      prefetch_record(at->left.get());
+      prefetch_record(at->right.get());
+      const auto order = Compare{}(key, at->key);
+      if (order == 0) {
+        found_ = true;
+        break;
+      }
+      if (left_spine != nullptr) {
+        prefetch_record(left_spine->right.get());
+        left_spine = left_spine->left.get();
+        prefetch_record(left_spine);
+      }
+      if (right_spine != nullptr) {
+        prefetch_record(right_spine->left.get());
+        right_spine = right_spine->right.get();
+        prefetch_record(right_spine);
+      }
+      const bool went_left = order < 0;
+      path_.push(at, went_left);
+      if (went_left) {
+        left_spine = at->right.get();
+        at = at->left.get();
+      } else {
+        right_spine = at->left.get();
+        at = at->right.get();
+      }
+    }
+    path_.stop(at);
+  }
+
+  [[nodiscard]] bool found() const noexcept { return found_; }
+
+  // The tree as it was given; instead of `finish`.
+  [[nodiscard]] tree_type give_back() noexcept { return path_.give_back(); }
+
+  // The two halves, each built by one join per record of the path, deepest
+  // first. Once.
+  template <class Join>
+  [[nodiscard]] split_result<Key, Compare> finish(Join& join) {
+    path_.take_apart();
+    split_result<Key, Compare> result;
+    if (found_) {
+      // The found record's own subtrees, shared as they are; its key is
+      // dropped.
+      node_parts<Key, Compare> parts = path_.take_bottom();
+      result.left = std::move(parts.left);
       result.found = true;
-      result.right = at->right;
-      break;
+      result.right = std::move(parts.right);
     }
-    if (left_spine != nullptr) {
-      detail::prefetch_record(left_spine->right.get());
-      left_spine = left_spine->left.get();
-      detail::prefetch_record(left_spine);
+    while (!path_.empty()) {
+      auto up = path_.pop();
+      if (up.went_left) {
+        result.right = join(std::move(result.right), std::move(up.key), std::move(up.other));
+      } else {
+        result.left = join(std::move(up.other), std::move(up.key), std::move(result.left));
+      }
     }
-    if (right_spine != nullptr) {
-      detail::prefetch_record(right_spine->left.get());
-      right_spine = right_spine->right.get();
-      detail::prefetch_record(right_spine);
-    }
-    const bool went_left = order < 0;
-    path.push({at, went_left});
-    if (went_left) {
-      left_spine = at->right.get();
-      at = at->left.get();
-    } else {
-      right_spine = at->left.get();
-      at = at->right.get();
-    }
+    return result;
   }
-  while (!path.empty()) {
-    const step up = path.pop();
-    if (up.went_left) {
-      result.right = join(std::move(result.right), up.at->key, up.at->right);
-    } else {
-      result.left = join(up.at->left, up.at->key, std::move(result.left));
-    }
-  }
-  return result;
+
+ private:
+  owned_path<Key, Compare> path_;
+  bool found_ = false;
+};
+
+}  // namespace detail
+
+// A tree handed over by value (moved in) and held by nobody else is taken
+// apart along the search path instead of copied; the halves are the same.
+template <class Join, class Key, class Compare>
+[[nodiscard]] split_result<Key, Compare> split(Join&& join, tree<Key, Compare> t,
+                                               const std::type_identity_t<Key>& key) {
+  detail::split_path<Key, Compare> path(std::move(t), key);
+  return path.finish(join);
 }
 
 template <class Join, class Key, class Compare>
-[[nodiscard]] max_result<Key, Compare> remove_max_elt(Join&& join, const tree<Key, Compare>& t) {
+[[nodiscard]] max_result<Key, Compare> remove_max_elt(Join&& join, tree<Key, Compare> t) {
   using record = typename tree<Key, Compare>::record;
   if (!t) throw Failure("arbre vide");
-  detail::small_stack<const record*> spine;
-  const record* at = t.get();
+  detail::owned_path<Key, Compare> spine(std::move(t));
+  const record* at = spine.root();
   while (at->right) {
-    spine.push(at);
+    spine.push(at, false);
     at = at->right.get();
   }
-  tree<Key, Compare> rest = at->left;
+  spine.stop(at);
+  spine.take_apart();
+  auto [rest, max, none] = spine.take_bottom();
   while (!spine.empty()) {
-    const record* up = spine.pop();
-    rest = join(up->left, up->key, std::move(rest));
+    auto up = spine.pop();
+    rest = join(std::move(up.other), std::move(up.key), std::move(rest));
   }
-  return {std::move(rest), at->key};
+  return {std::move(rest), std::move(max)};
 }
 
 // Every key of `left` must be below every key of `right`. An empty `left`
@@ -121,25 +163,26 @@ template <class Join, class Key, class Compare>
 template <class Join, class Key, class Compare>
 [[nodiscard]] tree<Key, Compare> merge(Join&& join, tree<Key, Compare> left, tree<Key, Compare> right) {
   if (!left) return right;
-  auto [rest, max] = remove_max_elt(join, left);
+  auto [rest, max] = remove_max_elt(join, std::move(left));
   return join(std::move(rest), std::move(max), std::move(right));
 }
 
-// A present key gives back the very tree given.
+// A present key gives back the very tree given. The split is decided only
+// after its descent, so a tree handed over is given back whole.
 template <class Join, class Key, class Compare>
-[[nodiscard]] tree<Key, Compare> add_gen(Join&& join, const std::type_identity_t<Key>& key,
-                                         const tree<Key, Compare>& t) {
-  auto [left, found, right] = split(join, t, key);
-  if (found) return t;
+[[nodiscard]] tree<Key, Compare> add_gen(Join&& join, const std::type_identity_t<Key>& key, tree<Key, Compare> t) {
+  detail::split_path<Key, Compare> path(std::move(t), key);
+  if (path.found()) return path.give_back();
+  auto [left, found, right] = path.finish(join);
   return join(std::move(left), key, std::move(right));
 }
 
 // An absent key gives back the very tree given.
 template <class Join, class Key, class Compare>
-[[nodiscard]] tree<Key, Compare> remove_gen(Join&& join, const std::type_identity_t<Key>& key,
-                                            const tree<Key, Compare>& t) {
-  auto [left, found, right] = split(join, t, key);
-  if (!found) return t;
+[[nodiscard]] tree<Key, Compare> remove_gen(Join&& join, const std::type_identity_t<Key>& key, tree<Key, Compare> t) {
+  detail::split_path<Key, Compare> path(std::move(t), key);
+  if (!path.found()) return path.give_back();
+  auto [left, found, right] = path.finish(join);
   return merge(join, std::move(left), std::move(right));
 }
 

@@ -22,14 +22,17 @@
 
 namespace joinery {
 
+// `t = add(key, std::move(t))` hands the set over: the records of the old
+// version that nothing else holds are then taken apart and their storage
+// reused, instead of being copied and released. The result is the same.
 template <class Key, class Compare>
-[[nodiscard]] tree<Key, Compare> add(const std::type_identity_t<Key>& key, const tree<Key, Compare>& t) {
-  return add_gen(join_avl, key, t);
+[[nodiscard]] tree<Key, Compare> add(const std::type_identity_t<Key>& key, tree<Key, Compare> t) {
+  return add_gen(join_avl, key, std::move(t));
 }
 
 template <class Key, class Compare>
-[[nodiscard]] tree<Key, Compare> remove(const std::type_identity_t<Key>& key, const tree<Key, Compare>& t) {
-  return remove_gen(join_avl, key, t);
+[[nodiscard]] tree<Key, Compare> remove(const std::type_identity_t<Key>& key, tree<Key, Compare> t) {
+  return remove_gen(join_avl, key, std::move(t));
 }
 
 // `union` is a keyword, hence the underscore.
@@ -58,9 +61,9 @@ template <class Predicate, class Key, class Compare>
   iter(
       [&](const Key& key) {
         if (predicate(key)) {
-          result.first = add(key, result.first);
+          result.first = add(key, std::move(result.first));
         } else {
-          result.second = add(key, result.second);
+          result.second = add(key, std::move(result.second));
         }
       },
       t);

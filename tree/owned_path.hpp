@@ -1,0 +1,122 @@
+// A path down a tree that is about to be rebuilt from its bottom up, as
+// split, remove_max_elt and the AVL joins do: they descend first, then make
+// one new record per record passed, deepest first.
+//
+// The path starts from a handle of its own. When that handle was handed
+// over (moved in) and is its root's only owner, the records at the top of
+// the path whose counts are 1 belong to the path alone: the old tree dies
+// as the rebuilt one replaces it, and nobody else can see them. Those
+// records are taken apart instead of copied: the child that the path left
+// behind moves out with no change of counts, and the record's storage goes
+// back to the pool as soon as its key is copied, so neither the atomic
+// increments of copying nor a release walk over the old path are needed.
+// A handle copied in shares its root, whose count is then at least 2, and
+// the whole path is copied as before. The shapes are the same either way.
+#pragma once
+
+#include <cstddef>
+#include <utility>
+
+#include "tree/node.hpp"
+#include "tree/small_stack.hpp"
+
+namespace joinery::detail {
+
+template <class Key, class Compare>
+class owned_path {
+  using tree_type = tree<Key, Compare>;
+  using record = typename tree_type::record;
+  using own = ownership<Key, Compare>;
+
+  struct step {
+    const record* at;
+    bool went_left;
+  };
+
+ public:
+  // A record of the path, as the rebuilding takes it: the child that the
+  // path did not take, the key, and the side the path took.
+  struct passed {
+    tree_type other;
+    Key key;
+    bool went_left;
+  };
+
+  explicit owned_path(tree_type t) noexcept : root_(std::move(t)) {}
+  owned_path(const owned_path&) = delete;
+  owned_path& operator=(const owned_path&) = delete;
+  ~owned_path() {
+    if (shells_ != 0) free_shells();
+  }
+
+  [[nodiscard]] const record* root() const noexcept { return root_.get(); }
+
+  // The descent, top down: `at` is the root or the child of the last step
+  // on the side that step took.
+  void push(const record* at, bool went_left) { steps_.push({at, went_left}); }
+  // The record the descent ended on (its parts are then wanted), or null.
+  void stop(const record* bottom) noexcept { bottom_ = bottom; }
+
+  // The tree as it was handed over, for an update that changes nothing.
+  // Only before `take_apart`.
+  [[nodiscard]] tree_type give_back() noexcept { return std::move(root_); }
+
+  // Counts the records at the top of the path that it alone holds; from
+  // now on they are shells, whose child on the path is no longer theirs.
+  // A handle on the first record below them holds the rest of the path
+  // alive while it is rebuilt.
+  void take_apart() noexcept {
+    while (shells_ < steps_.size() && own::sole(steps_[shells_].at)) ++shells_;
+    if (shells_ == 0) {
+      below_ = std::move(root_);
+      return;
+    }
+    own::forget(root_);
+    const step last = steps_[shells_ - 1];
+    below_ = own::adopt(last.went_left ? last.at->left : last.at->right);
+  }
+
+  // The parts of the record the descent stopped on (not null), taken
+  // apart when the path alone holds it. After `take_apart`; once.
+  [[nodiscard]] JOINERY_ALWAYS_INLINE node_parts<Key, Compare> take_bottom() {
+    if (below_.get() == bottom_) return detail::take_apart(std::move(below_));
+    return {bottom_->left, bottom_->key, bottom_->right};
+  }
+
+  // The records of the path, deepest first. A shell is freed as soon as
+  // its key is copied; a key that fails to copy leaves it to the path.
+  [[nodiscard]] bool empty() const noexcept { return steps_.empty(); }
+  [[nodiscard]] passed pop() {
+    const step s = steps_.top();
+    if (steps_.size() > shells_) {
+      (void)steps_.pop();
+      return {s.went_left ? s.at->right : s.at->left, s.at->key, s.went_left};
+    }
+    passed p{{}, s.at->key, s.went_left};
+    p.other = own::adopt(s.went_left ? s.at->right : s.at->left);
+    (void)steps_.pop();
+    --shells_;
+    own::dispose(s.at);
+    return p;
+  }
+
+ private:
+  // Shells not yet rebuilt, when the rebuilding stopped on an exception:
+  // their other children are released and their storage freed.
+  [[gnu::noinline, gnu::cold]] void free_shells() noexcept {
+    while (steps_.size() > shells_) (void)steps_.pop();
+    for (; shells_ > 0; --shells_) {
+      const step s = steps_.pop();
+      const tree_type other = own::adopt(s.went_left ? s.at->right : s.at->left);
+      own::dispose(s.at);
+    }
+  }
+
+  tree_type root_;
+  small_stack<step> steps_;
+  std::size_t shells_ = 0;  // the steps at the bottom of the stack that are shells
+  const record* bottom_ = nullptr;
+  tree_type below_;
+};
+
+}  // namespace joinery::detail
