@@ -6,6 +6,11 @@
 // The two n-key sets share half their keys, so union, intersection and
 // difference all have large results; the 1,000-key set holds 500 keys of
 // the large one and 500 others.
+//
+// `build` and `remove` hand the set over to each update,
+// t = add(k, std::move(t)), as a program that keeps no older version does;
+// `build_copying` and `remove_copying` pass it as a copy, t = add(k, t),
+// which copies every record on the path and releases the old ones after.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -29,7 +34,7 @@ using std_set = std::set<key>;
 template <class Key>
 tree<Key> tree_of(const std::vector<Key>& keys) {
   tree<Key> t;
-  for (const Key& k : keys) t = add(k, t);
+  for (const Key& k : keys) t = add(k, std::move(t));
   return t;
 }
 
@@ -153,6 +158,27 @@ void register_all() {
         const auto& keys = data().a_keys;
         for (auto _ : state) {
           set t;
+          for (key k : keys) t = add(k, std::move(t));
+          benchmark::DoNotOptimize(t.get());
+          discard(state, t);
+        }
+      },
+      [](benchmark::State& state) {
+        const auto& keys = data().a_keys;
+        for (auto _ : state) {
+          std_set s;
+          for (key k : keys) s.insert(k);
+          benchmark::DoNotOptimize(s.size());
+          discard(state, s);
+        }
+      });
+
+  workload(
+      "build_copying", 2.0,
+      [](benchmark::State& state) {
+        const auto& keys = data().a_keys;
+        for (auto _ : state) {
+          set t;
           for (key k : keys) t = add(k, t);
           benchmark::DoNotOptimize(t.get());
           discard(state, t);
@@ -253,6 +279,29 @@ void register_all() {
 
   workload(
       "remove", 2.0,
+      [](benchmark::State& state) {
+        const auto& d = data();
+        for (auto _ : state) {
+          set t = d.a;
+          for (key k : d.removals) t = remove(k, std::move(t));
+          benchmark::DoNotOptimize(t.get());
+          discard(state, t);
+        }
+      },
+      [](benchmark::State& state) {
+        const auto& d = data();
+        for (auto _ : state) {
+          state.PauseTiming();
+          std_set s = d.std_a;
+          state.ResumeTiming();
+          for (key k : d.removals) s.erase(k);
+          benchmark::DoNotOptimize(s.size());
+          discard(state, s);
+        }
+      });
+
+  workload(
+      "remove_copying", 2.0,
       [](benchmark::State& state) {
         const auto& d = data();
         for (auto _ : state) {
