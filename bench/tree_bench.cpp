@@ -152,47 +152,34 @@ void register_all() {
     report_bytes(state, memory().std, 0);
   })->Iterations(1);
 
-  workload(
-      "build", 2.0,
-      [](benchmark::State& state) {
-        const auto& keys = data().a_keys;
-        for (auto _ : state) {
-          set t;
-          for (key k : keys) t = add(k, std::move(t));
-          benchmark::DoNotOptimize(t.get());
-          discard(state, t);
-        }
-      },
-      [](benchmark::State& state) {
-        const auto& keys = data().a_keys;
-        for (auto _ : state) {
-          std_set s;
-          for (key k : keys) s.insert(k);
-          benchmark::DoNotOptimize(s.size());
-          discard(state, s);
-        }
-      });
-
-  workload(
-      "build_copying", 2.0,
-      [](benchmark::State& state) {
-        const auto& keys = data().a_keys;
-        for (auto _ : state) {
-          set t;
-          for (key k : keys) t = add(k, t);
-          benchmark::DoNotOptimize(t.get());
-          discard(state, t);
-        }
-      },
-      [](benchmark::State& state) {
-        const auto& keys = data().a_keys;
-        for (auto _ : state) {
-          std_set s;
-          for (key k : keys) s.insert(k);
-          benchmark::DoNotOptimize(s.size());
-          discard(state, s);
-        }
-      });
+  // The set goes to each update handed over (`pass` is hand_over) or as a
+  // copy (copy_of).
+  const auto hand_over = [](set& t) -> set&& { return std::move(t); };
+  const auto copy_of = [](set& t) -> const set& { return t; };
+  const auto build_workload = [](const char* name, auto pass) {
+    workload(
+        name, 2.0,
+        [pass](benchmark::State& state) {
+          const auto& keys = data().a_keys;
+          for (auto _ : state) {
+            set t;
+            for (key k : keys) t = add(k, pass(t));
+            benchmark::DoNotOptimize(t.get());
+            discard(state, t);
+          }
+        },
+        [](benchmark::State& state) {
+          const auto& keys = data().a_keys;
+          for (auto _ : state) {
+            std_set s;
+            for (key k : keys) s.insert(k);
+            benchmark::DoNotOptimize(s.size());
+            discard(state, s);
+          }
+        });
+  };
+  build_workload("build", hand_over);
+  build_workload("build_copying", copy_of);
 
   // Each result op(first, second) of ours against the baseline's; the
   // first operand of ours is the large set, since the work follows the
@@ -277,51 +264,32 @@ void register_all() {
       },
       {10, 3});
 
-  workload(
-      "remove", 2.0,
-      [](benchmark::State& state) {
-        const auto& d = data();
-        for (auto _ : state) {
-          set t = d.a;
-          for (key k : d.removals) t = remove(k, std::move(t));
-          benchmark::DoNotOptimize(t.get());
-          discard(state, t);
-        }
-      },
-      [](benchmark::State& state) {
-        const auto& d = data();
-        for (auto _ : state) {
-          state.PauseTiming();
-          std_set s = d.std_a;
-          state.ResumeTiming();
-          for (key k : d.removals) s.erase(k);
-          benchmark::DoNotOptimize(s.size());
-          discard(state, s);
-        }
-      });
-
-  workload(
-      "remove_copying", 2.0,
-      [](benchmark::State& state) {
-        const auto& d = data();
-        for (auto _ : state) {
-          set t = d.a;
-          for (key k : d.removals) t = remove(k, t);
-          benchmark::DoNotOptimize(t.get());
-          discard(state, t);
-        }
-      },
-      [](benchmark::State& state) {
-        const auto& d = data();
-        for (auto _ : state) {
-          state.PauseTiming();
-          std_set s = d.std_a;
-          state.ResumeTiming();
-          for (key k : d.removals) s.erase(k);
-          benchmark::DoNotOptimize(s.size());
-          discard(state, s);
-        }
-      });
+  const auto remove_workload = [](const char* name, auto pass) {
+    workload(
+        name, 2.0,
+        [pass](benchmark::State& state) {
+          const auto& d = data();
+          for (auto _ : state) {
+            set t = d.a;
+            for (key k : d.removals) t = remove(k, pass(t));
+            benchmark::DoNotOptimize(t.get());
+            discard(state, t);
+          }
+        },
+        [](benchmark::State& state) {
+          const auto& d = data();
+          for (auto _ : state) {
+            state.PauseTiming();
+            std_set s = d.std_a;
+            state.ResumeTiming();
+            for (key k : d.removals) s.erase(k);
+            benchmark::DoNotOptimize(s.size());
+            discard(state, s);
+          }
+        });
+  };
+  remove_workload("remove", hand_over);
+  remove_workload("remove_copying", copy_of);
 
   workload(
       "same_fringe", 1.5,
