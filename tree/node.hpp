@@ -69,18 +69,20 @@ struct record_storage {
 #endif
 };
 
-// Asks for a record's cache lines ahead of its use. Every field of a
-// record is read on the way through it, and a record whose size does not
+// Asks for every cache line of a record ahead of its use. Every field of
+// a record is read on the way through it, and a record whose size does not
 // divide a cache line (40 bytes for an 8-byte key) lies across two lines
 // three times in eight: asking for its first byte alone would leave the
 // key, the count or the right child to miss. A null record asks for
 // nothing that can fault.
 template <class Record>
 JOINERY_ALWAYS_INLINE void prefetch_record(const Record* r) noexcept {
-  __builtin_prefetch(r);
-  if constexpr (64 % sizeof(Record) != 0) {
-    __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(r) + sizeof(Record) - 1));
+  constexpr std::size_t line = 64;
+  const auto at = reinterpret_cast<std::uintptr_t>(r);
+  for (std::size_t offset = 0; offset < sizeof(Record); offset += line) {
+    __builtin_prefetch(reinterpret_cast<const void*>(at + offset));
   }
+  if constexpr (line % sizeof(Record) != 0) __builtin_prefetch(reinterpret_cast<const void*>(at + sizeof(Record) - 1));
 }
 
 }  // namespace detail
@@ -315,6 +317,21 @@ template <class Key, class Compare>
   own::forget(t);
   own::dispose(r);
   return parts;
+}
+
+// The two subtrees of a non-empty tree handed over by value, its key
+// dropped: taken out of a record that the handle alone holds, copied
+// otherwise. No key is copied.
+template <class Key, class Compare>
+[[nodiscard]] JOINERY_ALWAYS_INLINE std::pair<tree<Key, Compare>, tree<Key, Compare>> take_children(
+    tree<Key, Compare> t) {
+  using own = ownership<Key, Compare>;
+  const auto* r = t.get();
+  if (!own::sole(r)) return {r->left, r->right};
+  std::pair<tree<Key, Compare>, tree<Key, Compare>> children{own::adopt(r->left), own::adopt(r->right)};
+  own::forget(t);
+  own::dispose(r);
+  return children;
 }
 
 }  // namespace detail

@@ -82,6 +82,11 @@ class owned_path {
     if (below_.get() == bottom_) return detail::take_apart(std::move(below_));
     return {bottom_->left, bottom_->key, bottom_->right};
   }
+  // The same without the key, for a caller that drops it.
+  [[nodiscard]] std::pair<tree_type, tree_type> take_bottom_children() {
+    if (below_.get() == bottom_) return detail::take_children(std::move(below_));
+    return {bottom_->left, bottom_->right};
+  }
 
   // The records of the path, deepest first. A shell is freed as soon as
   // its key is copied; a key that fails to copy leaves it to the path.

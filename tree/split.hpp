@@ -6,9 +6,9 @@
 // They follow one search path (or one spine), make one join per record
 // passed, deepest first, and share every subtree off that path with the
 // input. Paths are kept in a stack, not in nested calls, so unbalanced trees
-// of any depth are accepted. Trees are taken by value: one handed over
-// (moved in) and held by nothing else is taken apart along the path instead
-// of copied (tree/owned_path.hpp), with the same results.
+// of any depth are accepted. A tree handed over (moved in) and held by
+// nothing else is taken apart along the path instead of copied
+// (tree/owned_path.hpp), with the same results.
 #pragma once
 
 #include <utility>
@@ -105,10 +105,10 @@ class split_path {
     if (found_) {
       // The found record's own subtrees, shared as they are; its key is
       // dropped.
-      node_parts<Key, Compare> parts = path_.take_bottom();
-      result.left = std::move(parts.left);
+      auto [left, right] = path_.take_bottom_children();
+      result.left = std::move(left);
       result.found = true;
-      result.right = std::move(parts.right);
+      result.right = std::move(right);
     }
     while (!path_.empty()) {
       auto up = path_.pop();
@@ -128,20 +128,27 @@ class split_path {
 
 }  // namespace detail
 
-// A tree handed over by value (moved in) and held by nobody else is taken
-// apart along the search path instead of copied; the halves are the same.
+// The operations below have two forms. Given a tree as it is (an lvalue),
+// they copy the records they rebuild and leave it as it was. Given a tree
+// handed over (moved in), they take apart the records that it alone holds
+// (tree/owned_path.hpp); the results are the same. A tree handed over is
+// consumed: should the update fail partway, it may be left empty. The tree
+// is moved from only once every argument is bound, so a key may be read
+// from the very tree handed over, as in remove(t->key, std::move(t)).
+
+namespace detail {
+
 template <class Join, class Key, class Compare>
-[[nodiscard]] split_result<Key, Compare> split(Join&& join, tree<Key, Compare> t,
-                                               const std::type_identity_t<Key>& key) {
-  detail::split_path<Key, Compare> path(std::move(t), key);
+[[nodiscard]] split_result<Key, Compare> split_tree(Join& join, tree<Key, Compare> t, const Key& key) {
+  split_path<Key, Compare> path(std::move(t), key);
   return path.finish(join);
 }
 
 template <class Join, class Key, class Compare>
-[[nodiscard]] max_result<Key, Compare> remove_max_elt(Join&& join, tree<Key, Compare> t) {
+[[nodiscard]] max_result<Key, Compare> remove_max_of(Join& join, tree<Key, Compare> t) {
   using record = typename tree<Key, Compare>::record;
   if (!t) throw Failure("arbre vide");
-  detail::owned_path<Key, Compare> spine(std::move(t));
+  owned_path<Key, Compare> spine(std::move(t));
   const record* at = spine.root();
   while (at->right) {
     spine.push(at, false);
@@ -157,6 +164,28 @@ template <class Join, class Key, class Compare>
   return {std::move(rest), std::move(max)};
 }
 
+}  // namespace detail
+
+template <class Join, class Key, class Compare>
+[[nodiscard]] split_result<Key, Compare> split(Join&& join, const tree<Key, Compare>& t,
+                                               const std::type_identity_t<Key>& key) {
+  return detail::split_tree(join, t, key);
+}
+template <class Join, class Key, class Compare>
+[[nodiscard]] split_result<Key, Compare> split(Join&& join, tree<Key, Compare>&& t,
+                                               const std::type_identity_t<Key>& key) {
+  return detail::split_tree(join, std::move(t), key);
+}
+
+template <class Join, class Key, class Compare>
+[[nodiscard]] max_result<Key, Compare> remove_max_elt(Join&& join, const tree<Key, Compare>& t) {
+  return detail::remove_max_of(join, t);
+}
+template <class Join, class Key, class Compare>
+[[nodiscard]] max_result<Key, Compare> remove_max_elt(Join&& join, tree<Key, Compare>&& t) {
+  return detail::remove_max_of(join, std::move(t));
+}
+
 // Every key of `left` must be below every key of `right`. An empty `left`
 // gives `right` itself; otherwise the greatest key of `left` is taken out
 // and joined back between the two (even when `right` is empty).
@@ -167,23 +196,50 @@ template <class Join, class Key, class Compare>
   return join(std::move(rest), std::move(max), std::move(right));
 }
 
+namespace detail {
+
 // A present key gives back the very tree given. The split is decided only
 // after its descent, so a tree handed over is given back whole.
 template <class Join, class Key, class Compare>
-[[nodiscard]] tree<Key, Compare> add_gen(Join&& join, const std::type_identity_t<Key>& key, tree<Key, Compare> t) {
-  detail::split_path<Key, Compare> path(std::move(t), key);
+[[nodiscard]] tree<Key, Compare> add_to(Join& join, const Key& key, tree<Key, Compare> t) {
+  split_path<Key, Compare> path(std::move(t), key);
   if (path.found()) return path.give_back();
+  // Copied before the path is taken apart: in a tree out of order (made
+  // with `node`), `key` could be one of the keys freed there.
+  Key inserted = key;
   auto [left, found, right] = path.finish(join);
-  return join(std::move(left), key, std::move(right));
+  return join(std::move(left), std::move(inserted), std::move(right));
 }
 
 // An absent key gives back the very tree given.
 template <class Join, class Key, class Compare>
-[[nodiscard]] tree<Key, Compare> remove_gen(Join&& join, const std::type_identity_t<Key>& key, tree<Key, Compare> t) {
-  detail::split_path<Key, Compare> path(std::move(t), key);
+[[nodiscard]] tree<Key, Compare> remove_from(Join& join, const Key& key, tree<Key, Compare> t) {
+  split_path<Key, Compare> path(std::move(t), key);
   if (!path.found()) return path.give_back();
   auto [left, found, right] = path.finish(join);
   return merge(join, std::move(left), std::move(right));
+}
+
+}  // namespace detail
+
+template <class Join, class Key, class Compare>
+[[nodiscard]] tree<Key, Compare> add_gen(Join&& join, const std::type_identity_t<Key>& key,
+                                         const tree<Key, Compare>& t) {
+  return detail::add_to(join, key, t);
+}
+template <class Join, class Key, class Compare>
+[[nodiscard]] tree<Key, Compare> add_gen(Join&& join, const std::type_identity_t<Key>& key, tree<Key, Compare>&& t) {
+  return detail::add_to(join, key, std::move(t));
+}
+
+template <class Join, class Key, class Compare>
+[[nodiscard]] tree<Key, Compare> remove_gen(Join&& join, const std::type_identity_t<Key>& key,
+                                            const tree<Key, Compare>& t) {
+  return detail::remove_from(join, key, t);
+}
+template <class Join, class Key, class Compare>
+[[nodiscard]] tree<Key, Compare> remove_gen(Join&& join, const std::type_identity_t<Key>& key, tree<Key, Compare>&& t) {
+  return detail::remove_from(join, key, std::move(t));
 }
 
 }  // namespace joinery

@@ -24,14 +24,24 @@ namespace joinery {
 
 // `t = add(key, std::move(t))` hands the set over: the records of the old
 // version that nothing else holds are then taken apart and their storage
-// reused, instead of being copied and released. The result is the same.
+// reused, instead of being copied and released. The result is the same; a
+// set handed over is consumed, and may be left empty should the update
+// fail partway (split.hpp).
 template <class Key, class Compare>
-[[nodiscard]] tree<Key, Compare> add(const std::type_identity_t<Key>& key, tree<Key, Compare> t) {
+[[nodiscard]] tree<Key, Compare> add(const std::type_identity_t<Key>& key, const tree<Key, Compare>& t) {
+  return add_gen(join_avl, key, t);
+}
+template <class Key, class Compare>
+[[nodiscard]] tree<Key, Compare> add(const std::type_identity_t<Key>& key, tree<Key, Compare>&& t) {
   return add_gen(join_avl, key, std::move(t));
 }
 
 template <class Key, class Compare>
-[[nodiscard]] tree<Key, Compare> remove(const std::type_identity_t<Key>& key, tree<Key, Compare> t) {
+[[nodiscard]] tree<Key, Compare> remove(const std::type_identity_t<Key>& key, const tree<Key, Compare>& t) {
+  return remove_gen(join_avl, key, t);
+}
+template <class Key, class Compare>
+[[nodiscard]] tree<Key, Compare> remove(const std::type_identity_t<Key>& key, tree<Key, Compare>&& t) {
   return remove_gen(join_avl, key, std::move(t));
 }
 

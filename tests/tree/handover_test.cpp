@@ -258,6 +258,53 @@ TEST(HandOver, AChainIsTakenApartWithoutRecursion) {
   EXPECT_EQ(remove_max_elt(join_avl, chain()).max, n);
 }
 
+int_tree evens_to(int n) {
+  int_tree t;
+  for (int k = 0; k <= n; k += 2) t = add(k, std::move(t));
+  return t;
+}
+
+// The tree is moved from only once the key is bound, and the key is not
+// read after the records it may live in are freed.
+TEST(HandOver, AKeyMayComeFromTheTreeHandedOver) {
+  int_tree t = evens_to(98);
+  const int root = t->key;
+  t = remove(t->key, std::move(t));
+  EXPECT_FALSE(mem(root, t));
+  EXPECT_EQ(testing::verify(t).size, 49u);
+
+  const auto* before = t.get();
+  t = add(t->left->key, std::move(t));
+  EXPECT_EQ(t.get(), before);
+
+  const int pivot = t->right->key;
+  auto [low, found, high] = split(join_avl, std::move(t), t->right->key);
+  EXPECT_TRUE(found);
+  EXPECT_FALSE(mem(pivot, low));
+  EXPECT_FALSE(mem(pivot, high));
+  EXPECT_EQ(testing::verify(low).size + testing::verify(high).size, 48u);
+
+  const int_tree without = remove(low->left->key, std::move(low));
+  EXPECT_EQ(testing::verify(without).fault, "");
+}
+
+// A tree made out of order with `node` is no set, but updates still give
+// it the shapes that copying gives; and a key read from it must not be
+// freed while the update still uses it, whichever record it sits in.
+TEST(HandOver, AKeyFromATreeOutOfOrderOutlivesItsUse) {
+  const auto out_of_order = [] { return node(evens_to(28), 1, int_tree{}); };
+  const std::size_t n = elements(out_of_order()).size();
+  for (std::size_t i = 0; i < n; ++i) {
+    int_tree t = out_of_order();
+    std::vector<const int*> keys;
+    iter([&keys](const int& k) { keys.push_back(&k); }, t);
+    const int key = *keys[i];
+    const int_tree copy = out_of_order();
+    const std::string want = shape(add(key, copy));
+    EXPECT_EQ(shape(add(*keys[i], std::move(t))), want) << "key " << key;
+  }
+}
+
 // Threads hand over trees of their own that all share one base: the base
 // must come out whole, and each thread's tree right.
 TEST(HandOver, ThreadsHandOverTreesThatShareRecords) {
