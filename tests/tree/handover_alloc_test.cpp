@@ -1,0 +1,128 @@
+// Updates of trees handed over, with the n-th allocation failing. Records
+// come from operator new in this program (JOINERY_RECORDS_FROM_NEW, set for
+// it alone), and it replaces operator new with one that fails on demand and
+// counts the blocks alive, so a leak or a double free shows in the count.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdlib>
+#include <new>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tree/tree.hpp"
+
+namespace {
+
+long allocations_left = -1;  // the allocation that fails when this reaches 0; -1: none
+long live_blocks = 0;
+
+}  // namespace
+
+namespace {
+
+void* take(std::size_t n) {
+  if (allocations_left == 0) throw std::bad_alloc();
+  if (allocations_left > 0) --allocations_left;
+  void* p = std::malloc(n == 0 ? 1 : n);
+  if (p == nullptr) throw std::bad_alloc();
+  ++live_blocks;
+  return p;
+}
+
+void give_back(void* p) noexcept {
+  if (p == nullptr) return;
+  --live_blocks;
+  std::free(p);
+}
+
+}  // namespace
+
+void* operator new(std::size_t n) { return take(n); }
+void operator delete(void* p) noexcept { give_back(p); }
+void operator delete(void* p, std::size_t) noexcept { give_back(p); }
+
+namespace joinery {
+namespace {
+
+using int_tree = tree<int>;
+
+int_tree evens_below(int n) {
+  int_tree t;
+  for (int k = 0; k < n; k += 2) t = add(k, std::move(t));
+  return t;
+}
+
+std::vector<int> keys_of(const int_tree& t) { return elements(t); }
+
+struct failing_row {
+  const char* name;
+  // The update, given the tree handed over; it returns the keys of its
+  // result.
+  std::vector<int> (*update)(int_tree);
+};
+
+void PrintTo(const failing_row& row, std::ostream* out) { *out << row.name; }
+
+class FailingAllocations : public ::testing::TestWithParam<failing_row> {};
+
+// The update is run with the n-th allocation failing, for n = 0, 1, ...
+// until it succeeds; a handle on a subtree keeps part of the tree shared.
+// After each failure the shared part is as it was, and once everything is
+// dropped the blocks alive are those alive before.
+TEST_P(FailingAllocations, LoseNothingAndFreeEverything) {
+  const failing_row& row = GetParam();
+  const std::vector<int> want = row.update(evens_below(80));
+  bool succeeded = false;
+  for (long n = 0; n < 10'000 && !succeeded; ++n) {
+    const long blocks_before = live_blocks;
+    {
+      std::vector<int> kept_before, kept_after, got;
+      bool failed = false;
+      {
+        int_tree t = evens_below(80);
+        const int_tree kept = t->left->right;
+        kept_before = keys_of(kept);
+        allocations_left = n;
+        try {
+          got = row.update(std::move(t));
+        } catch (const std::bad_alloc&) {
+          failed = true;
+        }
+        allocations_left = -1;
+        kept_after = keys_of(kept);
+      }
+      EXPECT_EQ(kept_after, kept_before) << "after allocation " << n;
+      if (!failed) {
+        EXPECT_EQ(got, want);
+        succeeded = true;
+      }
+    }
+    ASSERT_EQ(live_blocks, blocks_before) << "after allocation " << n;
+  }
+  EXPECT_TRUE(succeeded);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Updates, FailingAllocations,
+    ::testing::Values(
+        failing_row{"add", [](int_tree t) { return keys_of(add(41, std::move(t))); }},
+        failing_row{"remove", [](int_tree t) { return keys_of(remove(40, std::move(t))); }},
+        failing_row{"remove_root", [](int_tree t) { return keys_of(remove(t->key, std::move(t))); }},
+        failing_row{"split",
+                    [](int_tree t) {
+                      auto [low, found, high] = split(join_avl, std::move(t), 31);
+                      std::vector<int> keys = keys_of(low);
+                      for (int k : keys_of(high)) keys.push_back(k);
+                      return keys;
+                    }},
+        failing_row{"remove_max_elt", [](int_tree t) { return keys_of(remove_max_elt(join_avl, std::move(t)).rest); }},
+        failing_row{"join_avl",
+                    [](int_tree t) { return keys_of(join_avl(std::move(t), 1000, node(int_tree{}, 1001, {}))); }},
+        failing_row{"union_", [](int_tree t) { return keys_of(union_(t, evens_below(30))); }},
+        failing_row{"diff", [](int_tree t) { return keys_of(diff(t, evens_below(30))); }}),
+    [](const ::testing::TestParamInfo<failing_row>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace joinery
