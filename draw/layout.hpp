@@ -123,11 +123,7 @@ template <class Key, class Compare>
   std::vector<std::size_t> children;                  // first child's index x 4, and the two flags
   queue.push_back(t.get());
   for (std::size_t i = 0; i < queue.size(); ++i) {
-    if (i + ahead < queue.size()) {
-      const auto* next = reinterpret_cast<const char*>(queue[i + ahead]);
-      __builtin_prefetch(next);
-      __builtin_prefetch(next + sizeof(record) - 1);
-    }
+    if (i + ahead < queue.size()) joinery::detail::prefetch_record(queue[i + ahead]);
     const record* r = queue[i];
     infos.emplace_back(r->height, r->key);
     std::size_t entry = queue.size() << 2;
