@@ -3,33 +3,46 @@
 //
 // glibc's malloc hands out 48 bytes for a 32-byte record and takes a lock-
 // free but branchy path for each call; this pool hands out exactly `Size`
-// bytes, carved from slabs, and serves almost every call from a free list
-// kept per thread. Any thread may free a block that another one allocated:
+// bytes, carved from slabs, and serves almost every call from lists kept
+// per thread. Any thread may free a block that another one allocated:
 // blocks belong to no thread, and they move between threads only in
-// batches through one mutex-guarded central list, so each thread's fast
+// batches through one mutex-guarded central store, so each thread's fast
 // path touches nothing shared. A thread that ends gives its cached blocks
-// back to the central list.
+// back.
 //
-// Blocks are kept in separate lists by band, a small number the caller
-// chooses per block (records use their height): the few tall records, which
-// every search passes through, are then packed together in a few pages
-// instead of being strewn among the million short ones, and stay in cache.
-// Bands share the slabs, which are cut into batches for one band at a time.
+// The central store keeps free blocks by slab: a block given back goes to
+// the list of the slab it lies in, and a thread that needs blocks takes
+// whole slabs' lists. Blocks freed in any order, as dropping a large tree
+// frees them, are so handed out again a slab at a time: the records that
+// one update or one union makes lie together in a few pages, not strewn
+// over the whole heap.
 //
-// Slabs are kept for the life of the process: a block freed is reused by a
-// later allocation of the same size, and the memory held is bounded by the
-// peak number of live blocks (plus up to two batches per thread, size and
-// band). Under
-// AddressSanitizer the blocks on free lists are poisoned, so a use of a
-// freed block is reported; the records themselves then bypass the pool
-// altogether (see node.hpp), so that ASan's quarantine sees every record.
+// Blocks are also kept apart by band, a small number the caller chooses
+// per block (records use their height): the few tall records, which every
+// search passes through, are then packed together in a few pages instead
+// of being strewn among the million short ones, and stay in cache. Fresh
+// blocks of all bands are carved from the same slab, in batches for one
+// band at a time, and each slab keeps a list per band.
+//
+// Slabs are mapped from the system in large regions and kept for the life
+// of the process: a block freed is reused by a later allocation of the
+// same size and band, and the memory held is bounded by the peak number of
+// live blocks (plus, per thread, size and band, a batch and a slab's list
+// taken from the central store). Slabs are aligned to their size, so a
+// block's slab is found from its address. Under AddressSanitizer the
+// blocks on free lists are poisoned, so a use of a freed block is
+// reported; the records themselves then bypass the pool altogether (see
+// node.hpp), so that ASan's quarantine sees every record.
 #pragma once
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
 #include <new>
-#include <utility>
 #include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -48,31 +61,35 @@ namespace joinery::detail {
 
 template <std::size_t Size, std::size_t Align>
 class pool {
-  // What a free block holds. Only the first block of a batch uses more
-  // than `next`.
+  // What a free block holds.
   struct block {
-    block* next;        // the next block of the same batch
-    block* next_batch;  // the first block of the next batch (central list)
-    std::size_t count;  // blocks in this batch
+    block* next;
   };
 
  public:
   static_assert(Size % Align == 0, "a size is a multiple of its alignment");
-  static_assert(Size >= sizeof(block) && Align >= alignof(block), "a block must hold the free-list links");
+  static_assert(Size >= sizeof(block) && Align >= alignof(block), "a block must hold the free-list link");
 
-  // Blocks moved between a thread and the central list at a time: about
-  // 8 KiB, so a batch move is rare for small records and cheap for large.
+  // Blocks carved for a thread at a time, and the fewest a thread takes
+  // from the central store at a time: about 8 KiB, so that a trip to the
+  // store is rare for small records and cheap for large.
   static constexpr std::size_t batch = std::clamp<std::size_t>(8192 / Size, 8, 256);
 
   // Bands are numbered 0 to bands - 1.
   static constexpr std::size_t bands = 12;
 
   // Uninitialised storage of `Size` bytes aligned to `Align`, from `band`.
+  // Blocks this thread freed come first, while they are still in cache.
   [[nodiscard]] static void* allocate(std::size_t band) {
     cache& c = local_[band];
-    if (block* b = c.head) {
-      c.head = next_of(b);
-      --c.count;
+    if (block* b = c.freed) {
+      c.freed = next_of(b);
+      --c.freed_count;
+      unpoison(b, Size);
+      return b;
+    }
+    if (block* b = c.taken) {
+      c.taken = next_of(b);
       unpoison(b, Size);
       return b;
     }
@@ -82,34 +99,61 @@ class pool {
   // Gives back a block that `allocate(band)` made, from any thread.
   static void deallocate(void* p, std::size_t band) noexcept {
     cache& c = local_[band];
-    if (c.count < c.room) {
+    if (c.freed_count < c.room) {
       push(c, p);
       return;
     }
     deallocate_slow(p, band);
   }
 
-  // Bytes taken from the system for slabs so far.
+  // Bytes of the slabs taken from the system so far.
   [[nodiscard]] static std::size_t reserved_bytes() {
     central& s = shared();
     const std::lock_guard<std::mutex> hold(s.lock);
     return s.reserved;
   }
 
+  // Bytes of one slab: a power of two, and the slab's alignment.
+  static constexpr std::size_t slab_bytes = std::bit_ceil(std::max<std::size_t>(64 * 1024, 4 * 1024 + 16 * Size));
+
  private:
-  // A thread's blocks: `head` for use now, `spare` a whole batch in hand
-  // so that a thread alternating between allocating and freeing around a
-  // batch boundary does not go to the central list each time. Trivially
+  static constexpr std::uint16_t none = 0xFFFF;
+
+  // The head of a slab: its free blocks, as lists by band. A block is
+  // named by its index in the slab, and the lists' links are the blocks'
+  // own `next`. `next_open` chains the slabs whose list of a band is not
+  // empty; every field is guarded by the central lock.
+  struct slab_header {
+    std::uint16_t head[bands];
+    std::uint16_t tail[bands];
+    std::uint16_t count[bands];
+    std::uint32_t next_open[bands];  // 1 + index of the next slab, 0 for none
+    std::uint32_t index;             // this slab's place in `central::slabs`
+  };
+
+  // Blocks start at a cache line at least, so that blocks of 32 or 64
+  // bytes never straddle two lines.
+  static constexpr std::size_t first_block = (sizeof(slab_header) + std::max<std::size_t>(Align, 64) - 1) /
+                                             std::max<std::size_t>(Align, 64) * std::max<std::size_t>(Align, 64);
+  static constexpr std::size_t slab_blocks = (slab_bytes - first_block) / Size;
+  static_assert(slab_blocks >= 16 && slab_blocks < none, "a slab's blocks are counted in 16 bits");
+
+  // Slabs are mapped this many bytes at a time; pages of a region that no
+  // slab has reached yet are never touched, so they take no memory.
+  static constexpr std::size_t region_bytes = std::max<std::size_t>(4 * 1024 * 1024, slab_bytes);
+
+  // A thread's blocks of one band: `freed`, the blocks it freed lately,
+  // handed out first and given back to the central store when `room` of
+  // them have gathered; `taken`, blocks from the store. Trivially
   // destructible, so it stays usable after the thread's `cache_owner` has
   // flushed it (a record freed by a later thread_local destructor then goes
-  // straight to the central list). One cache line each, so that finding a
+  // straight to the central store). One cache line each, so that finding a
   // band's cache is a shift.
   struct alignas(64) cache {
-    block* head = nullptr;
-    std::size_t count = 0;  // blocks in `head`
-    std::size_t room = 0;   // how many `head` may hold; 0 until first use and after the flush
-    block* spare = nullptr;
-    std::size_t spare_count = 0;
+    block* freed = nullptr;
+    std::size_t freed_count = 0;
+    std::size_t room = 0;  // how many `freed` may hold; 0 until first use and after the flush
+    block* taken = nullptr;
     bool flushed = false;
   };
 
@@ -123,8 +167,8 @@ class pool {
       const std::lock_guard<std::mutex> hold(s.lock);
       for (std::size_t band = 0; band < bands; ++band) {
         cache& c = local_[band];
-        give(s, band, c.head, c.count);
-        give(s, band, c.spare, c.spare_count);
+        give(s, band, c.freed);
+        give(s, band, c.taken);
         c = cache{};
         c.flushed = true;
       }
@@ -133,11 +177,13 @@ class pool {
 
   struct central {
     std::mutex lock;
-    block* batches[bands] = {};  // per band, linked by next_batch
-    std::byte* carve = nullptr;
+    std::uint32_t open[bands] = {};  // per band, 1 + index of the first slab with free blocks
+    std::vector<slab_header*> slabs;
+    std::byte* carve = nullptr;  // the current slab's blocks not yet handed out
     std::byte* carve_end = nullptr;
+    std::byte* region = nullptr;  // the current region's slabs not yet used
+    std::byte* region_end = nullptr;
     std::size_t reserved = 0;
-    std::vector<void*> slabs;  // kept reachable, for leak checkers
   };
 
   // Never destroyed: records may be freed by static destructors that run
@@ -157,95 +203,150 @@ class pool {
     ASAN_UNPOISON_MEMORY_REGION(p, n);
 #endif
   }
-  // The links of a free block, read or written through its poisoning.
-  static block link(block* b) noexcept {
-    unpoison(b, sizeof(block));
-    const block copy = *b;
-    poison(b, sizeof(block));
-    return copy;
-  }
+  // The link of a free block, read or written through its poisoning.
   static block* next_of(block* b) noexcept {
-    unpoison(b, sizeof(block*));
+    unpoison(b, sizeof(block));
     block* const next = b->next;
-    poison(b, sizeof(block*));
+    poison(b, sizeof(block));
     return next;
   }
-  static block* set_link(void* p, const block& links) noexcept {
+  static block* link(void* p, block* next) noexcept {
     unpoison(p, sizeof(block));
-    block* b = ::new (p) block(links);
+    block* b = ::new (p) block{next};
     poison(p, Size);
     return b;
   }
 
-  // Only `next` is written: the other links of a block are read only where
-  // `give` has just set them, at the head of a batch.
   static void push(cache& c, void* p) noexcept {
-    unpoison(p, sizeof(block));
-    block* b = ::new (p) block;
-    b->next = c.head;
-    poison(p, Size);
-    c.head = b;
-    ++c.count;
+    c.freed = link(p, c.freed);
+    ++c.freed_count;
   }
 
-  // Puts a list of `count` blocks on the band's central list; the lock is
+  static slab_header* slab_of(const block* b) noexcept {
+    return reinterpret_cast<slab_header*>(reinterpret_cast<std::uintptr_t>(b) & ~(slab_bytes - 1));
+  }
+  static std::uint16_t index_of(const slab_header* h, const block* b) noexcept {
+    return static_cast<std::uint16_t>(
+        (reinterpret_cast<const std::byte*>(b) - reinterpret_cast<const std::byte*>(h) - first_block) / Size);
+  }
+  static block* block_at(slab_header* h, std::uint16_t i) noexcept {
+    return reinterpret_cast<block*>(reinterpret_cast<std::byte*>(h) + first_block + std::size_t{i} * Size);
+  }
+
+  // Puts each block of a list on its slab's list for the band; the lock is
   // held.
-  static void give(central& s, std::size_t band, block* first, std::size_t count) noexcept {
-    if (first == nullptr) return;
-    s.batches[band] = set_link(first, {next_of(first), s.batches[band], count});
+  static void give(central& s, std::size_t band, block* list) noexcept {
+    while (list != nullptr) {
+      block* const b = list;
+      list = next_of(b);
+      slab_header* const h = slab_of(b);
+      const std::uint16_t i = index_of(h, b);
+      if (h->count[band] == 0) {
+        link(b, nullptr);
+        h->tail[band] = i;
+        h->next_open[band] = s.open[band];
+        s.open[band] = h->index + 1;
+      } else {
+        link(b, block_at(h, h->head[band]));
+      }
+      h->head[band] = i;
+      ++h->count[band];
+    }
   }
 
-  // Takes a batch from the band's central list, or carves one from a slab;
-  // the lock is held.
-  static block* take(central& s, std::size_t band, std::size_t& count) {
-    if (block* first = s.batches[band]) {
-      const block head = link(first);
-      s.batches[band] = head.next_batch;
-      count = head.count;
-      return first;
-    }
-    if (s.carve == s.carve_end) {
-      // About 64 KiB, less what malloc adds to a chunk: at a million
-      // records the last, partly used slab adds under 0.1 byte to each.
-      constexpr std::size_t slab_blocks = std::max<std::size_t>((64 * 1024 - 128) / Size, batch);
-      constexpr std::size_t slab_bytes = slab_blocks * Size;
-      s.slabs.reserve(s.slabs.size() + 1);
-      // Aligned to a cache line at least, so that blocks of 32 or 64 bytes
-      // never straddle two lines.
-      void* slab = ::operator new (slab_bytes, std::align_val_t{std::max<std::size_t>(Align, 64)});
-      s.slabs.push_back(slab);
-      s.reserved += slab_bytes;
-      s.carve = static_cast<std::byte*>(slab);
-      s.carve_end = s.carve + slab_bytes;
-      poison(slab, slab_bytes);
-    }
-    count = std::min<std::size_t>(batch, static_cast<std::size_t>(s.carve_end - s.carve) / Size);
+  // Takes whole slabs' lists for the band until at least a batch is in
+  // hand, or carves a batch if there are none; the lock is held. The list
+  // returned ends in null.
+  static block* take(central& s, std::size_t band) {
     block* first = nullptr;
-    for (std::size_t i = count; i-- > 0;) first = set_link(s.carve + i * Size, {first, nullptr, 0});
+    block* last = nullptr;
+    std::size_t count = 0;
+    while (count < batch && s.open[band] != 0) {
+      slab_header* const h = s.slabs[s.open[band] - 1];
+      s.open[band] = h->next_open[band];
+      block* const head = block_at(h, h->head[band]);
+      if (last != nullptr)
+        link(last, head);
+      else
+        first = head;
+      last = block_at(h, h->tail[band]);
+      count += h->count[band];
+      h->count[band] = 0;
+    }
+    return first != nullptr ? first : carve(s, batch);
+  }
+
+  // One block for the band, for a thread whose cache is gone; the lock is
+  // held.
+  static block* take_one(central& s, std::size_t band) {
+    if (s.open[band] == 0) return carve(s, 1);
+    slab_header* const h = s.slabs[s.open[band] - 1];
+    block* const b = block_at(h, h->head[band]);
+    if (--h->count[band] == 0) {
+      s.open[band] = h->next_open[band];
+    } else {
+      h->head[band] = index_of(h, next_of(b));
+    }
+    return b;
+  }
+
+  // Up to `count` fresh blocks, linked in address order; the lock is held.
+  static block* carve(central& s, std::size_t count) {
+    if (s.carve == s.carve_end) start_slab(s);
+    count = std::min<std::size_t>(count, static_cast<std::size_t>(s.carve_end - s.carve) / Size);
+    block* first = nullptr;
+    for (std::size_t i = count; i-- > 0;) first = link(s.carve + i * Size, first);
     s.carve += count * Size;
     return first;
   }
 
+  static void start_slab(central& s) {
+    if (s.region == s.region_end) map_region(s);
+    s.slabs.reserve(s.slabs.size() + 1);
+    auto* const h = ::new (s.region) slab_header;
+    std::fill(std::begin(h->head), std::end(h->head), none);
+    std::fill(std::begin(h->tail), std::end(h->tail), none);
+    std::fill(std::begin(h->count), std::end(h->count), std::uint16_t{0});
+    std::fill(std::begin(h->next_open), std::end(h->next_open), std::uint32_t{0});
+    h->index = static_cast<std::uint32_t>(s.slabs.size());
+    s.slabs.push_back(h);
+    s.carve = s.region + first_block;
+    s.carve_end = s.carve + slab_blocks * Size;
+    poison(s.carve, slab_blocks * Size);
+    s.region += slab_bytes;
+    s.reserved += slab_bytes;
+  }
+
+  // Maps a region aligned to the slab size: a little more than a region is
+  // mapped, and the ends beyond the aligned part are unmapped again.
+  static void map_region(central& s) {
+    const std::size_t length = region_bytes + slab_bytes;
+    void* const mapped = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) throw std::bad_alloc();
+    auto* const begin = static_cast<std::byte*>(mapped);
+    const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(begin);
+    std::byte* const aligned = begin + ((slab_bytes - address % slab_bytes) % slab_bytes);
+    if (aligned != begin) munmap(begin, static_cast<std::size_t>(aligned - begin));
+    std::byte* const end = aligned + region_bytes;
+    if (end != begin + length) munmap(end, static_cast<std::size_t>(begin + length - end));
+    s.region = aligned;
+    s.region_end = end;
+  }
+
   static void* allocate_slow(std::size_t band) {
     cache& c = local_[band];
-    if (c.spare != nullptr) {
-      c.head = std::exchange(c.spare, nullptr);
-      c.count = std::exchange(c.spare_count, 0);
-      return allocate(band);
-    }
     central& s = shared();
     std::unique_lock<std::mutex> hold(s.lock);
-    std::size_t count = 0;
-    block* first = take(s, band, count);
     if (c.flushed) {
-      // The thread is ending: hand out one block, the rest go back.
-      give(s, band, next_of(first), count - 1);
-    } else {
-      hold.unlock();
-      start(c);
-      c.head = next_of(first);
-      c.count = count - 1;
+      // The thread is ending: one block, and nothing kept.
+      block* const b = take_one(s, band);
+      unpoison(b, Size);
+      return b;
     }
+    block* const first = take(s, band);
+    hold.unlock();
+    start(c);
+    c.taken = next_of(first);
     unpoison(first, Size);
     return first;
   }
@@ -255,21 +356,18 @@ class pool {
     if (c.flushed) {
       central& s = shared();
       const std::lock_guard<std::mutex> hold(s.lock);
-      give(s, band, set_link(p, {nullptr, nullptr, 0}), 1);
+      give(s, band, link(p, nullptr));
       return;
     }
     if (c.room == 0) {
       start(c);
     } else {
-      // `head` is full: it becomes the spare, and the old spare goes to
-      // the central list.
-      if (c.spare != nullptr) {
-        central& s = shared();
-        const std::lock_guard<std::mutex> hold(s.lock);
-        give(s, band, c.spare, c.spare_count);
-      }
-      c.spare = std::exchange(c.head, nullptr);
-      c.spare_count = std::exchange(c.count, 0);
+      // `freed` is full: its blocks go back to their slabs.
+      central& s = shared();
+      const std::lock_guard<std::mutex> hold(s.lock);
+      give(s, band, c.freed);
+      c.freed = nullptr;
+      c.freed_count = 0;
     }
     push(c, p);
   }

@@ -1,15 +1,19 @@
 // The record pool: blocks are distinct, aligned and reused; blocks move
 // safely between threads, whichever thread frees them; a thread that ends
-// gives its blocks back. Each test uses a pool size of its own, so figures
-// such as reserved bytes are not disturbed by the others.
+// gives its blocks back; blocks freed in any order come back slab by slab.
+// Each test uses a pool size of its own, so figures such as reserved bytes
+// are not disturbed by the others.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -104,6 +108,29 @@ TEST(Pool, BandsReuseTheirOwnBlocksAndShareSlabs) {
   EXPECT_EQ(blocks::allocate(0), first);
   blocks::deallocate(first, 0);
   for (std::size_t band = 1; band < blocks::bands; ++band) blocks::deallocate(others[band - 1], band);
+}
+
+// Blocks freed in random order, as dropping a large tree frees them, are
+// handed out again slab by slab, not strewn over every slab: past the few
+// that the thread keeps from its latest frees, a run of two slabs' worth of
+// blocks comes from a handful of slabs.
+TEST(Pool, BlocksFreedInAnyOrderAreHandedOutSlabBySlab) {
+  constexpr std::size_t size = 120;
+  using blocks = detail::pool<size, 8>;
+  constexpr std::size_t per_slab = blocks::slab_bytes / size;
+  std::vector<void*> held(8 * per_slab);
+  for (auto& p : held) p = blocks::allocate(0);
+  std::shuffle(held.begin(), held.end(), std::mt19937(5));
+  for (void* p : held) blocks::deallocate(p, 0);
+
+  for (std::size_t i = 0; i < blocks::batch; ++i) held[i] = blocks::allocate(0);
+  std::set<std::uintptr_t> slabs;
+  for (std::size_t i = blocks::batch; i < blocks::batch + 2 * per_slab; ++i) {
+    held[i] = blocks::allocate(0);
+    slabs.insert(reinterpret_cast<std::uintptr_t>(held[i]) / blocks::slab_bytes);
+  }
+  EXPECT_LE(slabs.size(), 4u);
+  for (std::size_t i = 0; i < blocks::batch + 2 * per_slab; ++i) blocks::deallocate(held[i], 0);
 }
 
 // Threads hand blocks to one another through a shared queue, so that most
