@@ -68,17 +68,22 @@ inline heap_reading read_heap() {
 // Bytes per item that `build()` costs, as (allocated, resident), measured
 // in a child process so that neither figure depends on memory that earlier
 // work freed and left in the allocator. `build` returns what it made and
-// `items` says how many nodes that holds.
-template <class Build>
-std::pair<double, double> bytes_per_item(Build build, std::size_t items) {
+// `items` says how many nodes that holds. `held_elsewhere()` gives the
+// bytes that an allocator of the structure's own has taken from the system
+// beside malloc; they count as allocated.
+template <class Build, class Held = std::size_t (*)()>
+std::pair<double, double> bytes_per_item(
+    Build build, std::size_t items, Held held_elsewhere = [] { return std::size_t{0}; }) {
   int channel[2];
   if (pipe(channel) != 0) return {-1, -1};
   const pid_t child = fork();
   if (child == 0) {
     close(channel[0]);
-    const heap_reading before = read_heap();
+    heap_reading before = read_heap();
+    before.allocated += held_elsewhere();
     auto built = build();
-    const heap_reading after = read_heap();
+    heap_reading after = read_heap();
+    after.allocated += held_elsewhere();
     benchmark::DoNotOptimize(built);
     const double figures[2] = {static_cast<double>(after.allocated - before.allocated) / items,
                                static_cast<double>(after.resident - before.resident) / items};

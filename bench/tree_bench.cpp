@@ -112,7 +112,9 @@ const memory_figures& memory() {
     std::iota(keys.begin(), keys.end(), 0);
     std::shuffle(keys.begin(), keys.end(), std::mt19937_64(3));
     memory_figures f;
-    f.ours = bytes_per_item([&] { return tree_of(keys); }, million);
+    // The pool maps its slabs itself, out of malloc's sight.
+    using int_blocks = detail::pool<sizeof(tree<int>::record), alignof(tree<int>::record)>;
+    f.ours = bytes_per_item([&] { return tree_of(keys); }, million, &int_blocks::reserved_bytes);
     f.std = bytes_per_item([&] { return std::set<int>(keys.begin(), keys.end()); }, million);
     return f;
   }();
