@@ -27,12 +27,13 @@
 // Slabs are mapped from the system in large regions and kept for the life
 // of the process: a block freed is reused by a later allocation of the
 // same size and band, and the memory held is bounded by the peak number of
-// live blocks (plus, per thread, size and band, a batch and a slab's list
-// taken from the central store). Slabs are aligned to their size, so a
-// block's slab is found from its address. Under AddressSanitizer the
-// blocks on free lists are poisoned, so a use of a freed block is
-// reported; the records themselves then bypass the pool altogether (see
-// node.hpp), so that ASan's quarantine sees every record.
+// live blocks (plus, per thread, size and band, its latest frees and a
+// list of at least a batch taken from the central store). Regions are
+// aligned to their size, so a block's slab is found from its address.
+// Under AddressSanitizer the blocks on free lists are poisoned, so a use
+// of a freed block is reported; the records themselves then bypass the
+// pool altogether (see node.hpp), so that ASan's quarantine sees every
+// record.
 #pragma once
 
 #include <sys/mman.h>
@@ -82,11 +83,10 @@ class pool {
   // Blocks this thread freed come first, while they are still in cache.
   [[nodiscard]] static void* allocate(std::size_t band) {
     cache& c = local_[band];
-    if (block* b = c.freed) {
-      c.freed = next_of(b);
-      --c.freed_count;
-      unpoison(b, Size);
-      return b;
+    if (c.freed_count != 0) {
+      void* const p = c.freed[--c.freed_count];
+      unpoison(p, Size);
+      return p;
     }
     if (block* b = c.taken) {
       c.taken = next_of(b);
@@ -100,7 +100,8 @@ class pool {
   static void deallocate(void* p, std::size_t band) noexcept {
     cache& c = local_[band];
     if (c.freed_count < c.room) {
-      push(c, p);
+      poison(p, Size);
+      c.freed[c.freed_count++] = p;
       return;
     }
     deallocate_slow(p, band);
@@ -114,15 +115,15 @@ class pool {
   }
 
   // Bytes of one slab: a power of two, and the slab's alignment.
-  static constexpr std::size_t slab_bytes = std::bit_ceil(std::max<std::size_t>(64 * 1024, 4 * 1024 + 16 * Size));
+  static constexpr std::size_t slab_bytes = std::bit_ceil(std::max<std::size_t>(64 * 1024, 16 * Size));
 
  private:
   static constexpr std::uint16_t none = 0xFFFF;
 
-  // The head of a slab: its free blocks, as lists by band. A block is
-  // named by its index in the slab, and the lists' links are the blocks'
-  // own `next`. `next_open` chains the slabs whose list of a band is not
-  // empty; every field is guarded by the central lock.
+  // What the central store knows of a slab: its free blocks, as lists by
+  // band. A block is named by its index in the slab, and the lists' links
+  // are the blocks' own `next`. `next_open` chains the slabs whose list of
+  // a band is not empty; every field is guarded by the central lock.
   struct slab_header {
     std::uint16_t head[bands];
     std::uint16_t tail[bands];
@@ -131,26 +132,35 @@ class pool {
     std::uint32_t index;             // this slab's place in `central::slabs`
   };
 
-  // Blocks start at a cache line at least, so that blocks of 32 or 64
-  // bytes never straddle two lines.
-  static constexpr std::size_t first_block = (sizeof(slab_header) + std::max<std::size_t>(Align, 64) - 1) /
-                                             std::max<std::size_t>(Align, 64) * std::max<std::size_t>(Align, 64);
-  static constexpr std::size_t slab_blocks = (slab_bytes - first_block) / Size;
+  static constexpr std::size_t slab_blocks = slab_bytes / Size;
   static_assert(slab_blocks >= 16 && slab_blocks < none, "a slab's blocks are counted in 16 bits");
 
-  // Slabs are mapped this many bytes at a time; pages of a region that no
-  // slab has reached yet are never touched, so they take no memory.
-  static constexpr std::size_t region_bytes = std::max<std::size_t>(4 * 1024 * 1024, slab_bytes);
+  // Slabs are mapped a region at a time, aligned to its size; pages that
+  // no slab has reached yet are never touched, so they take no memory.
+  // The first slab's place holds the headers of the others, side by side:
+  // kept in the slabs themselves, at one offset in every slab, they would
+  // all fall into the same few cache sets. The table's place in that first
+  // slab varies from region to region for the same reason.
+  static constexpr std::size_t region_bytes = std::max<std::size_t>(4 * 1024 * 1024, 16 * slab_bytes);
+  static constexpr std::size_t region_slabs = region_bytes / slab_bytes;
+  static constexpr std::size_t table_bytes = (region_slabs * sizeof(slab_header) + 4095) / 4096 * 4096;
+  static constexpr std::size_t table_places = std::max<std::size_t>(slab_bytes / table_bytes, 1);
+  static_assert(table_bytes <= slab_bytes, "a region's headers fit in one slab");
+
+  // Blocks a thread keeps of its latest frees, per band.
+  static constexpr std::size_t freed_room = 64;
 
   // A thread's blocks of one band: `freed`, the blocks it freed lately,
   // handed out first and given back to the central store when `room` of
-  // them have gathered; `taken`, blocks from the store. Trivially
-  // destructible, so it stays usable after the thread's `cache_owner` has
-  // flushed it (a record freed by a later thread_local destructor then goes
-  // straight to the central store). One cache line each, so that finding a
-  // band's cache is a shift.
+  // them have gathered; `taken`, a list of blocks from the store. The
+  // blocks freed are kept by address, so that freeing writes nothing into
+  // a block, whose line may have left the cache by then: the links are
+  // written when the blocks go back, all at once. Trivially destructible,
+  // so it stays usable after the thread's `cache_owner` has flushed it (a
+  // record freed by a later thread_local destructor then goes straight to
+  // the central store).
   struct alignas(64) cache {
-    block* freed = nullptr;
+    void* freed[freed_room] = {};
     std::size_t freed_count = 0;
     std::size_t room = 0;  // how many `freed` may hold; 0 until first use and after the flush
     block* taken = nullptr;
@@ -167,7 +177,7 @@ class pool {
       const std::lock_guard<std::mutex> hold(s.lock);
       for (std::size_t band = 0; band < bands; ++band) {
         cache& c = local_[band];
-        give(s, band, c.freed);
+        give(s, band, c.freed, c.freed_count);
         give(s, band, c.taken);
         c = cache{};
         c.flushed = true;
@@ -217,40 +227,53 @@ class pool {
     return b;
   }
 
-  static void push(cache& c, void* p) noexcept {
-    c.freed = link(p, c.freed);
-    ++c.freed_count;
+  static std::uintptr_t address(const void* p) noexcept { return reinterpret_cast<std::uintptr_t>(p); }
+  static slab_header* table_of(std::uintptr_t region) noexcept {
+    return reinterpret_cast<slab_header*>(region + region / region_bytes % table_places * table_bytes);
   }
-
-  static slab_header* slab_of(const block* b) noexcept {
-    return reinterpret_cast<slab_header*>(reinterpret_cast<std::uintptr_t>(b) & ~(slab_bytes - 1));
+  static slab_header* slab_of(const void* b) noexcept {
+    const std::uintptr_t region = address(b) & ~(region_bytes - 1);
+    return table_of(region) + (address(b) - region) / slab_bytes;
   }
-  static std::uint16_t index_of(const slab_header* h, const block* b) noexcept {
-    return static_cast<std::uint16_t>(
-        (reinterpret_cast<const std::byte*>(b) - reinterpret_cast<const std::byte*>(h) - first_block) / Size);
+  static std::uint16_t index_of(const void* b) noexcept {
+    return static_cast<std::uint16_t>((address(b) & (slab_bytes - 1)) / Size);
   }
   static block* block_at(slab_header* h, std::uint16_t i) noexcept {
-    return reinterpret_cast<block*>(reinterpret_cast<std::byte*>(h) + first_block + std::size_t{i} * Size);
+    const std::uintptr_t region = address(h) & ~(region_bytes - 1);
+    const auto slab = static_cast<std::uintptr_t>(h - table_of(region));
+    return reinterpret_cast<block*>(region + slab * slab_bytes + std::size_t{i} * Size);
   }
 
-  // Puts each block of a list on its slab's list for the band; the lock is
-  // held.
+  // Puts a block on its slab's list for the band; the lock is held.
+  static void give_one(central& s, std::size_t band, void* p) noexcept {
+    slab_header* const h = slab_of(p);
+    const std::uint16_t i = index_of(p);
+    if (h->count[band] == 0) {
+      link(p, nullptr);
+      h->tail[band] = i;
+      h->next_open[band] = s.open[band];
+      s.open[band] = h->index + 1;
+    } else {
+      link(p, block_at(h, h->head[band]));
+    }
+    h->head[band] = i;
+    ++h->count[band];
+  }
   static void give(central& s, std::size_t band, block* list) noexcept {
     while (list != nullptr) {
       block* const b = list;
       list = next_of(b);
-      slab_header* const h = slab_of(b);
-      const std::uint16_t i = index_of(h, b);
-      if (h->count[band] == 0) {
-        link(b, nullptr);
-        h->tail[band] = i;
-        h->next_open[band] = s.open[band];
-        s.open[band] = h->index + 1;
-      } else {
-        link(b, block_at(h, h->head[band]));
-      }
-      h->head[band] = i;
-      ++h->count[band];
+      give_one(s, band, b);
+    }
+  }
+  // The blocks' lines may have left the cache since they were freed; asking
+  // for them a few blocks ahead overlaps their misses.
+  static void give(central& s, std::size_t band, void* const* blocks, std::size_t count) noexcept {
+    constexpr std::size_t ahead = 8;
+    for (std::size_t i = 0; i < std::min(ahead, count); ++i) __builtin_prefetch(blocks[i], 1);
+    for (std::size_t i = 0; i < count; ++i) {
+      if (i + ahead < count) __builtin_prefetch(blocks[i + ahead], 1);
+      give_one(s, band, blocks[i]);
     }
   }
 
@@ -285,7 +308,7 @@ class pool {
     if (--h->count[band] == 0) {
       s.open[band] = h->next_open[band];
     } else {
-      h->head[band] = index_of(h, next_of(b));
+      h->head[band] = index_of(next_of(b));
     }
     return b;
   }
@@ -303,37 +326,40 @@ class pool {
   static void start_slab(central& s) {
     if (s.region == s.region_end) map_region(s);
     s.slabs.reserve(s.slabs.size() + 1);
-    auto* const h = ::new (s.region) slab_header;
+    const std::uintptr_t region = address(s.region) & ~(region_bytes - 1);
+    auto* const h = ::new (table_of(region) + (address(s.region) - region) / slab_bytes) slab_header;
     std::fill(std::begin(h->head), std::end(h->head), none);
     std::fill(std::begin(h->tail), std::end(h->tail), none);
     std::fill(std::begin(h->count), std::end(h->count), std::uint16_t{0});
     std::fill(std::begin(h->next_open), std::end(h->next_open), std::uint32_t{0});
     h->index = static_cast<std::uint32_t>(s.slabs.size());
     s.slabs.push_back(h);
-    s.carve = s.region + first_block;
+    s.carve = s.region;
     s.carve_end = s.carve + slab_blocks * Size;
     poison(s.carve, slab_blocks * Size);
     s.region += slab_bytes;
     s.reserved += slab_bytes;
   }
 
-  // Maps a region aligned to the slab size: a little more than a region is
-  // mapped, and the ends beyond the aligned part are unmapped again.
+  // Maps a region aligned to its size: twice its size is mapped, and the
+  // ends beyond the aligned part are unmapped again. The header table
+  // counts as reserved; the rest of the first slab is never touched.
   static void map_region(central& s) {
-    const std::size_t length = region_bytes + slab_bytes;
+    const std::size_t length = 2 * region_bytes;
     void* const mapped = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED) throw std::bad_alloc();
     auto* const begin = static_cast<std::byte*>(mapped);
-    const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(begin);
-    std::byte* const aligned = begin + ((slab_bytes - address % slab_bytes) % slab_bytes);
+    std::byte* const aligned = begin + ((region_bytes - address(begin) % region_bytes) % region_bytes);
     if (aligned != begin) munmap(begin, static_cast<std::size_t>(aligned - begin));
     std::byte* const end = aligned + region_bytes;
-    if (end != begin + length) munmap(end, static_cast<std::size_t>(begin + length - end));
-    s.region = aligned;
+    munmap(end, static_cast<std::size_t>(begin + length - end));
+    s.region = aligned + slab_bytes;
     s.region_end = end;
+    s.reserved += table_bytes;
   }
 
-  static void* allocate_slow(std::size_t band) {
+  // Out of line, so that the fast paths above stay small enough to inline.
+  [[gnu::noinline]] static void* allocate_slow(std::size_t band) {
     cache& c = local_[band];
     central& s = shared();
     std::unique_lock<std::mutex> hold(s.lock);
@@ -351,12 +377,12 @@ class pool {
     return first;
   }
 
-  static void deallocate_slow(void* p, std::size_t band) noexcept {
+  [[gnu::noinline]] static void deallocate_slow(void* p, std::size_t band) noexcept {
     cache& c = local_[band];
     if (c.flushed) {
       central& s = shared();
       const std::lock_guard<std::mutex> hold(s.lock);
-      give(s, band, link(p, nullptr));
+      give_one(s, band, p);
       return;
     }
     if (c.room == 0) {
@@ -365,11 +391,11 @@ class pool {
       // `freed` is full: its blocks go back to their slabs.
       central& s = shared();
       const std::lock_guard<std::mutex> hold(s.lock);
-      give(s, band, c.freed);
-      c.freed = nullptr;
+      give(s, band, c.freed, c.freed_count);
       c.freed_count = 0;
     }
-    push(c, p);
+    poison(p, Size);
+    c.freed[c.freed_count++] = p;
   }
 
   // First use of the pool on this thread: arms the flush at thread exit.
@@ -378,7 +404,7 @@ class pool {
     // Constructed here, on the thread's first pass, and destroyed when the
     // thread ends.
     static thread_local cache_owner owner;
-    c.room = batch;
+    c.room = freed_room;
   }
 
   static constinit inline thread_local cache local_[bands]{};
