@@ -22,6 +22,7 @@
 
 #include <cassert>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <span>
 #include <utility>
@@ -103,93 +104,75 @@ class shadow_tree {
 // in pre-order waits for each record in turn, since the next one to read is
 // known only once the last has arrived. So the records are read level by
 // level instead, from a queue that already names the records some way
-// ahead, which are asked for early. That visit notes each node's height,
-// key and children; the subtree sizes follow from a sweep back over it, the
-// pre-order positions from a sweep forward (a left child follows its parent,
-// a right child follows the left subtree); the nodes are then made in
-// pre-order and linked in a last sweep. Each sweep reads its arrays in their
-// order, except the making, which writes the nodes in theirs.
+// ahead, which are asked for early. That visit copies each record's height
+// and key and notes where its children stand in the queue. A walk in
+// pre-order over those notes then makes the nodes, in the order they are
+// stored, and links each to its parent as it is made. That walk reads the
+// notes of each row from left to right, so it reads them as a few dozen
+// streams, one per row, rather than at random; and a parent still waiting
+// for its right child was made only that child's left sibling's subtree ago,
+// so for all but the few nodes near the root it is still in cache.
 template <class Key, class Compare>
 [[nodiscard]] shadow_tree<Key> node_of_tree(const tree<Key, Compare>& t) {
   using record = typename tree<Key, Compare>::record;
   shadow_tree<Key> shadow;
   if (!t) return shadow;
 
-  constexpr std::size_t has_left = 1;
-  constexpr std::size_t has_right = 2;
+  constexpr std::uintptr_t has_left = 1;
+  constexpr std::uintptr_t has_right = 2;
   constexpr std::size_t ahead = 16;
-  std::vector<const record*> queue;                   // the records in level order
-  std::vector<std::pair<std::ptrdiff_t, Key>> infos;  // their heights and keys
-  std::vector<std::size_t> children;                  // first child's index x 4, and the two flags
-  queue.push_back(t.get());
-  for (std::size_t i = 0; i < queue.size(); ++i) {
-    if (i + ahead < queue.size()) joinery::detail::prefetch_record(queue[i + ahead]);
-    const record* r = queue[i];
+  // Entry i names the i-th record in level order until that record is
+  // visited, and then where its children are: the first one's index x 4,
+  // and the two flags. A record is visited once every record before it
+  // has been, so its entry is no longer needed as a name by then.
+  std::vector<std::uintptr_t> levels;
+  std::vector<std::pair<std::ptrdiff_t, Key>> infos;  // the heights and keys, in level order
+  levels.push_back(reinterpret_cast<std::uintptr_t>(t.get()));
+  for (std::size_t i = 0; i < levels.size(); ++i) {
+    if (i + ahead < levels.size()) joinery::detail::prefetch_record(reinterpret_cast<const record*>(levels[i + ahead]));
+    const record* r = reinterpret_cast<const record*>(levels[i]);
     infos.emplace_back(r->height, r->key);
-    std::size_t entry = queue.size() << 2;
+    std::uintptr_t entry = static_cast<std::uintptr_t>(levels.size()) << 2;
     if (r->left) {
       entry |= has_left;
-      queue.push_back(r->left.get());
+      levels.push_back(reinterpret_cast<std::uintptr_t>(r->left.get()));
     }
     if (r->right) {
       entry |= has_right;
-      queue.push_back(r->right.get());
+      levels.push_back(reinterpret_cast<std::uintptr_t>(r->right.get()));
     }
-    children.push_back(entry);
+    levels[i] = entry;
   }
-  const std::size_t n = queue.size();
-  std::vector<const record*>().swap(queue);
 
-  // Children come after their parents, so a backward sweep sees every
-  // subtree's size before its parent needs it. The forward sweep then
-  // overwrites each child's size with its position, once its parent, the
-  // only reader of that size, is done with it.
-  std::vector<std::size_t> at(n, 1);
-  for (std::size_t i = n; i-- > 0;) {
-    const std::size_t first = children[i] >> 2;
-    const std::size_t flags = children[i] & 3;
+  // The walk keeps the children still to be made, each with the link that
+  // will point to it: the right child under the left, so that the left one
+  // is made first. Besides the two children just pushed, only right
+  // children wait, one at most for each row above them, so the stack never
+  // holds more entries than the tree has rows.
+  struct pending {
+    std::size_t index;
+    layout_node<Key>** link;
+  };
+  std::vector<pending> stack;
+  stack.reserve(static_cast<std::size_t>(t->height));
+  shadow.nodes_.reserve(infos.size());
+  stack.push_back({0, &shadow.root_});
+  while (!stack.empty()) {
+    const pending next = stack.back();
+    stack.pop_back();
+    layout_node<Key>& made = shadow.nodes_.emplace_back(std::move(infos[next.index]));
+    *next.link = &made;
+    const std::size_t first = levels[next.index] >> 2;
+    const std::uintptr_t flags = levels[next.index] & 3;
     if (flags == (has_left | has_right)) {
-      at[i] += at[first] + at[first + 1];
-    } else if (flags != 0) {
-      at[i] += at[first];
+      stack.push_back({first + 1, &made.rlink});
+      stack.push_back({first, &made.llink});
+    } else if (flags == has_left) {
+      stack.push_back({first, &made.llink});
+    } else if (flags == has_right) {
+      stack.push_back({first, &made.rlink});
     }
   }
-  at[0] = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::size_t first = children[i] >> 2;
-    const std::size_t flags = children[i] & 3;
-    if ((flags & has_left) != 0) {
-      const std::size_t left_size = at[first];
-      at[first] = at[i] + 1;
-      if ((flags & has_right) != 0) at[first + 1] = at[i] + 1 + left_size;
-    } else if ((flags & has_right) != 0) {
-      at[first] = at[i] + 1;
-    }
-  }
-
-  // The nodes are made in pre-order, each from its key by move construction
-  // alone, so a key need not be default-constructible or assignable; the
-  // links follow in a pass in level order, once every node is in place.
-  std::vector<std::size_t> order(n);  // the level-order index, by pre-order position
-  for (std::size_t i = 0; i < n; ++i) order[at[i]] = i;
-  shadow.nodes_.reserve(n);
-  for (const std::size_t i : order) shadow.nodes_.emplace_back(std::move(infos[i]));
-  std::vector<std::size_t>().swap(order);
-  std::vector<std::pair<std::ptrdiff_t, Key>>().swap(infos);
-
-  layout_node<Key>* const base = shadow.nodes_.data();
-  for (std::size_t i = 0; i < n; ++i) {
-    layout_node<Key>& made = base[at[i]];
-    const std::size_t first = children[i] >> 2;
-    const std::size_t flags = children[i] & 3;
-    if ((flags & has_left) != 0) {
-      made.llink = base + at[first];
-      if ((flags & has_right) != 0) made.rlink = base + at[first + 1];
-    } else if ((flags & has_right) != 0) {
-      made.rlink = base + at[first];
-    }
-  }
-  shadow.root_ = base;
   return shadow;
 }
 

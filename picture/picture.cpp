@@ -60,11 +60,16 @@ picture moved(vector by, picture inner) {
 // Instead each dying node hands its children over before it is deleted: a
 // child that dies with it is deleted at once when it has no children itself,
 // becomes the next node to take apart when it is the first to die, and waits
-// in `waiting` otherwise. The loop therefore needs constant stack depth, and
-// `waiting` stays empty for chains and for nests whose other side is shared or
-// childless, which is how drawings are made.
+// otherwise. The loop therefore needs constant stack depth. Few nodes wait
+// at once: none for chains and for nests whose other side is shared or
+// childless, and one for a drawing's node, whose label and disc die
+// together. So the first few wait in a small array here, and only a nest
+// that keeps more waiting at once takes a vector.
 void picture::release(picture_node* node) noexcept {
   if (!detail::count_down(node->count_)) return;
+  constexpr std::size_t nearby = 8;
+  picture_node* near[nearby];
+  std::size_t near_count = 0;
   std::vector<picture_node*> waiting;
   while (true) {
     picture_node* next = nullptr;
@@ -75,6 +80,8 @@ void picture::release(picture_node* node) noexcept {
         destroy(static_cast<solid_node*>(c));
       } else if (next == nullptr) {
         next = c;
+      } else if (near_count < nearby) {
+        near[near_count++] = c;
       } else {
         waiting.push_back(c);
       }
@@ -110,9 +117,14 @@ void picture::release(picture_node* node) noexcept {
       }
     }
     if (next == nullptr) {
-      if (waiting.empty()) return;
-      next = waiting.back();
-      waiting.pop_back();
+      if (!waiting.empty()) {
+        next = waiting.back();
+        waiting.pop_back();
+      } else if (near_count > 0) {
+        next = near[--near_count];
+      } else {
+        return;
+      }
     }
     node = next;
   }

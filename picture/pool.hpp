@@ -5,7 +5,8 @@
 // drops each layer once it is written, frees them again at the same pace; the
 // C library's per-thread cache holds only a few blocks of each size, so most
 // of that traffic would reach its slower shared lists. Here each thread keeps
-// the blocks it frees, by size class (multiples of 16 bytes up to 256), and
+// the blocks it frees, by size class (multiples of 16 bytes up to 320, which
+// takes a circle's array of four segments with its shared head), and
 // hands them out again first; taking or giving back a block is then a few
 // instructions, inline. A block may be freed on any thread. What a thread
 // keeps is bounded (`pool_blocks_kept` per class), so building a large picture
@@ -36,7 +37,7 @@ inline constexpr bool pooling = true;
 #endif
 
 inline constexpr std::size_t pool_granule = 16;
-inline constexpr std::size_t pool_classes = 16;  // 16, 32, ..., 256 bytes
+inline constexpr std::size_t pool_classes = 20;  // 16, 32, ..., 320 bytes
 inline constexpr std::size_t pool_blocks_kept = 2048;
 
 // One thread's free blocks. Plain data, so that reaching it costs no more

@@ -214,15 +214,21 @@ struct affine {
 
 // Paths already defined in this document, by value. The table keeps its own
 // compact copy of each path, so a layer may be dropped once it is written.
-// Each path has a record of five words, by identifier: a head with the shape
-// and the lower half of the path's hash (for growing), and four numbers. The
-// two shapes a drawing makes by the million are kept as four numbers alone:
-// a circle as its start, the x of its far side and its radius, an edge as its
-// two ends. Any other path is written to an arena and its record points
-// there: one word with the counts of segments and of stored numbers, the
-// numbers, then one tag byte per segment. A tag holds the kind and the arc
-// flags, and says when an arc's angle is +0 or its ry is the same double as
-// its rx, which are then not stored.
+// Each path has a record of three words, by identifier: a head with the
+// shape and the lower half of the path's hash (for growing), and two words
+// more. The two shapes a drawing makes by the million are kept as four
+// numbers alone: a circle as its start, the x of its far side and its
+// radius, an edge as its two ends. A drawing's numbers are whole multiples
+// of a quarter (its positions are integers, its radius 3.75), so when all
+// four are, and the multiples fit in 32 bits, they are kept as those four
+// multiples in the two words: at a million nodes the records are the
+// table's bulk, and this makes each three words rather than five. Any other
+// path, a circle or an edge whose numbers do not fit so included, is written
+// to an arena and its record points there: one word with the counts of
+// segments and of stored numbers, the numbers, then one tag byte per
+// segment. A tag holds the kind and the arc flags, and says when an arc's
+// angle is +0 or its ry is the same double as its rx, which are then not
+// stored.
 //
 // Lookup is open addressing with linear probing over a power-of-two array
 // kept at most three quarters full. A slot is the identifier and the upper
@@ -295,7 +301,7 @@ class path_table {
   enum class shape : std::uint8_t { general, circle, edge };
   struct record {
     std::uint64_t head;  // the shape, and the lower half of the hash above bit 32
-    std::uint64_t n[4];  // the numbers of a circle or an edge; for others n[0] is the arena copy
+    std::uint64_t n[2];  // a circle's or an edge's quarters, two to a word; for others n[0] is the arena copy
   };
   static constexpr std::size_t record_chunk = 4096;
   // The most paths reserve makes room for: some four million, 64 MB of
@@ -358,12 +364,37 @@ class path_table {
     return true;
   }
 
+  // Packs four numbers as multiples of a quarter, two to a word, when each
+  // is one whose multiple fits in 32 bits. Times 4 is exact for every
+  // double that does not overflow; a NaN or an infinity fails the range
+  // test, and -0 becomes 0, its equal.
+  static bool quarters(const std::uint64_t numbers[4], std::uint64_t out[2]) noexcept {
+    std::uint64_t packed[4];
+    for (int i = 0; i < 4; ++i) {
+      const double q = std::bit_cast<double>(numbers[i]) * 4.0;
+      if (!(q >= -2147483648.0 && q <= 2147483647.0)) return false;
+      const auto k = static_cast<std::int32_t>(q);
+      if (static_cast<double>(k) != q) return false;
+      packed[i] = static_cast<std::uint32_t>(k);
+    }
+    out[0] = packed[0] | packed[1] << 32;
+    out[1] = packed[2] | packed[3] << 32;
+    return true;
+  }
+
+  // The i-th of the four numbers that `quarters` packed into `n`.
+  static double quarter(const std::uint64_t n[2], int i) noexcept {
+    const auto k = static_cast<std::int32_t>(static_cast<std::uint32_t>(n[i / 2] >> (32 * (i % 2))));
+    return static_cast<double>(k) * 0.25;
+  }
+
   void store(const path& p, std::uint32_t low_hash) {
     record& r = next_record();
     shape kind = shape::general;
-    if (circle_numbers(p.segments(), r.n)) {
+    std::uint64_t numbers[4];
+    if (circle_numbers(p.segments(), numbers) && quarters(numbers, r.n)) {
       kind = shape::circle;
-    } else if (edge_numbers(p.segments(), r.n)) {
+    } else if (edge_numbers(p.segments(), numbers) && quarters(numbers, r.n)) {
       kind = shape::edge;
     } else {
       r.n[0] = reinterpret_cast<std::uintptr_t>(copy(p));
@@ -382,18 +413,18 @@ class path_table {
       if (s.size() != 2) return false;
       const auto* start = std::get_if<subpath_start>(&s[0]);
       const auto* line = std::get_if<line_to>(&s[1]);
-      return start != nullptr && line != nullptr && start->at.x == number_at(&r.n[0]) &&
-             start->at.y == number_at(&r.n[1]) && line->to.x == number_at(&r.n[2]) && line->to.y == number_at(&r.n[3]);
+      return start != nullptr && line != nullptr && start->at.x == quarter(r.n, 0) && start->at.y == quarter(r.n, 1) &&
+             line->to.x == quarter(r.n, 2) && line->to.y == quarter(r.n, 3);
     }
     if (s.size() != 4 || !std::holds_alternative<close_subpath>(s[3])) return false;
     const auto* start = std::get_if<subpath_start>(&s[0]);
     const auto* there = std::get_if<arc_to>(&s[1]);
     const auto* back = std::get_if<arc_to>(&s[2]);
     if (start == nullptr || there == nullptr || back == nullptr) return false;
-    const double x = number_at(&r.n[0]);
-    const double y = number_at(&r.n[1]);
-    const double far = number_at(&r.n[2]);
-    const double radius = number_at(&r.n[3]);
+    const double x = quarter(r.n, 0);
+    const double y = quarter(r.n, 1);
+    const double far = quarter(r.n, 2);
+    const double radius = quarter(r.n, 3);
     const auto half_turn = [radius](const arc_to& a, double to_x, double to_y) {
       return !a.large && !a.clockwise && a.angle == 0.0 && a.rx == radius && a.ry == radius && a.to.x == to_x &&
              a.to.y == to_y;

@@ -323,6 +323,9 @@ struct sharing_row {
   bool shared;
 };
 
+// An edge from (x, y) to (1, 0.5).
+path edge_from(double x, double y) { return path_line(path_start(empty_path, {x, y}), {1, 0.5}); }
+
 TEST(SvgDocument, CompactPathsAreMatchedByValue) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const path circle = path_circle(empty_path, {1, 0}, 2);
@@ -344,6 +347,22 @@ TEST(SvgDocument, CompactPathsAreMatchedByValue) {
       {"an edge, then with -0 for 0", edge_path, path_line(path_start(empty_path, {-0.0, 1}), {2, -0.0}), true},
       {"an edge, then reversed", edge_path, path_line(path_start(empty_path, {2, 0}), {0, 1}), false},
       {"an edge, then two starts", edge_path, path_start(path_start(empty_path, {0, 1}), {2, 0}), false},
+      // Numbers that are whole quarters with 32-bit multiples are kept as
+      // those multiples, and all others in full; either way a path matches
+      // exactly its equals.
+      {"a circle off the quarters built twice", path_circle(empty_path, {0.1, 0}, 2),
+       path_circle(empty_path, {0.1, 0}, 2), true},
+      {"a circle, then moved by less than a quarter", circle, path_circle(empty_path, {1 + 0x1p-40, 0}, 2), false},
+      {"a circle, then a radius off the quarters", circle, path_circle(empty_path, {1, 0}, 2 + 0x1p-30), false},
+      {"an edge at the largest multiples", edge_from(536870911.75, -536870912), edge_from(536870911.75, -536870912),
+       true},
+      {"an edge a quarter past them, twice", edge_from(536870912, -536870912.25), edge_from(536870912, -536870912.25),
+       true},
+      {"an edge at 2^30, then at 0", edge_from(0x1p30, 1), edge_from(0, 1), false},
+      {"an edge at 0, then at -2^30", edge_from(0, 1), edge_from(-0x1p30, 1), false},
+      {"an edge at 2^61, then at 0", edge_from(0x1p61, 1), edge_from(0, 1), false},
+      {"an infinite edge cut twice", edge_from(std::numeric_limits<double>::infinity(), 1),
+       edge_from(std::numeric_limits<double>::infinity(), 1), true},
   };
   for (const sharing_row& row : rows) {
     const std::string body = body_of(
