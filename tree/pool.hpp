@@ -288,10 +288,11 @@ class pool {
       slab_header* const h = s.slabs[s.open[band] - 1];
       s.open[band] = h->next_open[band];
       block* const head = block_at(h, h->head[band]);
-      if (last != nullptr)
+      if (last != nullptr) {
         link(last, head);
-      else
+      } else {
         first = head;
+      }
       last = block_at(h, h->tail[band]);
       count += h->count[band];
       h->count[band] = 0;
