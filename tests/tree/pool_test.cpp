@@ -4,13 +4,17 @@
 // Each test uses a pool size of its own, so figures such as reserved bytes
 // are not disturbed by the others.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <fstream>
 #include <mutex>
 #include <random>
 #include <set>
@@ -183,8 +187,8 @@ TEST(Pool, BlocksFreedOnAnotherThreadAreReusedSafely) {
   for (int id = 0; id < threads; ++id) EXPECT_EQ(spoiled[id], 0) << "thread " << id;
 }
 
-// Without the flush at thread exit, each ended thread would strand up to
-// two batches and every new thread would carve fresh ones.
+// Without the flush at thread exit, each ended thread would strand the
+// blocks it holds and every new thread would carve fresh ones.
 TEST(Pool, AThreadThatEndsGivesItsBlocksBack) {
   constexpr std::size_t size = 88;
   using blocks = detail::pool<size, 8>;
@@ -201,6 +205,33 @@ TEST(Pool, AThreadThatEndsGivesItsBlocksBack) {
   for (int i = 0; i < 200; ++i) std::thread(churn).join();
   EXPECT_EQ(blocks::reserved_bytes(), reserved);
 }
+
+// When the system refuses to map more memory, allocation throws
+// std::bad_alloc, as operator new does, rather than handing out a block of
+// a mapping that failed. Run in a child process with its address space
+// capped; AddressSanitizer reserves far more than any such cap.
+#if !defined(JOINERY_ADDRESS_SANITIZER)
+// Exits with 0 once allocation throws std::bad_alloc, with 1 if it never
+// does.
+[[noreturn]] void allocate_until_refused() {
+  constexpr std::size_t size = 4096;
+  using blocks = detail::pool<size, size>;
+  std::size_t pages = 0;
+  std::ifstream("/proc/self/statm") >> pages;
+  const auto cap = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (rlim_t{64} << 20);
+  const rlimit limit{cap, cap};
+  setrlimit(RLIMIT_AS, &limit);
+  try {
+    // Far more than the cap allows; each block is touched, as a record is.
+    for (int i = 0; i < 1 << 18; ++i) std::memset(blocks::allocate(0), 1, size);
+  } catch (const std::bad_alloc&) {
+    std::_Exit(0);
+  }
+  std::_Exit(1);
+}
+
+TEST(Pool, AMappingRefusedThrowsBadAlloc) { EXPECT_EXIT(allocate_until_refused(), ::testing::ExitedWithCode(0), ""); }
+#endif
 
 // A thread_local made before the pool's own is destroyed after it: its
 // blocks are freed, and one more is allocated, once the thread's cache is
