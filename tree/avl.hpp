@@ -8,126 +8,133 @@
 // these functions compares keys: they trust the caller's order.
 #pragma once
 
+#include <cstddef>
+#include <type_traits>
+#include <utility>
+
+#include "tree/detail/handover.hpp"
+#include "tree/detail/inline.hpp"
+#include "tree/detail/prefetch.hpp"
+#include "tree/detail/side.hpp"
 #include "tree/failure.hpp"
 #include "tree/node.hpp"
-#include "tree/owned_path.hpp"
 
 namespace joinery {
 
 // (l, k, (rl, rk, rr)) becomes ((l, k, rl), rk, rr).
-template <class Key, class Compare>
-[[nodiscard]] tree<Key, Compare> rotate_left(const tree<Key, Compare>& t) {
+template <class Key, class Compare, class Storage>
+[[nodiscard]] tree<Key, Compare, Storage> rotate_left(const tree<Key, Compare, Storage>& t) {
   if (!t || !t->right) throw Failure("rotate_left");
   const auto& r = t->right;
   return node(node(t->left, t->key, r->left), r->key, r->right);
 }
 
 // ((ll, lk, lr), k, r) becomes (ll, lk, (lr, k, r)).
-template <class Key, class Compare>
-[[nodiscard]] tree<Key, Compare> rotate_right(const tree<Key, Compare>& t) {
+template <class Key, class Compare, class Storage>
+[[nodiscard]] tree<Key, Compare, Storage> rotate_right(const tree<Key, Compare, Storage>& t) {
   if (!t || !t->left) throw Failure("rotate_right");
   const auto& l = t->left;
   return node(l->left, l->key, node(l->right, t->key, t->right));
 }
 
-// Join for a left tree at least 2 taller than the right one: walks down the
-// right spine of `left` to the first subtree at most one taller than
-// `right`, hangs `right` there under `key`, and repairs balance on the way
-// back up. The spine is kept in a stack rather than in nested calls; the
-// records of it that the join alone holds are taken apart, not copied
-// (tree/owned_path.hpp).
-template <class Key, class Compare>
-[[nodiscard]] tree<Key, Compare> join_avl_right(tree<Key, Compare> left, std::type_identity_t<Key> key,
-                                                tree<Key, Compare> right) {
-  using record = typename tree<Key, Compare>::record;
-  detail::owned_path<Key, Compare> spine(std::move(left));
+namespace detail {
+
+// The rotation that lifts the child on side `S` of the root.
+template <side S, class Tree>
+[[nodiscard]] Tree rotate_lifting(const Tree& t) {
+  if constexpr (S == side::left) {
+    return rotate_right(t);
+  } else {
+    return rotate_left(t);
+  }
+}
+
+// The one-sided AVL join, written once for both sides: `tall`, on side
+// `Tall` of the key, is at least 2 taller than `low`, on the other side. It
+// walks down the spine of `tall` that faces `low` to the first subtree at
+// most one taller than `low`, hangs `low` there under the key, and repairs
+// balance on the way back up. The spine is kept in a stack rather than in
+// nested calls, and the records of it that the join alone holds are taken
+// apart, not copied (handover.hpp).
+template <side Tall, class Tree>
+[[nodiscard]] Tree join_avl_one_sided(Tree tall, typename Tree::key_type key, Tree low) {
+  constexpr side inward = opposite(Tall);
+  using record = typename Tree::record;
+
+  // Down the inward spine while it is more than one taller than `low`; an
+  // empty tree on the way means the heights were not those that `node`
+  // makes.
+  owned_path<Tree> spine(std::move(tall));
   const record* at = spine.root();
   for (;;) {
     if (at == nullptr) throw Failure("impossible");
-    // The left child is read again on the way back up; ask for it now.
-    detail::prefetch_record(at->left.get());
-    if (height(at->right) <= height(right) + 1) break;
-    spine.push(at, false);
-    at = at->right.get();
+    // The outer child is read again on the way back up; ask for it now.
+    prefetch_record(child<Tall>(*at).get());
+    if (height(child<inward>(*at)) <= height(low) + 1) break;
+    spine.push(at, inward == side::left);
+    at = child<inward>(*at).get();
   }
   spine.stop(at);
   spine.take_apart();
-  // The rotations below are made in one step, each as the node it would
-  // give, so that no record is built only to be taken apart at once; the
-  // shapes are those of the rotations themselves.
-  auto [low, low_key, inner] = spine.take_bottom();
-  tree<Key, Compare> result;
-  const std::ptrdiff_t joined_height = 1 + std::max(height(inner), height(right));
-  if (joined_height <= height(low) + 1) {
-    result = node(std::move(low), std::move(low_key), node(std::move(inner), std::move(key), std::move(right)));
+
+  // At the bottom, (outer, k0, inner): t1 = node(inner, key, low) goes
+  // beside `outer`, directly when that is balanced, else through a double
+  // rotation. The rotations are made in one step, each as the node it
+  // would give, so that no record is built only to be taken apart at once.
+  auto bottom = spine.take_bottom();
+  Tree& outer = part<Tall>(bottom);
+  Tree& inner = part<inward>(bottom);
+  const std::ptrdiff_t joined_height = 1 + (height(inner) > height(low) ? height(inner) : height(low));
+  Tree result;
+  if (joined_height <= height(outer) + 1) {
+    result = node_with<Tall>(std::move(outer), std::move(bottom.key),
+                             node_with<Tall>(std::move(inner), std::move(key), std::move(low)));
   } else if (inner) {
-    // rotate_left(node(low, low_key, rotate_right(node(inner, key, right))))
-    auto [inner_left, inner_key, inner_right] = detail::take_apart(std::move(inner));
-    result = node(node(std::move(low), std::move(low_key), std::move(inner_left)), std::move(inner_key),
-                  node(std::move(inner_right), std::move(key), std::move(right)));
+    // rotate outward (node(outer, k0, rotate inward (t1)))
+    auto lifted = take_apart(std::move(inner));
+    result = node_with<Tall>(node_with<Tall>(std::move(outer), std::move(bottom.key), std::move(part<Tall>(lifted))),
+                             std::move(lifted.key),
+                             node_with<Tall>(std::move(part<inward>(lifted)), std::move(key), std::move(low)));
   } else {
     // Heights made by `node` never lead here; should they, this fails as
-    // the right rotation would.
-    result = rotate_right(node(std::move(inner), std::move(key), std::move(right)));
+    // the inward rotation would.
+    result = rotate_lifting<Tall>(node_with<Tall>(std::move(inner), std::move(key), std::move(low)));
   }
+
+  // Back up the spine: each record passed takes the result beside its outer
+  // child, with a single rotation where that would be out of balance.
   while (!spine.empty()) {
     auto up = spine.pop();
-    tree<Key, Compare>& beside = up.other;
+    Tree& beside = up.other;
     if (height(result) <= height(beside) + 1) {
-      result = node(std::move(beside), std::move(up.key), std::move(result));
+      result = node_with<Tall>(std::move(beside), std::move(up.key), std::move(result));
     } else {
-      // rotate_left(node(beside, up.key, result))
-      auto [result_left, result_key, result_right] = detail::take_apart(std::move(result));
-      result = node(node(std::move(beside), std::move(up.key), std::move(result_left)), std::move(result_key),
-                    std::move(result_right));
+      // rotate outward (node(beside, up.key, result))
+      auto lifted = take_apart(std::move(result));
+      result = node_with<Tall>(node_with<Tall>(std::move(beside), std::move(up.key), std::move(part<Tall>(lifted))),
+                               std::move(lifted.key), std::move(part<inward>(lifted)));
     }
   }
   return result;
 }
 
-// The mirror of join_avl_right, for a right tree at least 2 taller.
-template <class Key, class Compare>
-[[nodiscard]] tree<Key, Compare> join_avl_left(tree<Key, Compare> left, std::type_identity_t<Key> key,
-                                               tree<Key, Compare> right) {
-  using record = typename tree<Key, Compare>::record;
-  detail::owned_path<Key, Compare> spine(std::move(right));
-  const record* at = spine.root();
-  for (;;) {
-    if (at == nullptr) throw Failure("impossible");
-    detail::prefetch_record(at->right.get());
-    if (height(at->left) <= height(left) + 1) break;
-    spine.push(at, true);
-    at = at->left.get();
-  }
-  spine.stop(at);
-  spine.take_apart();
-  auto [inner, high_key, high] = spine.take_bottom();
-  tree<Key, Compare> result;
-  const std::ptrdiff_t joined_height = 1 + std::max(height(left), height(inner));
-  if (joined_height <= height(high) + 1) {
-    result = node(node(std::move(left), std::move(key), std::move(inner)), std::move(high_key), std::move(high));
-  } else if (inner) {
-    // rotate_right(node(rotate_left(node(left, key, inner)), high_key, high))
-    auto [inner_left, inner_key, inner_right] = detail::take_apart(std::move(inner));
-    result = node(node(std::move(left), std::move(key), std::move(inner_left)), std::move(inner_key),
-                  node(std::move(inner_right), std::move(high_key), std::move(high)));
-  } else {
-    // As above: unreachable, and failing as the left rotation would.
-    result = rotate_left(node(std::move(left), std::move(key), std::move(inner)));
-  }
-  while (!spine.empty()) {
-    auto up = spine.pop();
-    tree<Key, Compare>& beside = up.other;
-    if (height(result) <= height(beside) + 1) {
-      result = node(std::move(result), std::move(up.key), std::move(beside));
-    } else {
-      // rotate_right(node(result, up.key, beside))
-      auto [result_left, result_key, result_right] = detail::take_apart(std::move(result));
-      result = node(std::move(result_left), std::move(result_key),
-                    node(std::move(result_right), std::move(up.key), std::move(beside)));
-    }
-  }
-  return result;
+}  // namespace detail
+
+// Join for a left tree at least 2 taller than the right one: down the right
+// spine of `left`.
+template <class Key, class Compare, class Storage>
+[[nodiscard]] tree<Key, Compare, Storage> join_avl_right(tree<Key, Compare, Storage> left,
+                                                         std::type_identity_t<Key> key,
+                                                         tree<Key, Compare, Storage> right) {
+  return detail::join_avl_one_sided<detail::side::left>(std::move(left), std::move(key), std::move(right));
+}
+
+// The mirror: a right tree at least 2 taller than the left one, down the
+// left spine of `right`.
+template <class Key, class Compare, class Storage>
+[[nodiscard]] tree<Key, Compare, Storage> join_avl_left(tree<Key, Compare, Storage> left, std::type_identity_t<Key> key,
+                                                        tree<Key, Compare, Storage> right) {
+  return detail::join_avl_one_sided<detail::side::right>(std::move(right), std::move(key), std::move(left));
 }
 
 // The AVL join: every key of `left` < `key` < every key of `right`; the
@@ -136,12 +143,18 @@ template <class Key, class Compare>
 // A function object, so that it can be handed to the generic operations:
 // add_gen(join_avl, k, t).
 struct join_avl_fn {
-  template <class Key, class Compare>
-  [[nodiscard]] JOINERY_ALWAYS_INLINE tree<Key, Compare> operator()(tree<Key, Compare> left,
-                                                                    std::type_identity_t<Key> key,
-                                                                    tree<Key, Compare> right) const {
-    if (height(left) > height(right) + 1) return join_avl_right(std::move(left), std::move(key), std::move(right));
-    if (height(right) > height(left) + 1) return join_avl_left(std::move(left), std::move(key), std::move(right));
+  template <class Key, class Compare, class Storage>
+  [[nodiscard]] JOINERY_ALWAYS_INLINE tree<Key, Compare, Storage> operator()(tree<Key, Compare, Storage> left,
+                                                                             std::type_identity_t<Key> key,
+                                                                             tree<Key, Compare, Storage> right) const {
+    // The one-sided joins directly, not through join_avl_right and
+    // join_avl_left: a handle passed on by value once more is one more move.
+    if (height(left) > height(right) + 1) {
+      return detail::join_avl_one_sided<detail::side::left>(std::move(left), std::move(key), std::move(right));
+    }
+    if (height(right) > height(left) + 1) {
+      return detail::join_avl_one_sided<detail::side::right>(std::move(right), std::move(key), std::move(left));
+    }
     return node(std::move(left), std::move(key), std::move(right));
   }
 };

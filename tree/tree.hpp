@@ -19,55 +19,70 @@
 #include "tree/node.hpp"
 #include "tree/query.hpp"
 #include "tree/split.hpp"
+#include "tree/storage.hpp"
 
 namespace joinery {
 
+// add(k, t) is add_gen(join_avl, k, t) and remove(k, t) remove_gen(join_avl,
+// k, t), with one shortcut: an add of a present key, or a remove of an
+// absent one, sees that in its descent and returns `t` itself without
+// making the split that the generic form makes and drops. The result is the
+// same (for balanced trees nothing in that split can fail, and for trees
+// made out of balance with `node` it is the sounder for not rebuilding
+// them), and the call is a look-up.
+//
 // `t = add(key, std::move(t))` hands the set over: the records of the old
 // version that nothing else holds are then taken apart and their storage
 // reused, instead of being copied and released. The result is the same; a
 // set handed over is consumed, and may be left empty should the update
 // fail partway (split.hpp).
-template <class Key, class Compare>
-[[nodiscard]] tree<Key, Compare> add(const std::type_identity_t<Key>& key, const tree<Key, Compare>& t) {
-  return add_gen(join_avl, key, t);
+template <class Key, class Compare, class Storage>
+[[nodiscard]] tree<Key, Compare, Storage> add(const std::type_identity_t<Key>& key,
+                                              const tree<Key, Compare, Storage>& t) {
+  return detail::add_to<true>(join_avl, key, t);
 }
-template <class Key, class Compare>
-[[nodiscard]] tree<Key, Compare> add(const std::type_identity_t<Key>& key, tree<Key, Compare>&& t) {
-  return add_gen(join_avl, key, std::move(t));
+template <class Key, class Compare, class Storage>
+[[nodiscard]] tree<Key, Compare, Storage> add(const std::type_identity_t<Key>& key, tree<Key, Compare, Storage>&& t) {
+  return detail::add_to<true>(join_avl, key, std::move(t));
 }
 
-template <class Key, class Compare>
-[[nodiscard]] tree<Key, Compare> remove(const std::type_identity_t<Key>& key, const tree<Key, Compare>& t) {
-  return remove_gen(join_avl, key, t);
+template <class Key, class Compare, class Storage>
+[[nodiscard]] tree<Key, Compare, Storage> remove(const std::type_identity_t<Key>& key,
+                                                 const tree<Key, Compare, Storage>& t) {
+  return detail::remove_from<true>(join_avl, key, t);
 }
-template <class Key, class Compare>
-[[nodiscard]] tree<Key, Compare> remove(const std::type_identity_t<Key>& key, tree<Key, Compare>&& t) {
-  return remove_gen(join_avl, key, std::move(t));
+template <class Key, class Compare, class Storage>
+[[nodiscard]] tree<Key, Compare, Storage> remove(const std::type_identity_t<Key>& key,
+                                                 tree<Key, Compare, Storage>&& t) {
+  return detail::remove_from<true>(join_avl, key, std::move(t));
 }
 
 // `union` is a keyword, hence the underscore.
-template <class Key, class Compare>
-[[nodiscard]] tree<Key, Compare> union_(const tree<Key, Compare>& first, const tree<Key, Compare>& second) {
+template <class Key, class Compare, class Storage>
+[[nodiscard]] tree<Key, Compare, Storage> union_(const tree<Key, Compare, Storage>& first,
+                                                 const tree<Key, Compare, Storage>& second) {
   return union_gen(join_avl, first, second);
 }
 
-template <class Key, class Compare>
-[[nodiscard]] tree<Key, Compare> inter(const tree<Key, Compare>& first, const tree<Key, Compare>& second) {
+template <class Key, class Compare, class Storage>
+[[nodiscard]] tree<Key, Compare, Storage> inter(const tree<Key, Compare, Storage>& first,
+                                                const tree<Key, Compare, Storage>& second) {
   return inter_gen(join_avl, first, second);
 }
 
-template <class Key, class Compare>
-[[nodiscard]] tree<Key, Compare> diff(const tree<Key, Compare>& first, const tree<Key, Compare>& second) {
+template <class Key, class Compare, class Storage>
+[[nodiscard]] tree<Key, Compare, Storage> diff(const tree<Key, Compare, Storage>& first,
+                                               const tree<Key, Compare, Storage>& second) {
   return diff_gen(join_avl, first, second);
 }
 
 // (keys satisfying the predicate, the other keys). The predicate is called
 // once per key in ascending order, and both trees are built afresh by
 // insertion in that order.
-template <class Predicate, class Key, class Compare>
-[[nodiscard]] std::pair<tree<Key, Compare>, tree<Key, Compare>> partition(Predicate&& predicate,
-                                                                          const tree<Key, Compare>& t) {
-  std::pair<tree<Key, Compare>, tree<Key, Compare>> result;
+template <class Predicate, class Key, class Compare, class Storage>
+[[nodiscard]] std::pair<tree<Key, Compare, Storage>, tree<Key, Compare, Storage>> partition(
+    Predicate&& predicate, const tree<Key, Compare, Storage>& t) {
+  std::pair<tree<Key, Compare, Storage>, tree<Key, Compare, Storage>> result;
   iter(
       [&](const Key& key) {
         if (predicate(key)) {
@@ -82,8 +97,8 @@ template <class Predicate, class Key, class Compare>
 
 // Whether every key of the first tree is in the second; the whole
 // difference is built and tested for emptiness.
-template <class Key, class Compare>
-[[nodiscard]] bool subset(const tree<Key, Compare>& first, const tree<Key, Compare>& second) {
+template <class Key, class Compare, class Storage>
+[[nodiscard]] bool subset(const tree<Key, Compare, Storage>& first, const tree<Key, Compare, Storage>& second) {
   return is_empty(diff(first, second));
 }
 

@@ -1,52 +1,21 @@
-// Updates of trees handed over, with the n-th allocation failing. Records
-// come from operator new in this program (JOINERY_RECORDS_FROM_NEW, set for
-// it alone), and it replaces operator new with one that fails on demand and
-// counts the blocks alive, so a leak or a double free shows in the count.
+// Updates of trees handed over, with the n-th allocation of a record
+// failing. Records come from a counting storage policy, so a leak or a
+// double free shows in its count of live records.
 #include <gtest/gtest.h>
 
-#include <cstddef>
-#include <cstdlib>
-#include <new>
+#include <compare>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "counted_storage.hpp"
 #include "tree/tree.hpp"
-
-namespace {
-
-long allocations_left = -1;  // the allocation that fails when this reaches 0; -1: none
-long live_blocks = 0;
-
-}  // namespace
-
-namespace {
-
-void* take(std::size_t n) {
-  if (allocations_left == 0) throw std::bad_alloc();
-  if (allocations_left > 0) --allocations_left;
-  void* p = std::malloc(n == 0 ? 1 : n);
-  if (p == nullptr) throw std::bad_alloc();
-  ++live_blocks;
-  return p;
-}
-
-void give_back(void* p) noexcept {
-  if (p == nullptr) return;
-  --live_blocks;
-  std::free(p);
-}
-
-}  // namespace
-
-void* operator new(std::size_t n) { return take(n); }
-void operator delete(void* p) noexcept { give_back(p); }
-void operator delete(void* p, std::size_t) noexcept { give_back(p); }
 
 namespace joinery {
 namespace {
 
-using int_tree = tree<int>;
+using records = testing::counted_storage<struct handover_records>;
+using int_tree = tree<int, std::compare_three_way, records>;
 
 int_tree evens_below(int n) {
   int_tree t;
@@ -76,7 +45,7 @@ TEST_P(FailingAllocations, LoseNothingAndFreeEverything) {
   const std::vector<int> want = row.update(evens_below(80));
   bool succeeded = false;
   for (long n = 0; n < 10'000 && !succeeded; ++n) {
-    const long blocks_before = live_blocks;
+    const long blocks_before = records::live;
     {
       std::vector<int> kept_before, kept_after, got;
       bool failed = false;
@@ -84,13 +53,13 @@ TEST_P(FailingAllocations, LoseNothingAndFreeEverything) {
         int_tree t = evens_below(80);
         const int_tree kept = t->left->right;
         kept_before = keys_of(kept);
-        allocations_left = n;
+        records::allocations_left = n;
         try {
           got = row.update(std::move(t));
         } catch (const std::bad_alloc&) {
           failed = true;
         }
-        allocations_left = -1;
+        records::allocations_left = -1;
         kept_after = keys_of(kept);
       }
       EXPECT_EQ(kept_after, kept_before) << "after allocation " << n;
@@ -99,7 +68,7 @@ TEST_P(FailingAllocations, LoseNothingAndFreeEverything) {
         succeeded = true;
       }
     }
-    ASSERT_EQ(live_blocks, blocks_before) << "after allocation " << n;
+    ASSERT_EQ(records::live, blocks_before) << "after allocation " << n;
   }
   EXPECT_TRUE(succeeded);
 }

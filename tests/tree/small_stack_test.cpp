@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "tree/small_stack.hpp"
+#include "tree/detail/small_stack.hpp"
 
 namespace joinery {
 namespace {

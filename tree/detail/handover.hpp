@@ -1,32 +1,74 @@
-// A path down a tree that is about to be rebuilt from its bottom up, as
-// split, remove_max_elt and the AVL joins do: they descend first, then make
-// one new record per record passed, deepest first.
+// Taking apart the records of a tree handed over to an update.
 //
-// The path starts from a handle of its own. When that handle was handed
-// over (moved in) and is its root's only owner, the records at the top of
-// the path whose counts are 1 belong to the path alone: the old tree dies
-// as the rebuilt one replaces it, and nobody else can see them. Those
-// records are taken apart instead of copied: the child that the path left
-// behind moves out with no change of counts, and the record's storage goes
-// back to the pool as soon as its key is copied, so neither the atomic
-// increments of copying nor a release walk over the old path are needed.
-// A handle copied in shares its root, whose count is then at least 2, and
-// the whole path is copied as before. The shapes are the same either way.
+// The updates descend first and then make one new record per record passed,
+// deepest first. When the tree was handed over (moved in) and its handle is
+// its root's only owner, the records at the top of the path whose counts are
+// 1 belong to the update alone: the old tree dies as the new one replaces
+// it, and nobody else can see them (ownership.hpp). Those records are taken
+// apart instead of copied: the child that the path left behind moves out
+// with no change of counts, and the record's storage is freed as soon as its
+// key is copied, so neither the atomic increments of copying nor a release
+// walk over the old path are needed. A tree copied in shares its root, whose
+// count is then at least 2, and the whole path is copied as before. The
+// shapes are the same either way.
 #pragma once
 
 #include <cstddef>
 #include <utility>
 
-#include "tree/node.hpp"
-#include "tree/small_stack.hpp"
+#include "tree/detail/inline.hpp"
+#include "tree/detail/ownership.hpp"
+#include "tree/detail/small_stack.hpp"
 
 namespace joinery::detail {
 
-template <class Key, class Compare>
+// The three parts of a node.
+template <class Tree>
+struct node_parts {
+  Tree left;
+  typename Tree::key_type key;
+  Tree right;
+};
+
+// The parts of a non-empty tree handed over by value. When the handle is its
+// record's only owner, the record is taken apart: its children move out with
+// no change of counts and its storage is freed at once. Otherwise they are
+// copied, and the handle is dropped. The key is copied either way (a record's
+// fields are const); a key that fails to copy leaves `t` whole.
+template <class Tree>
+[[nodiscard]] JOINERY_ALWAYS_INLINE node_parts<Tree> take_apart(Tree t) {
+  using own = ownership<Tree>;
+  const auto* r = t.get();
+  if (!own::sole(r)) return {r->left, r->key, r->right};
+  node_parts<Tree> parts{{}, r->key, {}};
+  parts.left = own::adopt(r->left);
+  parts.right = own::adopt(r->right);
+  own::forget(t);
+  own::dispose(r);
+  return parts;
+}
+
+// The two subtrees of a non-empty tree handed over by value, its key dropped:
+// taken out of a record that the handle alone holds, copied otherwise.
+template <class Tree>
+[[nodiscard]] JOINERY_ALWAYS_INLINE std::pair<Tree, Tree> take_children(Tree t) {
+  using own = ownership<Tree>;
+  const auto* r = t.get();
+  if (!own::sole(r)) return {r->left, r->right};
+  std::pair<Tree, Tree> children{own::adopt(r->left), own::adopt(r->right)};
+  own::forget(t);
+  own::dispose(r);
+  return children;
+}
+
+// A path down a tree about to be rebuilt from its bottom up. It starts from
+// a handle of its own; `take_apart` then decides which records at its top
+// the path alone holds (its shells), and `pop` takes those apart and copies
+// the others.
+template <class Tree>
 class owned_path {
-  using tree_type = tree<Key, Compare>;
-  using record = typename tree_type::record;
-  using own = ownership<Key, Compare>;
+  using record = typename Tree::record;
+  using own = ownership<Tree>;
 
   struct step {
     const record* at;
@@ -37,12 +79,12 @@ class owned_path {
   // A record of the path, as the rebuilding takes it: the child that the
   // path did not take, the key, and the side the path took.
   struct passed {
-    tree_type other;
-    Key key;
+    Tree other;
+    typename Tree::key_type key;
     bool went_left;
   };
 
-  explicit owned_path(tree_type t) noexcept : root_(std::move(t)) {}
+  explicit owned_path(Tree t) noexcept : root_(std::move(t)) {}
   owned_path(const owned_path&) = delete;
   owned_path& operator=(const owned_path&) = delete;
   ~owned_path() {
@@ -59,7 +101,7 @@ class owned_path {
 
   // The tree as it was handed over, for an update that changes nothing.
   // Only before `take_apart`.
-  [[nodiscard]] tree_type give_back() noexcept { return std::move(root_); }
+  [[nodiscard]] Tree give_back() noexcept { return std::move(root_); }
 
   // Counts the records at the top of the path that it alone holds; from
   // now on they are shells, whose child on the path is no longer theirs.
@@ -78,12 +120,12 @@ class owned_path {
 
   // The parts of the record the descent stopped on (not null), taken
   // apart when the path alone holds it. After `take_apart`; once.
-  [[nodiscard]] JOINERY_ALWAYS_INLINE node_parts<Key, Compare> take_bottom() {
+  [[nodiscard]] JOINERY_ALWAYS_INLINE node_parts<Tree> take_bottom() {
     if (below_.get() == bottom_) return detail::take_apart(std::move(below_));
     return {bottom_->left, bottom_->key, bottom_->right};
   }
   // The same without the key, for a caller that drops it.
-  [[nodiscard]] std::pair<tree_type, tree_type> take_bottom_children() {
+  [[nodiscard]] std::pair<Tree, Tree> take_bottom_children() {
     if (below_.get() == bottom_) return detail::take_children(std::move(below_));
     return {bottom_->left, bottom_->right};
   }
@@ -91,7 +133,7 @@ class owned_path {
   // The records of the path, deepest first. A shell is freed as soon as
   // its key is copied; a key that fails to copy leaves it to the path.
   [[nodiscard]] bool empty() const noexcept { return steps_.empty(); }
-  [[nodiscard]] passed pop() {
+  [[nodiscard]] JOINERY_ALWAYS_INLINE passed pop() {
     const step s = steps_.top();
     if (steps_.size() > shells_) {
       (void)steps_.pop();
@@ -112,16 +154,16 @@ class owned_path {
     while (steps_.size() > shells_) (void)steps_.pop();
     for (; shells_ > 0; --shells_) {
       const step s = steps_.pop();
-      const tree_type other = own::adopt(s.went_left ? s.at->right : s.at->left);
+      const Tree other = own::adopt(s.went_left ? s.at->right : s.at->left);
       own::dispose(s.at);
     }
   }
 
-  tree_type root_;
+  Tree root_;
   small_stack<step> steps_;
   std::size_t shells_ = 0;  // the steps at the bottom of the stack that are shells
   const record* bottom_ = nullptr;
-  tree_type below_;
+  Tree below_;
 };
 
 }  // namespace joinery::detail

@@ -13,7 +13,6 @@
 #pragma once
 
 #include <cstddef>
-#include <memory>
 #include <new>
 #include <type_traits>
 #include <utility>
@@ -29,8 +28,8 @@ class small_stack {
   small_stack(const small_stack&) = delete;
   small_stack& operator=(const small_stack&) = delete;
   ~small_stack() {
-    std::destroy(base_, top_);
-    if (base_ != inline_slots()) deallocate(base_, capacity());
+    destroy(base_, top_);
+    if (base_ != inline_slots()) deallocate(base_);
   }
 
   [[nodiscard]] bool empty() const noexcept { return top_ == base_; }
@@ -49,7 +48,7 @@ class small_stack {
   T pop() noexcept {
     --top_;
     T value = std::move(*top_);
-    std::destroy_at(top_);
+    top_->~T();
     return value;
   }
 
@@ -60,18 +59,19 @@ class small_stack {
   static T* allocate(std::size_t n) {
     return static_cast<T*>(::operator new (n * sizeof(T), std::align_val_t{alignof(T)}));
   }
-  static void deallocate(T* p, std::size_t n) noexcept {
-    ::operator delete (static_cast<void*>(p), n * sizeof(T), std::align_val_t{alignof(T)});
+  static void deallocate(T* p) noexcept { ::operator delete (static_cast<void*>(p), std::align_val_t{alignof(T)}); }
+  static void destroy(T* first, T* last) noexcept {
+    for (; first != last; ++first) first->~T();
   }
 
   // Moves the entries to a heap run of twice the length.
   void grow() {
     const std::size_t count = size();
     const std::size_t longer = 2 * capacity();
-    T* fresh = allocate(longer);
-    std::uninitialized_move(base_, top_, fresh);
-    std::destroy(base_, top_);
-    if (base_ != inline_slots()) deallocate(base_, capacity());
+    T* const fresh = allocate(longer);
+    for (std::size_t i = 0; i < count; ++i) ::new (static_cast<void*>(fresh + i)) T(std::move(base_[i]));
+    destroy(base_, top_);
+    if (base_ != inline_slots()) deallocate(base_);
     base_ = fresh;
     top_ = fresh + count;
     end_ = fresh + longer;

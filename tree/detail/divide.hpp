@@ -1,0 +1,72 @@
+// The recursion that union, intersection and difference share, run on an
+// explicit stack so that its depth never reaches the call stack:
+//
+//   divide(t1, t2) = leaf(t1, t2)                      when that answers
+//                  = combine(divide(l1, l2), k2, found, divide(r1, r2))
+//                    where t2 = (l2, k2, r2) and (l1, found, r1) = split(t1, k2)
+//
+// with the lesser halves divided before the greater ones, and each level's
+// combine made once both are done.
+#pragma once
+
+#include <optional>
+#include <utility>
+
+#include "tree/detail/prefetch.hpp"
+#include "tree/detail/small_stack.hpp"
+
+namespace joinery::detail {
+
+template <class Join, class Tree, class Leaf, class Combine>
+[[nodiscard]] Tree divide(Join& join, const Tree& first, const Tree& second, Leaf leaf, Combine combine) {
+  using record = typename Tree::record;
+  // One level whose lesser half is done or under way.
+  struct level {
+    const record* pivot = nullptr;  // the root of the second tree's part
+    bool found = false;             // whether the first tree held its key
+    Tree greater_first;             // the first tree's part above the key
+    Tree lesser_result;             // set once the lesser halves are combined
+    bool lesser_done = false;
+  };
+  small_stack<level> levels;
+  Tree t1 = first;
+  const Tree* t2 = &second;
+  Tree result;
+  for (;;) {
+    // Descend through lesser halves until a level needs no split.
+    for (;;) {
+      if (std::optional<Tree> answer = leaf(t1, *t2)) {
+        result = std::move(*answer);
+        // An answer may be `t1` itself; letting go of it here leaves the
+        // answer as the only holder, so the joins above may take it apart.
+        t1 = Tree{};
+        break;
+      }
+      const record* pivot = t2->get();
+      // Both halves of the second tree are visited next, the lesser one at
+      // once: asking for them now overlaps their misses with the split.
+      prefetch_record(pivot->left.get());
+      prefetch_record(pivot->right.get());
+      auto [lesser, found, greater] = split(join, std::move(t1), pivot->key);
+      levels.push({pivot, found, std::move(greater), {}, false});
+      t1 = std::move(lesser);
+      t2 = &pivot->left;
+    }
+    // Climb while levels have both halves; turn to the first unfinished one.
+    for (;;) {
+      if (levels.empty()) return result;
+      level& top = levels.top();
+      if (!top.lesser_done) {
+        top.lesser_result = std::move(result);
+        top.lesser_done = true;
+        t1 = std::move(top.greater_first);
+        t2 = &top.pivot->right;
+        break;
+      }
+      level done = levels.pop();
+      result = combine(std::move(done.lesser_result), done.pivot->key, done.found, std::move(result));
+    }
+  }
+}
+
+}  // namespace joinery::detail

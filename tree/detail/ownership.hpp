@@ -1,0 +1,49 @@
+// What the engines may do to a tree's records beyond what the public handle
+// offers: count references by hand, take over a child's reference, and free
+// a record whose children were taken over. Every use is in detail/.
+//
+// A handle whose record has a count of 1 is that record's only owner, and
+// the owner of a record is the only owner of every child whose count is 1:
+// no other tree, on any thread, can reach such records, so nobody sees them
+// go. Updates rely on this to take apart, rather than copy, the records of
+// a tree handed over to them (handover.hpp), and the release loop to free
+// them (release.hpp).
+#pragma once
+
+namespace joinery::detail {
+
+template <class Tree>
+struct ownership {
+  using record = typename Tree::record;
+  using storage = typename Tree::storage_type;
+
+  [[nodiscard]] static const record* root(const Tree& t) noexcept { return t.root_; }
+
+  // Whether the one who holds a reference to `r` holds its only one.
+  [[nodiscard]] static bool sole(const record* r) noexcept { return r->refs_.sole(); }
+
+  // Drops one reference to `r` (not null); returns `r` when that was its
+  // last one, null otherwise.
+  [[nodiscard]] static const record* drop(const record* r) noexcept { return r->refs_.drop() ? r : nullptr; }
+
+  // A handle that takes over the reference that `link` holds, with no
+  // change of count; `link` is then never dropped (its record is disposed).
+  [[nodiscard]] static Tree adopt(const Tree& link) noexcept { return Tree(link.root_); }
+
+  // Empties a handle without dropping its reference, which the caller now
+  // holds by other means.
+  static void forget(Tree& t) noexcept { t.root_ = nullptr; }
+
+  // Frees a record whose children have been taken over or released: its key
+  // is destroyed, its children's handles are left as they are.
+  static void dispose(const record* r) noexcept {
+    const auto h = r->height;
+    r->key.~key_type();
+    storage::template deallocate<record>(const_cast<record*>(r), h);
+  }
+
+ private:
+  using key_type = typename Tree::key_type;
+};
+
+}  // namespace joinery::detail

@@ -1,0 +1,72 @@
+// The descent of a split: the search path for a key, kept for the rebuilding
+// that follows, with the next records asked for ahead of their use.
+#pragma once
+
+#include "tree/detail/handover.hpp"
+#include "tree/detail/prefetch.hpp"
+
+namespace joinery::detail {
+
+template <class Tree>
+class search_path : public owned_path<Tree> {
+  using record = typename Tree::record;
+
+ public:
+  // Walks from the root toward `key` (compared as the first operand), until
+  // a record holds it or the path ends.
+  //
+  // The joins on the way back up walk down the inner spines of the subtrees
+  // that the descent leaves behind: the left spine of the latest right
+  // subtree left behind, about as far as the descent has gone right since,
+  // and the mirror. A cursor on each of these spines moves one record down
+  // per level of the descent and asks for the next record and for the child
+  // that the join will hang beside it; the record the cursor reads was asked
+  // for one level earlier. The walks' cache misses then overlap with the
+  // descent's instead of following it one by one.
+  search_path(Tree t, const typename Tree::key_type& key) : owned_path<Tree>(std::move(t)) {
+    using compare = typename Tree::key_compare;
+    const record* left_spine = nullptr;
+    const record* right_spine = nullptr;
+    const record* at = this->root();
+    while (at != nullptr) {
+      // One child is the next step of the descent and the other is joined on
+      // the way back up: asking for both now overlaps their misses with the
+      // comparison and with the rest of the descent.
+      prefetch_record(at->left.get());
+      prefetch_record(at->right.get());
+      const auto order = compare{}(key, at->key);
+      if (order == 0) {
+        found_ = true;
+        break;
+      }
+      if (left_spine != nullptr) {
+        prefetch_record(left_spine->right.get());
+        left_spine = left_spine->left.get();
+        prefetch_record(left_spine);
+      }
+      if (right_spine != nullptr) {
+        prefetch_record(right_spine->left.get());
+        right_spine = right_spine->right.get();
+        prefetch_record(right_spine);
+      }
+      const bool went_left = order < 0;
+      this->push(at, went_left);
+      if (went_left) {
+        left_spine = at->right.get();
+        at = at->left.get();
+      } else {
+        right_spine = at->left.get();
+        at = at->right.get();
+      }
+    }
+    this->stop(at);
+  }
+
+  // Whether a record of the path holds the key (the record it stopped on).
+  [[nodiscard]] bool found() const noexcept { return found_; }
+
+ private:
+  bool found_ = false;
+};
+
+}  // namespace joinery::detail

@@ -1,0 +1,75 @@
+// Where the records of a tree live: a storage policy, the third template
+// argument of `tree`.
+//
+// A storage policy is a type with two static member templates,
+//
+//   template <class Record> static void* allocate(std::ptrdiff_t height);
+//   template <class Record> static void deallocate(void* p, std::ptrdiff_t height) noexcept;
+//
+// giving uninitialised storage for one `Record` (its size and alignment)
+// and taking it back. `height` is the record's height, the same for both
+// calls: a policy may use it to place tall and short records apart. A
+// record may be freed on any thread, not only the one that made it, and
+// `allocate` reports failure by throwing (std::bad_alloc, or whatever the
+// policy chooses); the operation that asked then fails with that exception
+// and leaves its inputs as they were. Trees of different policies are
+// different types and never share records.
+#pragma once
+
+#include <cstddef>
+#include <new>
+
+#include "tree/detail/pool.hpp"
+
+namespace joinery {
+
+// Records from the C++ free store, one `operator new` per record.
+struct new_delete {
+  template <class Record>
+  [[nodiscard]] static void* allocate(std::ptrdiff_t) {
+    return ::operator new (sizeof(Record), std::align_val_t{alignof(Record)});
+  }
+  template <class Record>
+  static void deallocate(void* p, std::ptrdiff_t) noexcept {
+    ::operator delete (p, std::align_val_t{alignof(Record)});
+  }
+};
+
+// The default: records from a pool of blocks of their exact size (32 bytes
+// for an int key), kept by thread and handed out again a slab at a time, so
+// that the records of one update lie close together. The memory it takes
+// from the system is kept for the life of the process and reused for later
+// records, and is bounded by the peak number of records alive at once.
+// Under AddressSanitizer records come from `new_delete` instead, so that its
+// quarantine sees every record.
+struct pooled {
+  template <class Record>
+  [[nodiscard]] static void* allocate(std::ptrdiff_t height) {
+#if defined(JOINERY_ADDRESS_SANITIZER)
+    return new_delete::allocate<Record>(height);
+#else
+    return blocks<Record>::allocate(band(height));
+#endif
+  }
+  template <class Record>
+  static void deallocate(void* p, std::ptrdiff_t height) noexcept {
+#if defined(JOINERY_ADDRESS_SANITIZER)
+    new_delete::deallocate<Record>(p, height);
+#else
+    blocks<Record>::deallocate(p, band(height));
+#endif
+  }
+
+  // The pool that records of this type come from.
+  template <class Record>
+  using blocks = detail::pool<sizeof(Record), alignof(Record)>;
+
+ private:
+  // The tall records, few but on every search path, get bands of their own.
+  [[nodiscard]] static std::size_t band(std::ptrdiff_t height) noexcept {
+    const auto banded = static_cast<std::size_t>(height);
+    return (banded < detail::pool_bands ? banded : detail::pool_bands) - 1;
+  }
+};
+
+}  // namespace joinery
