@@ -22,7 +22,7 @@
 #include <thread>
 #include <vector>
 
-#include "tree/pool.hpp"
+#include "tree/detail/pool.hpp"
 #include "tree/tree.hpp"
 
 namespace joinery {
@@ -91,9 +91,10 @@ TEST(Pool, BlocksAreAlignedDistinctAndReused) {
   }
 }
 
-// Bands keep their blocks apart: a block freed into one band is handed out
-// again by that band only, and the bands' batches are cut from the same
-// slabs, so a band costs a batch, not a slab of its own.
+// Bands keep their blocks apart while they have their own: a block freed
+// into one band is not handed out to another that still has blocks, and the
+// bands' batches are cut from the same slabs, so a band costs a batch, not a
+// slab of its own.
 TEST(Pool, BandsReuseTheirOwnBlocksAndShareSlabs) {
   constexpr std::size_t size = 72;
   using blocks = detail::pool<size, 8>;
@@ -135,6 +136,22 @@ TEST(Pool, BlocksFreedInAnyOrderAreHandedOutSlabBySlab) {
   }
   EXPECT_LE(slabs.size(), 4u);
   for (std::size_t i = 0; i < blocks::batch + 2 * per_slab; ++i) blocks::deallocate(held[i], 0);
+}
+
+// A band with no free blocks of its own takes those of the others before
+// new memory, so the memory held follows the peak of live blocks, not the sum
+// of every band's peak: here the same number of blocks is live in each band
+// in turn.
+TEST(Pool, BlocksMovingFromBandToBandReuseTheSameMemory) {
+  constexpr std::size_t size = 136;
+  using blocks = detail::pool<size, 8>;
+  constexpr std::size_t live = 20'000;
+  std::vector<void*> held(live);
+  for (std::size_t band = 0; band < blocks::bands; ++band) {
+    for (auto& p : held) p = blocks::allocate(band);
+    for (void* p : held) blocks::deallocate(p, band);
+  }
+  EXPECT_LE(blocks::reserved_bytes(), 2 * live * size);
 }
 
 // Threads hand blocks to one another through a shared queue, so that most
@@ -200,7 +217,9 @@ TEST(Pool, AThreadThatEndsGivesItsBlocksBack) {
       for (void* p : held) blocks::deallocate(p, band);
     }
   };
-  std::thread(churn).join();
+  // The first few threads settle how many blocks the bands' caches hold
+  // between them.
+  for (int i = 0; i < 3; ++i) std::thread(churn).join();
   const std::size_t reserved = blocks::reserved_bytes();
   for (int i = 0; i < 200; ++i) std::thread(churn).join();
   EXPECT_EQ(blocks::reserved_bytes(), reserved);
@@ -344,6 +363,26 @@ TYPED_TEST(PooledRecords, TreesAreSharedChangedAndDroppedAcrossThreads) {
     EXPECT_TRUE(records_aligned(t));
     t = tree<Key>{};
   }
+}
+
+// The case that makes that bound matter: a tall chain made with `node`,
+// whose records lie nearly all in the top band, is dropped, and then a
+// balanced set of as many keys is built, whose records lie in the low bands.
+TEST(PooledRecords, AChainDroppedLeavesItsMemoryToTheSetBuiltAfterIt) {
+#if defined(JOINERY_ADDRESS_SANITIZER)
+  GTEST_SKIP() << "records bypass the pool under AddressSanitizer";
+#endif
+  using key = std::array<std::int32_t, 13>;  // a record size of its own
+  using blocks = pooled::blocks<tree<key>::record>;
+  constexpr int n = 100'000;
+  {
+    tree<key> chain;
+    for (int i = 0; i < n; ++i) chain = node(std::move(chain), key{i}, tree<key>{});
+  }
+  const std::size_t after_chain = blocks::reserved_bytes();
+  tree<key> set;
+  for (int i = 0; i < n; ++i) set = add(key{i}, std::move(set));
+  EXPECT_LE(blocks::reserved_bytes(), after_chain + after_chain / 4);
 }
 
 // The memory figure rests on this: an int key and its count share the
