@@ -74,6 +74,39 @@ TEST(IsEmptyAndMem, FindEquivalentKeys) {
   EXPECT_FALSE(mem(std::string("appl"), t));
 }
 
+// A key that says whether it was given to an operation or stored in a
+// tree, and an order that counts the comparisons with a stored key first.
+struct tagged {
+  int value;
+  bool stored;
+};
+struct given_key_first {
+  static inline int stored_first = 0;
+  std::strong_ordering operator()(const tagged& a, const tagged& b) const {
+    if (a.stored && !b.stored) ++stored_first;
+    return a.value <=> b.value;
+  }
+};
+
+// Wherever an operation compares a key it was given with a stored key, the
+// given key is the first operand.
+TEST(KeyOrder, TheGivenKeyIsTheFirstOperand) {
+  using tagged_tree = tree<tagged, given_key_first>;
+  tagged_tree t;
+  for (int k : {5, 2, 8, 1, 9, 3}) t = add(tagged{k, true}, std::move(t));
+  given_key_first::stored_first = 0;
+  for (int k = 0; k <= 10; ++k) {
+    const tagged probe{k, false};
+    (void)mem(probe, t);
+    (void)add(probe, t);
+    (void)remove(probe, t);
+    (void)split(join_avl, t, probe);
+    (void)add_gen(join_avl, probe, t);
+    (void)remove_gen(join_avl, probe, t);
+  }
+  EXPECT_EQ(given_key_first::stored_first, 0);
+}
+
 TEST(Traversals, VisitKeysInAscendingOrder) {
   const int_tree t = parse_shape(t1);
   std::vector<int> by_iter, by_iter_;

@@ -111,6 +111,44 @@ TEST(AddAndRemove, ReturnTheVeryTreeWhenNothingChanges) {
   EXPECT_EQ(remove(1, int_tree{}).get(), nullptr);
 }
 
+// The generic forms follow their steps to the letter even when nothing
+// changes: the split is made with the given join, whose calls are seen, and
+// the tree given is returned itself. `add` and `remove` skip that split.
+TEST(AddGenAndRemoveGen, SplitWithTheGivenJoinAndReturnTheVeryTreeWhenNothingChanges) {
+  const int_tree t = parse_shape(p7);
+  std::vector<int> joined;
+  const auto recording = [&joined](int_tree l, int k, int_tree r) {
+    joined.push_back(k);
+    return join_avl(std::move(l), k, std::move(r));
+  };
+  struct row {
+    bool adding;  // add_gen, else remove_gen
+    int key;
+    std::vector<int> joins;  // the keys the split joins, deepest first
+  };
+  const row rows[] = {
+      {true, 3, {2, 4}}, {true, 4, {}}, {true, 7, {6, 4}}, {false, 9, {7, 6, 4}}, {false, 0, {1, 2, 4}},
+  };
+  for (const row& r : rows) {
+    const std::string update = std::string(r.adding ? "add_gen of " : "remove_gen of ") + std::to_string(r.key);
+    joined.clear();
+    const int_tree as_is = r.adding ? add_gen(recording, r.key, t) : remove_gen(recording, r.key, t);
+    EXPECT_EQ(as_is.get(), t.get()) << update;
+    EXPECT_EQ(joined, r.joins) << update;
+    // Handed over, the tree comes back whole all the same.
+    int_tree copy = t;
+    joined.clear();
+    const int_tree handed =
+        r.adding ? add_gen(recording, r.key, std::move(copy)) : remove_gen(recording, r.key, std::move(copy));
+    EXPECT_EQ(handed.get(), t.get()) << update << ", handed over";
+    EXPECT_EQ(joined, r.joins) << update << ", handed over";
+  }
+  // A failing join fails the generic update, even with nothing to change.
+  const auto failing = [](int_tree, int, int_tree) -> int_tree { throw Failure("no join"); };
+  EXPECT_THROW((void)add_gen(failing, 3, t), Failure);
+  EXPECT_THROW((void)remove_gen(failing, 9, t), Failure);
+}
+
 TEST(Remove, MergesTheHalvesOfTheSplit) {
   int_tree t = parse_shape(p7);
   const std::vector<std::pair<int, const char*>> steps = {
