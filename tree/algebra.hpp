@@ -8,7 +8,6 @@
 // Failures of the join pass through, and leave the inputs as they were.
 #pragma once
 
-#include <optional>
 #include <utility>
 
 #include "tree/detail/divide.hpp"
@@ -26,10 +25,10 @@ template <class Join, class Key, class Compare, class Storage>
   using tree_type = tree<Key, Compare, Storage>;
   return detail::divide(
       join, first, second,
-      [](const tree_type& t1, const tree_type& t2) -> std::optional<tree_type> {
-        if (!t1) return t2;
-        if (!t2) return t1;
-        return std::nullopt;
+      [](const tree_type& t1, const tree_type& t2, tree_type& answer) {
+        if (t1 && t2) return false;
+        answer = t1 ? t1 : t2;
+        return true;
       },
       [&join](tree_type lesser, const Key& key, bool, tree_type greater) {
         return join(std::move(lesser), key, std::move(greater));
@@ -46,9 +45,10 @@ template <class Join, class Key, class Compare, class Storage>
   using tree_type = tree<Key, Compare, Storage>;
   return detail::divide(
       join, first, second,
-      [](const tree_type& t1, const tree_type& t2) -> std::optional<tree_type> {
-        if (!t1 || !t2) return tree_type{};
-        return std::nullopt;
+      [](const tree_type& t1, const tree_type& t2, tree_type& answer) {
+        if (t1 && t2) return false;
+        answer = tree_type{};
+        return true;
       },
       [&join](tree_type lesser, const Key& key, bool found, tree_type greater) {
         if (found) return join(std::move(lesser), key, std::move(greater));
@@ -65,10 +65,10 @@ template <class Join, class Key, class Compare, class Storage>
   using tree_type = tree<Key, Compare, Storage>;
   return detail::divide(
       join, first, second,
-      [](const tree_type& t1, const tree_type& t2) -> std::optional<tree_type> {
-        if (!t1) return tree_type{};
-        if (!t2) return t1;
-        return std::nullopt;
+      [](const tree_type& t1, const tree_type& t2, tree_type& answer) {
+        if (t1 && t2) return false;
+        answer = t1;
+        return true;
       },
       [&join](tree_type lesser, const Key&, bool, tree_type greater) {
         return merge(join, std::move(lesser), std::move(greater));

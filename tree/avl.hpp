@@ -15,8 +15,8 @@
 #include "tree/detail/handover.hpp"
 #include "tree/detail/inline.hpp"
 #include "tree/detail/prefetch.hpp"
+#include "tree/detail/raise.hpp"
 #include "tree/detail/side.hpp"
-#include "tree/failure.hpp"
 #include "tree/node.hpp"
 
 namespace joinery {
@@ -24,7 +24,7 @@ namespace joinery {
 // (l, k, (rl, rk, rr)) becomes ((l, k, rl), rk, rr).
 template <class Key, class Compare, class Storage>
 [[nodiscard]] tree<Key, Compare, Storage> rotate_left(const tree<Key, Compare, Storage>& t) {
-  if (!t || !t->right) throw Failure("rotate_left");
+  if (!t || !t->right) detail::raise_failure("rotate_left");
   const auto& r = t->right;
   return node(node(t->left, t->key, r->left), r->key, r->right);
 }
@@ -32,7 +32,7 @@ template <class Key, class Compare, class Storage>
 // ((ll, lk, lr), k, r) becomes (ll, lk, (lr, k, r)).
 template <class Key, class Compare, class Storage>
 [[nodiscard]] tree<Key, Compare, Storage> rotate_right(const tree<Key, Compare, Storage>& t) {
-  if (!t || !t->left) throw Failure("rotate_right");
+  if (!t || !t->left) detail::raise_failure("rotate_right");
   const auto& l = t->left;
   return node(l->left, l->key, node(l->right, t->key, t->right));
 }
@@ -67,7 +67,7 @@ template <side Tall, class Tree>
   owned_path<Tree> spine(std::move(tall));
   const record* at = spine.root();
   for (;;) {
-    if (at == nullptr) throw Failure("impossible");
+    if (at == nullptr) raise_failure("impossible");
     // The outer child is read again on the way back up; ask for it now.
     prefetch_record(child<Tall>(*at).get());
     if (height(child<inward>(*at)) <= height(low) + 1) break;

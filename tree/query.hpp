@@ -1,5 +1,6 @@
-// Read-only operations: emptiness, membership, in-order traversal, the
-// ascending list of keys and the lazy comparison of two fringes.
+// Read-only operations: emptiness, membership, in-order traversal and the
+// lazy comparison of two fringes (the ascending list of keys is
+// elements.hpp).
 //
 // None changes a tree. `mem` is a loop along one search path; the
 // traversals keep their path in a stack that stays inline for any balanced
@@ -9,12 +10,12 @@
 
 #include <type_traits>
 #include <utility>
-#include <vector>
 
 #include "tree/detail/in_order.hpp"
 #include "tree/detail/prefetch.hpp"
 #include "tree/detail/select.hpp"
 #include "tree/node.hpp"
+#include "tree/order.hpp"
 
 namespace joinery {
 
@@ -23,30 +24,40 @@ template <class Key, class Compare, class Storage>
   return !t;
 }
 
-// Whether `key` is in `t`, compared with each stored key as the first
-// operand.
-template <class Key, class Compare, class Storage>
-[[nodiscard]] bool mem(const std::type_identity_t<Key>& key, const tree<Key, Compare, Storage>& t) {
-  using record = typename tree<Key, Compare, Storage>::record;
+namespace detail {
+
+// Whether a key equivalent to `key` is in the tree under `at`, each stored
+// key compared with `key` as the second operand.
+template <class Compare, class Record, class Probe>
+[[nodiscard]] bool holds(const Record* at, const Probe& key) {
+  using order = detail::order<Compare>;
   // Descends to a leaf, keeping the last record whose key is not below
   // `key`, and compares once at the end. With no early exit the step is a
   // choice between two pointers, made branch-free: a branch here would be
   // mispredicted at every other level, and each misprediction would throw
   // away the loads of the next look-up that the processor had already
   // started.
-  const record* candidate = nullptr;
-  for (const record* at = t.get(); at != nullptr;) {
+  const Record* candidate = nullptr;
+  while (at != nullptr) {
     // Both children are asked for before the comparison decides between
     // them, so the next record's cache miss starts a comparison earlier.
-    const record* left = at->left.get();
-    const record* right = at->right.get();
-    detail::prefetch_record(left);
-    detail::prefetch_record(right);
-    const bool above = Compare{}(key, at->key) > 0;
-    candidate = detail::select(above, candidate, at);
-    at = detail::select(above, right, left);
+    const Record* left = at->left.get();
+    const Record* right = at->right.get();
+    prefetch_record(left);
+    prefetch_record(right);
+    const bool above = order::greater(key, at->key);
+    candidate = select(above, candidate, at);
+    at = select(above, right, left);
   }
-  return candidate != nullptr && Compare{}(key, candidate->key) == 0;
+  return candidate != nullptr && !order::less(key, candidate->key);
+}
+
+}  // namespace detail
+
+// Whether `key` is in `t`.
+template <class Key, class Compare, class Storage>
+[[nodiscard]] bool mem(const std::type_identity_t<Key>& key, const tree<Key, Compare, Storage>& t) {
+  return detail::holds<Compare>(t.get(), key);
 }
 
 // Applies `action` to every key in ascending order.
@@ -77,14 +88,6 @@ void iter_(Action&& action, const tree<Key, Compare, Storage>& t) {
       t, nothing{});
 }
 
-// All keys in ascending order.
-template <class Key, class Compare, class Storage>
-[[nodiscard]] std::vector<Key> elements(const tree<Key, Compare, Storage>& t) {
-  std::vector<Key> keys;
-  iter([&keys](const Key& key) { keys.push_back(key); }, t);
-  return keys;
-}
-
 // Whether two trees hold the same keys in the same order, whatever their
 // shapes. Both are enumerated side by side and the walk stops at the first
 // difference; no list of keys is built.
@@ -96,7 +99,7 @@ template <class Key, class Compare, class Storage>
     const Key* x = a.next();
     const Key* y = b.next();
     if (x == nullptr || y == nullptr) return x == y;
-    if (Compare{}(*x, *y) != 0) return false;
+    if (detail::order<Compare>::compare(*x, *y) != 0) return false;
   }
 }
 

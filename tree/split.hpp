@@ -19,12 +19,13 @@
 #pragma once
 
 #include <compare>
+#include <cstddef>
 #include <type_traits>
 #include <utility>
 
 #include "tree/detail/handover.hpp"
+#include "tree/detail/raise.hpp"
 #include "tree/detail/search_path.hpp"
-#include "tree/failure.hpp"
 #include "tree/node.hpp"
 
 namespace joinery {
@@ -85,7 +86,7 @@ template <class Join, class Tree>
 template <class Join, class Tree>
 [[nodiscard]] auto remove_max_of(Join& join, Tree t) {
   using record = typename Tree::record;
-  if (!t) throw Failure("arbre vide");
+  if (!t) detail::raise_failure("arbre vide");
   // Down the right spine to the node with no right subtree: its left
   // subtree is the rest of the bottom and its key the greatest.
   owned_path<Tree> spine(std::move(t));
@@ -117,6 +118,43 @@ template <class Join, class Key, class Compare, class Storage>
 [[nodiscard]] split_result<Key, Compare, Storage> split(Join&& join, tree<Key, Compare, Storage>&& t,
                                                         const std::type_identity_t<Key>& key) {
   return detail::split_tree(join, std::move(t), key);
+}
+
+namespace detail {
+
+// Steers a descent to the gap before the key with `i` keys below it: a
+// split there is a split by position. It never stops on a record.
+struct before_position {
+  std::size_t i;
+  template <class Record>
+  int operator()(const Record& r) noexcept {
+    const std::size_t below = r.left.size();
+    if (i <= below) return -1;
+    i -= below + 1;
+    return 1;
+  }
+};
+
+template <class Join, class Tree>
+[[nodiscard]] std::pair<Tree, Tree> split_at_position(Join& join, Tree t, std::size_t i) {
+  search_path<Tree> path(std::move(t), before_position{i});
+  auto [left, found, right] = halves(join, path);
+  return {std::move(left), std::move(right)};
+}
+
+}  // namespace detail
+
+// The first i keys of `t` and the others: the split at the gap before the
+// key with i keys below it, made with `join` as `split` makes it.
+template <class Join, class Key, class Compare, class Storage>
+[[nodiscard]] std::pair<tree<Key, Compare, Storage>, tree<Key, Compare, Storage>> split_at_gen(
+    Join&& join, const tree<Key, Compare, Storage>& t, std::size_t i) {
+  return detail::split_at_position(join, t, i);
+}
+template <class Join, class Key, class Compare, class Storage>
+[[nodiscard]] std::pair<tree<Key, Compare, Storage>, tree<Key, Compare, Storage>> split_at_gen(
+    Join&& join, tree<Key, Compare, Storage>&& t, std::size_t i) {
+  return detail::split_at_position(join, std::move(t), i);
 }
 
 // Fails with "arbre vide" on the empty tree.

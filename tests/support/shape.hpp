@@ -101,6 +101,9 @@ std::ptrdiff_t verify(const tree<Key, Compare>& t, const Key* low, const Key* hi
   const std::ptrdiff_t hr = verify(t->right, &k, high, balanced, v);
   const std::ptrdiff_t h = 1 + (hl > hr ? hl : hr);
   if (v.fault.empty() && t->height != h) v.fault = "stored height wrong at " + std::to_string(k);
+  if (v.fault.empty() && t->size != 1 + t->left.size() + t->right.size()) {
+    v.fault = "stored size wrong at " + std::to_string(k);
+  }
   if (v.fault.empty() && balanced && (hl - hr > 1 || hr - hl > 1)) v.fault = "unbalanced at " + std::to_string(k);
   ++v.size;
   return h;
@@ -108,8 +111,8 @@ std::ptrdiff_t verify(const tree<Key, Compare>& t, const Key* low, const Key* hi
 
 }  // namespace detail
 
-// Checks search order and stored heights, and AVL balance unless told not
-// to; returns the size and the first fault found.
+// Checks search order, stored heights and sizes, and AVL balance unless
+// told not to; returns the size and the first fault found.
 template <class Key, class Compare>
 verdict verify(const tree<Key, Compare>& t, bool balanced = true) {
   verdict v;

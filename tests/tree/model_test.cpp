@@ -7,6 +7,7 @@
 #include <iterator>
 #include <random>
 #include <set>
+#include <stdexcept>
 #include <vector>
 
 #include "shape.hpp"
@@ -66,7 +67,7 @@ class Checker {
     const version& a = versions_[pick()];
     const version& b = versions_[pick()];
     const int k = key();
-    switch (std::uniform_int_distribution<int>(0, 10)(random_)) {
+    switch (std::uniform_int_distribution<int>(0, 15)(random_)) {
       case 0: {
         const int_tree t = add(k, a.tree);
         if (a.keys.count(k) != 0) {
@@ -139,10 +140,119 @@ class Checker {
         // Same keys built another way: a different shape, the same fringe.
         EXPECT_TRUE(same_fringe(a.tree, union_(diff(a.tree, b.tree), inter(a.tree, b.tree))));
         break;
+      case 10:
+        walk(a);
+        break;
+      case 11:
+        bounds(a, k);
+        break;
+      case 12:
+        positions(a);
+        break;
+      case 13:
+        bulk(a);
+        break;
+      case 14: {
+        // The member forms are the AVL updates.
+        const int_tree inserted = a.tree.insert(k);
+        if (a.keys.count(k) != 0) {
+          EXPECT_EQ(inserted.get(), a.tree.get());
+        }
+        model m = a.keys;
+        m.insert(k);
+        expect_matches(inserted, m);
+        m.erase(k);
+        m.erase(k + 1);
+        keep({inserted.erase(k).erase(k + 1), m});
+        break;
+      }
       default:
         keep(random_version());
         break;
     }
+  }
+
+  // The iterators, forwards and backwards, against the model's.
+  void walk(const version& a) {
+    ASSERT_EQ(a.tree.size(), a.keys.size());
+    ASSERT_EQ(a.tree.empty(), a.keys.empty());
+    EXPECT_EQ(std::vector<int>(a.tree.begin(), a.tree.end()), std::vector<int>(a.keys.begin(), a.keys.end()));
+    EXPECT_EQ(std::vector<int>(a.tree.rbegin(), a.tree.rend()), std::vector<int>(a.keys.rbegin(), a.keys.rend()));
+    // Backwards from the end by decrements.
+    std::vector<int> down;
+    for (auto it = a.tree.end(); it != a.tree.begin();) down.push_back(*--it);
+    EXPECT_EQ(down, std::vector<int>(a.keys.rbegin(), a.keys.rend()));
+    if (!a.keys.empty()) {
+      EXPECT_EQ(a.tree.min(), *a.keys.begin());
+      EXPECT_EQ(a.tree.max(), *a.keys.rbegin());
+    }
+  }
+
+  // An iterator from a tree's look-ups against the model's: the same key, or
+  // both at the end; and the same neighbours either way.
+  void same_place(const int_tree& t, int_tree::iterator it, const model& keys, model::const_iterator at) {
+    ASSERT_EQ(it == t.end(), at == keys.end());
+    if (at != keys.end()) {
+      EXPECT_EQ(*it, *at);
+      if (std::next(at) != keys.end()) {
+        EXPECT_EQ(*std::next(it), *std::next(at));
+      }
+    }
+    if (at != keys.begin()) {
+      EXPECT_EQ(*std::prev(it), *std::prev(at));
+    }
+  }
+
+  void bounds(const version& a, int k) {
+    same_place(a.tree, a.tree.find(k), a.keys, a.keys.find(k));
+    same_place(a.tree, a.tree.lower_bound(k), a.keys, a.keys.lower_bound(k));
+    same_place(a.tree, a.tree.upper_bound(k), a.keys, a.keys.upper_bound(k));
+    const auto [first, last] = a.tree.equal_range(k);
+    EXPECT_EQ(std::distance(first, last), static_cast<std::ptrdiff_t>(a.keys.count(k)));
+    EXPECT_EQ(a.tree.contains(k), a.keys.count(k) != 0);
+    const int hi = k + std::uniform_int_distribution<int>(-5, 40)(random_);
+    const auto from = a.keys.lower_bound(k);
+    const auto to = hi > k ? a.keys.lower_bound(hi) : from;
+    const std::vector<int> within(from, to);
+    EXPECT_EQ(a.tree.count_range(k, hi), within.size());
+    const auto view = a.tree.range(k, hi);
+    EXPECT_EQ(view.size(), within.size());
+    EXPECT_EQ(std::vector<int>(view.begin(), view.end()), within);
+  }
+
+  void positions(const version& a) {
+    const auto n = a.keys.size();
+    const int k = key();
+    EXPECT_EQ(a.tree.rank(k), static_cast<std::size_t>(std::distance(a.keys.begin(), a.keys.lower_bound(k))));
+    const std::size_t i = std::uniform_int_distribution<std::size_t>(0, n + 1)(random_);
+    if (i < n) {
+      EXPECT_EQ(a.tree.nth(i), *std::next(a.keys.begin(), static_cast<std::ptrdiff_t>(i)));
+    } else {
+      EXPECT_THROW((void)a.tree.nth(i), std::out_of_range);
+    }
+    const auto [front, back] = a.tree.split_at(i);
+    const auto cut = std::next(a.keys.begin(), static_cast<std::ptrdiff_t>(std::min(i, n)));
+    expect_matches(front, model(a.keys.begin(), cut));
+    expect_matches(back, model(cut, a.keys.end()));
+    expect_matches(a.tree.take(i), model(a.keys.begin(), cut));
+    expect_matches(a.tree.drop(i), model(cut, a.keys.end()));
+  }
+
+  // Sets built from ranges, and ranges added to and removed from a set.
+  void bulk(const version& a) {
+    std::vector<int> keys(std::uniform_int_distribution<std::size_t>(0, 60)(random_));
+    for (int& k : keys) k = key();
+    const model given(keys.begin(), keys.end());
+    expect_matches(int_tree(keys.begin(), keys.end()), given);
+    const std::vector<int> ascending(given.begin(), given.end());
+    expect_matches(int_tree(ascending.begin(), ascending.end()), given);
+    model added = a.keys;
+    added.insert(keys.begin(), keys.end());
+    keep({add_many(keys, a.tree), added});
+    model removed;
+    std::set_difference(a.keys.begin(), a.keys.end(), given.begin(), given.end(),
+                        std::inserter(removed, removed.end()));
+    keep({remove_many(keys, a.tree), removed});
   }
 
   std::mt19937 random_;

@@ -1,7 +1,7 @@
 // The recursion that union, intersection and difference share, run on an
 // explicit stack so that its depth never reaches the call stack:
 //
-//   divide(t1, t2) = leaf(t1, t2)                      when that answers
+//   divide(t1, t2) = the answer of leaf(t1, t2)        when it gives one
 //                  = combine(divide(l1, l2), k2, found, divide(r1, r2))
 //                    where t2 = (l2, k2, r2) and (l1, found, r1) = split(t1, k2)
 //
@@ -9,7 +9,6 @@
 // combine made once both are done.
 #pragma once
 
-#include <optional>
 #include <utility>
 
 #include "tree/detail/prefetch.hpp"
@@ -35,8 +34,7 @@ template <class Join, class Tree, class Leaf, class Combine>
   for (;;) {
     // Descend through lesser halves until a level needs no split.
     for (;;) {
-      if (std::optional<Tree> answer = leaf(t1, *t2)) {
-        result = std::move(*answer);
+      if (leaf(t1, *t2, result)) {
         // An answer may be `t1` itself; letting go of it here leaves the
         // answer as the only holder, so the joins above may take it apart.
         t1 = Tree{};

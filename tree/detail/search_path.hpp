@@ -2,8 +2,12 @@
 // that follows, with the next records asked for ahead of their use.
 #pragma once
 
+#include <type_traits>
+#include <utility>
+
 #include "tree/detail/handover.hpp"
 #include "tree/detail/prefetch.hpp"
+#include "tree/order.hpp"
 
 namespace joinery::detail {
 
@@ -14,6 +18,13 @@ class search_path : public owned_path<Tree> {
  public:
   // Walks from the root toward `key` (compared as the first operand), until
   // a record holds it or the path ends.
+  search_path(Tree t, const typename Tree::key_type& key)
+      : search_path(std::move(t),
+                    [&key](const record& at) { return order<typename Tree::key_compare>::compare(key, at.key); }) {}
+
+  // Walks from the root as `steer(record)` says at each record: below zero
+  // to the left, above zero to the right, and zero where the path stops on a
+  // record that is found.
   //
   // The joins on the way back up walk down the inner spines of the subtrees
   // that the descent leaves behind: the left spine of the latest right
@@ -23,8 +34,9 @@ class search_path : public owned_path<Tree> {
   // that the join will hang beside it; the record the cursor reads was asked
   // for one level earlier. The walks' cache misses then overlap with the
   // descent's instead of following it one by one.
-  search_path(Tree t, const typename Tree::key_type& key) : owned_path<Tree>(std::move(t)) {
-    using compare = typename Tree::key_compare;
+  template <class Steer>
+  requires std::is_invocable_v<Steer&, const record&> search_path(Tree t, Steer steer)
+      : owned_path<Tree>(std::move(t)) {
     const record* left_spine = nullptr;
     const record* right_spine = nullptr;
     const record* at = this->root();
@@ -34,8 +46,8 @@ class search_path : public owned_path<Tree> {
       // comparison and with the rest of the descent.
       prefetch_record(at->left.get());
       prefetch_record(at->right.get());
-      const auto order = compare{}(key, at->key);
-      if (order == 0) {
+      const auto way = steer(*at);
+      if (way == 0) {
         found_ = true;
         break;
       }
@@ -49,7 +61,7 @@ class search_path : public owned_path<Tree> {
         right_spine = right_spine->right.get();
         prefetch_record(right_spine);
       }
-      const bool went_left = order < 0;
+      const bool went_left = way < 0;
       this->push(at, went_left);
       if (went_left) {
         left_spine = at->right.get();

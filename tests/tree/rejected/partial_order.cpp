@@ -1,4 +1,4 @@
-// Must not compile: doubles are only partially ordered (NaN).
+// Must not compile: doubles are only partially ordered by <=> (NaN).
 #include "tree/tree.hpp"
 
 int main() {

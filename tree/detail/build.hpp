@@ -1,0 +1,167 @@
+// Building a balanced tree from keys given in any order.
+//
+// Keys in ascending order are built in O(n): the key with half of the keys
+// below it goes to the root (the upper of the two middle keys for an even
+// count), and each half is built the same way, so the two subtrees of every
+// node differ in size by at most one and in height by at most one. Keys
+// given in any other order are first sorted, stably, and of equivalent keys
+// the first given is kept.
+//
+// The sort is a merge sort of pointers to the keys, written here rather than
+// taken from <algorithm>, which would more than double what a user of the
+// set header parses.
+#pragma once
+
+#include <cstddef>
+#include <new>
+#include <utility>
+
+#include "tree/node.hpp"
+#include "tree/order.hpp"
+
+namespace joinery::detail {
+
+// Keys copied in as they come, in raw storage that grows by doubling.
+template <class Key>
+class key_buffer {
+ public:
+  key_buffer() noexcept = default;
+  key_buffer(const key_buffer&) = delete;
+  key_buffer& operator=(const key_buffer&) = delete;
+  ~key_buffer() {
+    for (std::size_t i = 0; i < size_; ++i) keys_[i].~Key();
+    ::operator delete (keys_, std::align_val_t{alignof(Key)});
+  }
+
+  template <class From>
+  void push_back(From&& key) {
+    if (size_ == capacity_) grow();
+    ::new (static_cast<void*>(keys_ + size_)) Key(std::forward<From>(key));
+    ++size_;
+  }
+  [[nodiscard]] std::size_t size() const noexcept { return size_; }
+  [[nodiscard]] Key& operator[](std::size_t i) noexcept { return keys_[i]; }
+
+ private:
+  void grow() {
+    const std::size_t longer = capacity_ == 0 ? 16 : 2 * capacity_;
+    auto* const fresh = static_cast<Key*>(::operator new (longer * sizeof(Key), std::align_val_t{alignof(Key)}));
+    std::size_t moved = 0;
+    try {
+      for (; moved < size_; ++moved) ::new (static_cast<void*>(fresh + moved)) Key(std::move_if_noexcept(keys_[moved]));
+    } catch (...) {
+      for (std::size_t i = 0; i < moved; ++i) fresh[i].~Key();
+      ::operator delete (fresh, std::align_val_t{alignof(Key)});
+      throw;
+    }
+    for (std::size_t i = 0; i < size_; ++i) keys_[i].~Key();
+    ::operator delete (keys_, std::align_val_t{alignof(Key)});
+    keys_ = fresh;
+    capacity_ = longer;
+  }
+
+  Key* keys_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
+
+// A plain array of `n` values, freed with its owner.
+template <class T>
+class scratch {
+ public:
+  explicit scratch(std::size_t n) : items_(static_cast<T*>(::operator new(n * sizeof(T)))) {}
+  scratch(const scratch&) = delete;
+  scratch& operator=(const scratch&) = delete;
+  ~scratch() { ::operator delete(items_); }
+  [[nodiscard]] T* get() noexcept { return items_; }
+
+ private:
+  T* items_;
+};
+
+// Sorts `n` pointers by the keys they point to, stably: runs of a few by
+// insertion, then merges of runs twice as long at each pass.
+template <class Compare, class Key>
+void sort_by_key(const Key** items, std::size_t n) {
+  using order = detail::order<Compare>;
+  constexpr std::size_t run = 16;
+  for (std::size_t lo = 0; lo < n; lo += run) {
+    const std::size_t hi = lo + run < n ? lo + run : n;
+    for (std::size_t i = lo + 1; i < hi; ++i) {
+      const Key* moving = items[i];
+      std::size_t j = i;
+      for (; j > lo && order::less(*moving, *items[j - 1]); --j) items[j] = items[j - 1];
+      items[j] = moving;
+    }
+  }
+  if (n <= run) return;
+  scratch<const Key*> other(n);
+  const Key** from = items;
+  const Key** to = other.get();
+  for (std::size_t width = run; width < n; width *= 2) {
+    for (std::size_t lo = 0; lo < n; lo += 2 * width) {
+      const std::size_t mid = lo + width < n ? lo + width : n;
+      const std::size_t hi = lo + 2 * width < n ? lo + 2 * width : n;
+      std::size_t a = lo;
+      std::size_t b = mid;
+      std::size_t out = lo;
+      // An equivalent key of the later run goes after, which keeps the sort
+      // stable.
+      while (a < mid && b < hi) to[out++] = order::less(*from[b], *from[a]) ? from[b++] : from[a++];
+      while (a < mid) to[out++] = from[a++];
+      while (b < hi) to[out++] = from[b++];
+    }
+    const Key** done = to;
+    to = from;
+    from = done;
+  }
+  if (from != items) {
+    for (std::size_t i = 0; i < n; ++i) items[i] = from[i];
+  }
+}
+
+// The balanced tree of `n` keys that `next()` yields in ascending order.
+// The recursion is as deep as the tree it builds, below 33 levels for any
+// count of keys a tree may hold.
+template <class Tree, class Next>
+[[nodiscard]] Tree balanced(std::size_t n, Next& next) {
+  if (n == 0) return Tree{};
+  Tree left = balanced<Tree>(n / 2, next);
+  typename Tree::key_type key = next();
+  Tree right = balanced<Tree>(n - n / 2 - 1, next);
+  return make_node<Tree>(std::move(left), std::move(key), std::move(right));
+}
+
+// The set of the keys in [first, last).
+template <class Tree, class InputIterator, class Sentinel>
+[[nodiscard]] Tree build_from(InputIterator first, Sentinel last) {
+  using Key = typename Tree::key_type;
+  using order = detail::order<typename Tree::key_compare>;
+  key_buffer<Key> keys;
+  for (; first != last; ++first) keys.push_back(*first);
+  const std::size_t n = keys.size();
+
+  bool ascending = true;
+  for (std::size_t i = 1; i < n && ascending; ++i) ascending = order::less(keys[i - 1], keys[i]);
+  if (ascending) {
+    std::size_t i = 0;
+    auto next = [&keys, &i]() -> Key&& { return std::move(keys[i++]); };
+    return balanced<Tree>(n, next);
+  }
+
+  scratch<const Key*> sorted(n);
+  const Key** items = sorted.get();
+  for (std::size_t i = 0; i < n; ++i) items[i] = &keys[i];
+  sort_by_key<typename Tree::key_compare>(items, n);
+  // Of a run of equivalent keys, the first given is first after the stable
+  // sort; the others are dropped.
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (kept == 0 || order::less(*items[kept - 1], *items[i])) items[kept++] = items[i];
+  }
+  std::size_t i = 0;
+  auto next = [items, &i]() -> Key&& { return std::move(const_cast<Key&>(*items[i++])); };
+  return balanced<Tree>(kept, next);
+}
+
+}  // namespace joinery::detail

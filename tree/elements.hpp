@@ -1,0 +1,19 @@
+// The keys of a tree as an ascending list. Apart from the other queries
+// because std::vector is the one heavy header they would need.
+#pragma once
+
+#include <vector>
+
+#include "tree/query.hpp"
+
+namespace joinery {
+
+// All keys in ascending order.
+template <class Key, class Compare, class Storage>
+[[nodiscard]] std::vector<Key> elements(const tree<Key, Compare, Storage>& t) {
+  std::vector<Key> keys;
+  iter([&keys](const Key& key) { keys.push_back(key); }, t);
+  return keys;
+}
+
+}  // namespace joinery

@@ -1,0 +1,97 @@
+// How a tree orders its keys: the `Compare` argument of `tree`.
+//
+// Either a three-way comparison, whose result converts to
+// std::weak_ordering (std::compare_three_way, the default, or any function
+// object returning std::strong_ordering or std::weak_ordering), or a
+// strict weak ordering written as a less-than, returning bool (std::less<>,
+// std::greater<>, a lambda `a < b`), which is adapted to a three-way order.
+// A partial order (doubles with NaN compared by <=>) is refused. Two keys
+// are the same element exactly when they compare equivalent. The
+// comparison is default-constructed where it is used, so it carries no
+// state. A comparison that defines `is_transparent` also orders other
+// types against the keys, so that look-ups need no key made for them (a
+// std::string key found by a std::string_view).
+#pragma once
+
+#include <compare>
+#include <concepts>
+#include <type_traits>
+
+namespace joinery::detail {
+
+template <class Compare, class A, class B>
+concept three_way_order = requires(const Compare& c, const A& a, const B& b) {
+  { c(a, b) } -> std::convertible_to<std::weak_ordering>;
+};
+
+template <class Compare, class A, class B>
+concept less_than_order = !three_way_order<Compare, A, B> && requires(const Compare& c, const A& a, const B& b) {
+  { c(a, b) } -> std::convertible_to<bool>;
+};
+
+template <class Compare, class Key>
+concept key_order = three_way_order<Compare, Key, Key> || less_than_order<Compare, Key, Key>;
+
+// Whether `Compare` orders a `Probe` against the keys directly: it is a
+// key, or the comparison is transparent and takes it.
+template <class Compare, class Probe, class Key>
+concept direct_probe = std::is_same_v<Probe, Key> ||(requires {
+  typename Compare::is_transparent;
+} && (three_way_order<Compare, Probe, Key> || less_than_order<Compare, Probe, Key>));
+
+// What a look-up takes: a probe ordered directly, or anything that becomes
+// a key (a string literal for a std::string key, say).
+template <class Compare, class Probe, class Key>
+concept probe_order = direct_probe<Compare, Probe, Key> || std::is_convertible_v<const Probe&, Key>;
+
+// The probe as the look-up compares it: itself, or the key it becomes.
+template <class Compare, class Key, class Probe>
+[[nodiscard]] decltype(auto) probe_key(const Probe& probe) {
+  if constexpr (direct_probe<Compare, Probe, Key>) {
+    return (probe);
+  } else {
+    return Key(probe);
+  }
+}
+
+// The three-way order that `Compare` gives, and its two questions that a
+// descent asks, each with one call of a less-than.
+template <class Compare>
+struct order {
+  template <class A, class B>
+  [[nodiscard]] static std::weak_ordering compare(const A& a, const B& b) {
+    if constexpr (three_way_order<Compare, A, B>) {
+      return Compare{}(a, b);
+    } else if constexpr (less_than_order<Compare, A, B>) {
+      if (Compare{}(a, b)) return std::weak_ordering::less;
+      if (Compare{}(b, a)) return std::weak_ordering::greater;
+      return std::weak_ordering::equivalent;
+    } else {
+      // Refused where the tree is made (node.hpp); this keeps that the
+      // one error.
+      return std::weak_ordering::equivalent;
+    }
+  }
+
+  // a < b
+  template <class A, class B>
+  [[nodiscard]] static bool less(const A& a, const B& b) {
+    if constexpr (less_than_order<Compare, A, B>) {
+      return Compare{}(a, b);
+    } else {
+      return compare(a, b) < 0;
+    }
+  }
+
+  // a > b
+  template <class A, class B>
+  [[nodiscard]] static bool greater(const A& a, const B& b) {
+    if constexpr (less_than_order<Compare, B, A>) {
+      return Compare{}(b, a);
+    } else {
+      return compare(a, b) > 0;
+    }
+  }
+};
+
+}  // namespace joinery::detail
