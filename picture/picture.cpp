@@ -3,7 +3,7 @@
 #include <cassert>
 #include <new>
 
-#include "picture/pool.hpp"
+#include "picture/detail/pool.hpp"
 
 namespace joinery::pictures {
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "picture/pool.hpp"
+#include "picture/detail/pool.hpp"
 #include "picture/svg.hpp"
 
 namespace joinery::pictures {

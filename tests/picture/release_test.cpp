@@ -9,8 +9,8 @@
 #include <functional>
 #include <new>
 
+#include "picture/detail/pool.hpp"
 #include "picture/picture.hpp"
-#include "picture/pool.hpp"
 
 namespace {
 
