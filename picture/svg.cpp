@@ -18,110 +18,12 @@
 #include <vector>
 
 #include "picture/color.hpp"
+#include "picture/escape.hpp"
 #include "picture/number.hpp"
 
 namespace joinery::pictures {
 
 namespace {
-
-// ---------------------------------------------------------------- escaping
-
-// What one byte of a family name or text becomes; bytes of 128 and above
-// need a look at the bytes after them.
-enum class byte_class : std::uint8_t { copy, entity, replace, multibyte };
-
-constexpr std::array<byte_class, 256> byte_classes = [] {
-  std::array<byte_class, 256> table{};
-  for (int b = 0; b < 32; ++b) table[b] = byte_class::replace;
-  table['\t'] = table['\n'] = table['\r'] = byte_class::copy;
-  table['<'] = table['>'] = table['"'] = table['&'] = byte_class::entity;
-  for (int b = 128; b < 256; ++b) table[b] = byte_class::multibyte;
-  return table;
-}();
-
-constexpr std::string_view replacement = "\xEF\xBF\xBD";
-
-std::string_view entity(char c) noexcept {
-  switch (c) {
-    case '<':
-      return "&lt;";
-    case '>':
-      return "&gt;";
-    case '"':
-      return "&quot;";
-    default:
-      return "&amp;";
-  }
-}
-
-// The length of the well-formed UTF-8 sequence that starts `rest` (whose first
-// byte is 128 or more), or 0 when there is none. The ranges of the second byte
-// are what exclude overlong forms (E0, F0), surrogates (ED) and code points
-// above U+10FFFF (F4); C0, C1 and F5 to FF never lead.
-std::size_t utf8_sequence_length(std::string_view rest) noexcept {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(rest[i]); };
-  const unsigned char lead = byte(0);
-  std::size_t length = 0;
-  unsigned char low = 0x80;
-  unsigned char high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (rest.size() < length || byte(1) < low || byte(1) > high) return 0;
-  for (std::size_t i = 2; i < length; ++i) {
-    if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
-  }
-  return length;
-}
-
-template <class Out>
-void append_escaped(Out& out, std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    // Copy the run of bytes that need nothing in one append.
-    std::size_t run = i;
-    while (run < text.size() && byte_classes[static_cast<unsigned char>(text[run])] == byte_class::copy) {
-      ++run;
-    }
-    out.append(text.substr(i, run - i));
-    i = run;
-    if (i == text.size()) break;
-    switch (byte_classes[static_cast<unsigned char>(text[i])]) {
-      case byte_class::entity:
-        out.append(entity(text[i]));
-        ++i;
-        break;
-      case byte_class::replace:
-        out.append(replacement);
-        ++i;
-        break;
-      case byte_class::multibyte:
-        if (const std::size_t length = utf8_sequence_length(text.substr(i)); length != 0) {
-          // U+FFFE and U+FFFF are well-formed UTF-8 but not XML characters.
-          const bool xml_character =
-              !(length == 3 && text.substr(i, 2) == "\xEF\xBF" && static_cast<unsigned char>(text[i + 2]) >= 0xBE);
-          out.append(xml_character ? text.substr(i, length) : replacement);
-          i += length;
-        } else {
-          out.append(replacement);
-          ++i;
-        }
-        break;
-      case byte_class::copy:
-        break;
-    }
-  }
-}
 
 // ---------------------------------------------------------------- pending text
 
@@ -1168,13 +1070,6 @@ std::string svg_document(size size_mm, box view, const picture& p) {
   string_sink sink(document);
   render_svg(sink, size_mm, view, p);
   return document;
-}
-
-std::string xml_escaped(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  append_escaped(out, text);
-  return out;
 }
 
 }  // namespace joinery::pictures
