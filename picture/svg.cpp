@@ -2,89 +2,27 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
-#include <memory>
-#include <new>
 #include <numbers>
 #include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <vector>
 
-#include "picture/color.hpp"
+#include "picture/detail/recent_texts.hpp"
 #include "picture/escape.hpp"
-#include "picture/number.hpp"
 #include "picture/path_table.hpp"
+#include "picture/pending_text.hpp"
 
 namespace joinery::pictures {
 
 namespace {
 
-// ---------------------------------------------------------------- pending text
-
-// The writer's pending text: a plain array that grows only when one element
-// is longer than the headroom above the limit. Appending is a bounds check
-// and a copy, which matters at some twenty pieces per node.
-class pending_text {
- public:
-  explicit pending_text(std::size_t capacity) : data_(new char[capacity]), capacity_(capacity) {}
-
-  void append(std::string_view s) {
-    reserve(s.size());
-    std::memcpy(data_.get() + size_, s.data(), s.size());
-    size_ += s.size();
-  }
-  void integer(long long v) {
-    reserve(number_text_capacity);
-    size_ = static_cast<std::size_t>(format_d(data_.get() + size_, v) - data_.get());
-  }
-  // Appends the first n of the number_text_capacity bytes at `text`; all of
-  // them are copied, which a constant length makes two plain moves.
-  void number_text(const char* text, std::size_t n) {
-    reserve(number_text_capacity);
-    put_number_text(text, n);
-  }
-
-  // Room for n more bytes, for the unchecked appends below.
-  void reserve(std::size_t n) {
-    if (capacity_ - size_ < n) grow(n);
-  }
-  void put(std::string_view s) noexcept {
-    std::memcpy(data_.get() + size_, s.data(), s.size());
-    size_ += s.size();
-  }
-  void put_number_text(const char* text, std::size_t n) noexcept {
-    std::memcpy(data_.get() + size_, text, number_text_capacity);
-    size_ += n;
-  }
-
-  [[nodiscard]] std::size_t size() const noexcept { return size_; }
-  [[nodiscard]] std::string_view view() const noexcept { return {data_.get(), size_}; }
-  void clear() noexcept { size_ = 0; }
-
- private:
-  [[gnu::noinline]] void grow(std::size_t n) {
-    const std::size_t capacity = std::max(2 * capacity_, size_ + n);
-    std::unique_ptr<char[]> grown(new char[capacity]);
-    std::memcpy(grown.get(), data_.get(), size_);
-    data_ = std::move(grown);
-    capacity_ = capacity;
-  }
-
-  std::unique_ptr<char[]> data_;
-  std::size_t capacity_;
-  std::size_t size_ = 0;
-};
-
-// ---------------------------------------------------------------- transform
-
-// An affine map x' = a x + c y + e, y' = b x + d y + f. The writer only ever
-// composes translations, but keeps the general form so that the inverse used
-// for uncut solids is computed as it would be for any transform.
+// An affine map x' = a x + c y + e, y' = b x + d y + f: the current
+// transform. The writer only ever composes translations, but keeps the
+// general form so that the inverse used for uncut solids is computed as it
+// would be for any transform.
 struct affine {
   double a = 1.0, b = 0.0, c = 0.0, d = 1.0, e = 0.0, f = 0.0;
 
@@ -111,11 +49,22 @@ struct affine {
   [[nodiscard]] point apply(point p) const noexcept { return {a * p.x + c * p.y + e, b * p.x + d * p.y + f}; }
 };
 
-// ---------------------------------------------------------------- the writer
-
 // 1 / sin(a / 2) for the miter angle a of the default outline; the top group
 // states it, so outlines only write a limit when theirs differs.
 const double default_miter_limit = 1.0 / std::sin(default_miter_angle / 2.0);
+
+// What a use element writes after its identifier depends on these alone.
+struct use_key {
+  area cut;
+  color paint;
+};
+
+// And what a text element writes before its text.
+struct text_key {
+  font face;
+  area cut;
+  color paint;
+};
 
 }  // namespace
 
@@ -123,10 +72,8 @@ namespace detail {
 
 class svg_writer {
  public:
-  // Room for the limit and one ordinary element past it, so that the buffer
-  // does not grow in the steady state.
   svg_writer(byte_sink& sink, size size_mm, box view, std::size_t expected_paths)
-      : sink_(sink), pending_(svg_pending_limit + 4096), view_(view) {
+      : pending_(sink, svg_pending_limit), view_(view) {
     table_.reserve(expected_paths);
     head(size_mm, view);
   }
@@ -149,19 +96,10 @@ class svg_writer {
       oldest.reset();
     }
     text("</g></svg>");
-    sink_.write(pending_.view());
-    pending_.clear();
+    pending_.finish();
   }
 
  private:
-  // A number's bits and its text.
-  struct known_number {
-    std::uint64_t bits = 0;
-    std::uint32_t size = 0;  // 0: unused
-    char text[number_text_capacity];
-  };
-  static constexpr int known_number_bits = 7;
-
   // A look at the first few nodes of a layer, which is all of a drawing's.
   void prefetch_slots(const picture& layer) {
     const picture_node* seen[16];
@@ -181,64 +119,17 @@ class svg_writer {
   }
 
   void text(std::string_view s) { pending_.append(s); }
-
-  // A drawing writes few distinct numbers per node (a circle's twelve are
-  // three values besides its radius and 0), so the texts of recent numbers
-  // are kept by their bits, each in the slot its bits hash to.
-  const known_number& number_text_of(double v) noexcept {
-    const auto bits = std::bit_cast<std::uint64_t>(v);
-    known_number& k = known_numbers_[(bits * 0x9E3779B97F4A7C15u) >> (64 - known_number_bits)];
-    if (k.size == 0 || k.bits != bits) {
-      k.bits = bits;
-      k.size = static_cast<std::uint32_t>(format_g(k.text, v) - k.text);
-    }
-    return k;
-  }
   void number(double v) {
-    const known_number& k = number_text_of(v);
-    pending_.number_text(k.text, k.size);
+    const number_text& t = numbers_.of(v);
+    pending_.append_number_text(t.bytes, t.size);
   }
-  void integer(long long v) { pending_.integer(v); }
-
-  // An identifier is written once where it is defined and again by the use
-  // elements that follow at once; and each new one is one more than the last.
-  // So the text of the last one is kept, and the next is counted up from it.
+  void integer(long long v) { pending_.append_integer(v); }
   void identifier(std::uint32_t id) {
-    known_number& k = id_text_;
-    if (k.size == 0 || id != k.bits) {
-      if (k.size != 0 && id == k.bits + 1) {
-        increment_decimal(k);
-      } else {
-        k.size = static_cast<std::uint32_t>(format_d(k.text, id) - k.text);
-      }
-      k.bits = id;
-    }
-    pending_.number_text(k.text, k.size);
+    const number_text& t = identifier_.of(id);
+    pending_.append_number_text(t.bytes, t.size);
   }
 
-  // The decimal text of k, one more. Not format_d: the text of the previous
-  // identifier is at hand, and advancing it by one in place touches only its
-  // trailing nines, where formatting anew converts every digit.
-  static void increment_decimal(known_number& k) noexcept {
-    std::size_t i = k.size;
-    while (i > 0 && k.text[i - 1] == '9') k.text[--i] = '0';
-    if (i > 0) {
-      ++k.text[i - 1];
-    } else {
-      std::memmove(k.text + 1, k.text, k.size);
-      k.text[0] = '1';
-      ++k.size;
-    }
-  }
-
-  // The points after which the pending text may be handed on.
-  void checkpoint() {
-    if (pending_.size() > svg_pending_limit) {
-      sink_.write(pending_.view());
-      pending_.clear();
-    }
-  }
-
+  // Document head: the XML declaration, the root start tag and the top group.
   void head(size size_mm, box view) {
     text("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
     text("<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:l=\"http://www.w3.org/1999/xlink\"");
@@ -268,14 +159,15 @@ class svg_writer {
     text(" ");
     number(view.origin.y * sy + size_mm.h);
     text(")\">");
-    checkpoint();
+    pending_.checkpoint();
   }
 
-  // The work stack holds draw items, each the node to write, and close
-  // items, written as null. A close item's transform to restore is kept on a
-  // stack of its own: closes are taken in the reverse order of the groups
-  // that pushed them, so the two stacks stay in step, and a draw item is one
-  // pointer. A nest a million deep costs these stacks, not the call stack.
+  // The traversal. The work stack holds draw items, each the node to write,
+  // and close items, written as null. A close item's transform to restore is
+  // kept on a stack of its own: closes are taken in the reverse order of the
+  // groups that pushed them, so the two stacks stay in step, and a draw item
+  // is one pointer. A nest a million deep costs these stacks, not the call
+  // stack.
   void body(const picture& root) {
     work_.push_back(&root.node());
     while (!work_.empty()) {
@@ -331,7 +223,7 @@ class svg_writer {
       inner = &m.inner().node();
     }
     text("\">");
-    checkpoint();
+    pending_.checkpoint();
     work_.push_back(inner);
   }
 
@@ -368,8 +260,8 @@ class svg_writer {
     return s->paint();
   }
 
-  // The identifier of the path's definition, writing the definition first
-  // when this is the first time the path is seen.
+  // Path definition: the identifier of the path's definition, writing the
+  // definition first when this is the first time the path is seen.
   std::uint32_t define(const path& p) {
     // A path cut twice in a row (a drawing's disc and ring) is the same
     // array of segments; the copy held here keeps that array alive, so its
@@ -386,7 +278,7 @@ class svg_writer {
     text("\" d=\"");
     const bool equals_itself = path_commands(p.segments());
     text("\"/></defs>");
-    checkpoint();
+    pending_.checkpoint();
     return remember(p, fresh, equals_itself);
   }
 
@@ -407,13 +299,14 @@ class svg_writer {
   // segments costs the room its text takes, not that of its longest text.
   static constexpr std::size_t segments_per_block = 256;
 
-  // Returns whether every number was equal to itself, that is not a NaN.
+  // Path data, one command per segment. Returns whether every number was
+  // equal to itself, that is not a NaN.
   bool path_commands(std::span<const segment> segments) {
     bool numbers = true;
     const auto put_number = [&](double v) {
       numbers = numbers && v == v;
-      const known_number& k = number_text_of(v);
-      pending_.put_number_text(k.text, k.size);
+      const number_text& t = numbers_.of(v);
+      pending_.put_number_text(t.bytes, t.size);
     };
     for (std::size_t i = 0; i < segments.size(); ++i) {
       if (i % segments_per_block == 0) {
@@ -449,12 +342,12 @@ class svg_writer {
     return numbers;
   }
 
+  // Use element, for a cut of a solid of colour c by the path `id`.
   void use(std::uint32_t id, const area& cut, const color& c) {
     text("<use l:href=\"#i");
     identifier(id);
-    // What follows the identifier depends on the cut and the colour alone,
-    // and a drawing uses a handful of pairs, so the last few texts are kept.
-    if (const std::string* tail = known_use_tail(cut, c)) {
+    const auto same = [&](const use_key& k) { return same_area(k.cut, cut) && same_color(k.paint, c); };
+    if (const std::string* tail = use_tails_.find(same)) {
       text(*tail);
     } else {
       const std::size_t from = pending_.size();
@@ -467,64 +360,20 @@ class svg_writer {
         paint("fill", c);
       }
       text("/>");
-      known_use& k = known_uses_[next_use_++ % known_uses_.size()];
-      k = {cut, c, std::string(pending_.view().substr(from))};
+      use_tails_.remember({cut, c}, pending_.since(from));
     }
-    checkpoint();
+    pending_.checkpoint();
   }
 
-  const std::string* known_use_tail(const area& cut, const color& c) const noexcept {
-    for (const known_use& k : known_uses_) {
-      if (k.cut && same_area(*k.cut, cut) && same_color(k.paint, c)) return &k.tail;
-    }
-    return nullptr;
-  }
-
-  // The keys of the element caches are compared number by number as bits:
-  // -0 equals 0 but is written "-0", and a cached text must be the one that
-  // writing it anew would give.
-  static bool same_bits(double a, double b) noexcept {
-    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
-  }
-
-  static bool same_color(const color& a, const color& b) noexcept {
-    return same_bits(a.r, b.r) && same_bits(a.g, b.g) && same_bits(a.b, b.b) && same_bits(a.a, b.a);
-  }
-
-  static bool same_outline(const outline& a, const outline& b) noexcept {
-    if (!same_bits(a.width, b.width) || a.cap != b.cap || a.join != b.join ||
-        !same_bits(a.miter_angle, b.miter_angle) || a.dashes.has_value() != b.dashes.has_value()) {
-      return false;
-    }
-    if (!a.dashes) return true;
-    const dash_pattern& x = *a.dashes;
-    const dash_pattern& y = *b.dashes;
-    return same_bits(x.offset, y.offset) &&
-           std::equal(x.lengths.begin(), x.lengths.end(), y.lengths.begin(), y.lengths.end(), same_bits);
-  }
-
-  static bool same_area(const area& a, const area& b) noexcept {
-    if (a.is_outline() != b.is_outline()) return false;
-    if (!a.is_outline()) return a.rule() == b.rule();
-    return a.stroke() == b.stroke() || same_outline(*a.stroke(), *b.stroke());
-  }
-
-  static bool same_font(const font& a, const font& b) noexcept {
-    return a.slant() == b.slant() && a.weight() == b.weight() && same_bits(a.size(), b.size()) &&
-           a.family() == b.family();
-  }
-
+  // Text element, for a cut of a solid by the glyphs of a text.
   void text_element(const cut_text_node& cut) {
     const color& c = paint_of(cut.paint());
     const font& face = cut.face();
-    // The start tag depends on the font, the cut and the colour alone; a
-    // drawing sets every label alike.
-    const known_text* head = nullptr;
-    for (const known_text& k : known_texts_) {
-      if (k.face && same_font(*k.face, face) && same_area(*k.cut, cut.cut()) && same_color(k.paint, c)) head = &k;
-    }
-    if (head != nullptr) {
-      text(head->head);
+    const auto same = [&](const text_key& k) {
+      return same_font(k.face, face) && same_area(k.cut, cut.cut()) && same_color(k.paint, c);
+    };
+    if (const std::string* head = text_heads_.find(same)) {
+      text(*head);
     } else {
       const std::size_t from = pending_.size();
       text("<text transform=\"scale(1,-1)\" font-family=\"");
@@ -554,14 +403,15 @@ class svg_writer {
         paint("fill", c);
       }
       text(">");
-      known_text& k = known_texts_[next_text_++ % known_texts_.size()];
-      k = {face, cut.cut(), c, std::string(pending_.view().substr(from))};
+      text_heads_.remember({face, cut.cut(), c}, pending_.since(from));
     }
     append_escaped(pending_, cut.text());
     text("</text>");
-    checkpoint();
+    pending_.checkpoint();
   }
 
+  // Outline attributes, each written only where the outline differs from
+  // the default.
   void outline_attributes(const outline& o) {
     if (o.width != 1.0) {
       text(" stroke-width=\"");
@@ -598,11 +448,12 @@ class svg_writer {
     }
   }
 
+  // The paint named `name` ("fill" or "stroke").
   void paint(std::string_view name, const color& c) {
     text(" ");
     text(name);
     text("=\"");
-    text(color_text_of(c));
+    text(colors_.of(c));
     text("\"");
     if (c.a != 1.0) {
       text(" ");
@@ -613,36 +464,6 @@ class svg_writer {
     }
   }
 
-  // Pictures reuse a handful of colours (a drawing alternates between three),
-  // so the last few conversions are kept.
-  std::string_view color_text_of(const color& c) {
-    for (const known_color& k : known_colors_) {
-      if (k.value == c) return k.text.view();
-    }
-    known_color& replaced = known_colors_[next_known_++ % known_colors_.size()];
-    replaced = {c, hex_text(c)};
-    return replaced.text.view();
-  }
-
-  struct known_color {
-    color value;
-    color_text text;
-  };
-
-  struct known_use {
-    std::optional<area> cut;  // empty: unused
-    color paint;
-    std::string tail;
-  };
-
-  struct known_text {
-    std::optional<font> face;  // empty: unused
-    std::optional<area> cut;
-    color paint;
-    std::string head;
-  };
-
-  byte_sink& sink_;
   pending_text pending_;
   static constexpr std::size_t held_layers = 8;
   std::array<std::optional<picture>, held_layers> held_;
@@ -653,22 +474,13 @@ class svg_writer {
   std::vector<affine> restore_;
   path_table table_;
   std::uint32_t next_id_ = 1;
-  // Every entry starts as black with its own text, so none is ever unset.
-  std::array<known_color, 4> known_colors_ = [] {
-    const color black{0.0, 0.0, 0.0, 1.0};
-    std::array<known_color, 4> entries;
-    entries.fill({black, hex_text(black)});
-    return entries;
-  }();
-  std::size_t next_known_ = 0;
-  std::array<known_number, std::size_t{1} << known_number_bits> known_numbers_{};
-  std::array<known_use, 4> known_uses_{};
-  std::size_t next_use_ = 0;
-  std::array<known_text, 2> known_texts_{};
-  std::size_t next_text_ = 0;
   path last_path_;
   std::uint32_t last_id_ = 0;
-  known_number id_text_{};
+  number_texts numbers_;
+  identifier_text identifier_;
+  color_texts colors_;
+  recent_texts<use_key, 4> use_tails_;
+  recent_texts<text_key, 2> text_heads_;
 };
 
 }  // namespace detail
