@@ -73,6 +73,7 @@ class pending_text {
 
   [[gnu::noinline]] void hand_on() {
     const std::size_t taken = std::min(sink_->write_some({data_.get(), size_}), size_);
+    if (taken == 0) return;
     std::memmove(data_.get(), data_.get() + taken, size_ - taken);
     size_ -= taken;
   }
