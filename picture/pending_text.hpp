@@ -2,8 +2,9 @@
 // its sink. Text is appended; at a checkpoint, once more than `limit` bytes
 // are pending, the buffer offers them to the sink, which takes what it likes
 // (write_some), and what it leaves moves to the front; at the end it hands
-// all of it over (write). The buffer grows only when one element is longer
-// than the headroom above the limit, so it holds the limit and one element.
+// all of it over (write). What a sink leaves counts toward the limit, so
+// while sinks leave less than the limit the buffer holds at most the limit
+// and one element, and grows only for an element longer than the headroom.
 #pragma once
 
 #include <algorithm>
