@@ -1,6 +1,7 @@
 #include "draw/draw.hpp"
 
-#include <cstring>
+#include <cstddef>
+#include <string_view>
 
 #include "draw/file.hpp"
 #include "picture/svg.hpp"
@@ -9,43 +10,27 @@ namespace joinery::drawing {
 namespace {
 
 // Hands the writer's text to the file; failures pass through as Sys_error.
-// The writer hands on its text at the ends of elements, a little over 64000
-// bytes at a time, and the system takes a write that ends partway into a page
-// at a good deal more cost than one of whole pages. So every write here ends
-// at a multiple of the page size in the file: the few bytes beyond the last
-// whole page wait, and go out at the front of the next write, in the same
-// call, or at the end of the document. So when a write fails partway, up to
-// a page of bytes already handed on may not have reached the file; the
-// failure is still reported and the file closed.
+// The system takes a write that ends partway into a page at a good deal more
+// cost than one of whole pages, so while the document goes on this sink
+// takes whole pages only, and every write ends at a multiple of the page
+// size in the file; the few bytes past the last whole page stay in the
+// writer's buffer and go out at the front of the next write, or at the end
+// of the document.
 class file_sink final : public pictures::byte_sink {
  public:
   explicit file_sink(output_file& file) noexcept : file_(&file) {}
 
-  void write(std::string_view bytes) override {
-    const std::size_t total = waiting_ + bytes.size();
-    if (total < page) {
-      std::memcpy(tail_ + waiting_, bytes.data(), bytes.size());
-      waiting_ = total;
-      return;
-    }
-    const std::size_t whole = total / page * page;
-    const std::size_t taken = whole - waiting_;
-    file_->write({tail_, waiting_}, bytes.substr(0, taken));
-    waiting_ = total - whole;
-    std::memcpy(tail_, bytes.data() + taken, waiting_);
-  }
+  void write(std::string_view bytes) override { file_->write(bytes); }
 
-  // Writes the bytes that still wait.
-  void flush() {
-    file_->write({tail_, waiting_});
-    waiting_ = 0;
+  std::size_t write_some(std::string_view bytes) override {
+    const std::size_t whole = bytes.size() / page * page;
+    file_->write(bytes.substr(0, whole));
+    return whole;
   }
 
  private:
   static constexpr std::size_t page = 4096;
   output_file* file_;
-  std::size_t waiting_ = 0;
-  char tail_[page];
 };
 
 }  // namespace
@@ -70,7 +55,6 @@ void layered_file::add(const pictures::picture& layer) { parts_->writer.add(laye
 
 void layered_file::finish() {
   parts_->writer.finish();
-  parts_->sink.flush();
   parts_->file.close();
 }
 

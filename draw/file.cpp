@@ -1,10 +1,8 @@
 #include "draw/file.hpp"
 
 #include <fcntl.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -33,24 +31,6 @@ void output_file::write(std::string_view bytes) {
     }
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
-}
-
-void output_file::write(std::string_view first, std::string_view second) {
-  while (!first.empty() && !second.empty()) {
-    iovec parts[2] = {{const_cast<char*>(first.data()), first.size()},
-                      {const_cast<char*>(second.data()), second.size()}};
-    const ssize_t written = ::writev(fd_, parts, 2);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      fail(errno);
-    }
-    auto n = static_cast<std::size_t>(written);
-    const std::size_t from_first = std::min(n, first.size());
-    first.remove_prefix(from_first);
-    second.remove_prefix(n - from_first);
-  }
-  write(first);
-  write(second);
 }
 
 void output_file::close() {

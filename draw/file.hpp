@@ -22,9 +22,6 @@ class output_file {
 
   // Writes all the bytes, or raises.
   void write(std::string_view bytes);
-  // Writes all of `first` and then all of `second`, in one call to the
-  // system where it takes them, or raises.
-  void write(std::string_view first, std::string_view second);
 
   // Closes the file, raising if the system reports a failure; the file is
   // closed either way.

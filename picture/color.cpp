@@ -1,6 +1,7 @@
 #include "picture/color.hpp"
 
 #include <cmath>
+#include <cstddef>
 
 namespace joinery::pictures {
 
@@ -14,14 +15,14 @@ color srgb_gray(double level) noexcept {
 namespace {
 
 // One linear component as an sRGB byte value.
-int srgb_byte(double c) noexcept {
+unsigned srgb_byte(double c) noexcept {
   // The exponent is the double nearest 1/2.4.
   const double s = c <= 0.0031308 ? 12.92 * c : 1.055 * std::pow(c, 0.4166666666666667) - 0.055;
   const double n = std::round(255.0 * s);
   // Written this way round so that a NaN component ends at 0 too.
   if (!(n > 0.0)) return 0;
   if (n > 255.0) return 255;
-  return static_cast<int>(n);
+  return static_cast<unsigned>(n);
 }
 
 }  // namespace
@@ -30,8 +31,8 @@ color_text hex_text(const color& c) noexcept {
   static constexpr char digits[] = "0123456789ABCDEF";
   color_text text{};
   text.bytes[0] = '#';
-  const int values[3] = {srgb_byte(c.r), srgb_byte(c.g), srgb_byte(c.b)};
-  for (int i = 0; i < 3; ++i) {
+  const unsigned values[3] = {srgb_byte(c.r), srgb_byte(c.g), srgb_byte(c.b)};
+  for (std::size_t i = 0; i < 3; ++i) {
     text.bytes[1 + 2 * i] = digits[values[i] >> 4];
     text.bytes[2 + 2 * i] = digits[values[i] & 15];
   }

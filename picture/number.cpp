@@ -43,7 +43,7 @@ constexpr char digit_pairs[] =
 // count to within one: 1233 / 4096 is just above log10(2).
 int digit_count(std::uint64_t v) noexcept {
   const std::uint64_t w = v | 1;
-  const int guess = (std::bit_width(w) * 1233) >> 12;
+  const int guess = (static_cast<int>(std::bit_width(w)) * 1233) >> 12;
   return guess + (w >= powers_of_ten[guess] ? 1 : 0);
 }
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <bit>
 
-#include "picture/pool.hpp"
+#include "picture/detail/pool.hpp"
 
 namespace joinery::pictures {
 

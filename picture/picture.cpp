@@ -3,7 +3,7 @@
 #include <cassert>
 #include <new>
 
-#include "picture/pool.hpp"
+#include "picture/detail/pool.hpp"
 
 namespace joinery::pictures {
 
@@ -58,33 +58,25 @@ picture moved(vector by, picture inner) {
 // Deleting a node whose children were still held by its members would run
 // their destructors inside its own, one stack frame per level of nesting.
 // Instead each dying node hands its children over before it is deleted: a
-// child that dies with it is deleted at once when it has no children itself,
-// becomes the next node to take apart when it is the first to die, and waits
-// otherwise. The loop therefore needs constant stack depth. Few nodes wait
-// at once: none for chains and for nests whose other side is shared or
-// childless, and one for a drawing's node, whose label and disc die
-// together. So the first few wait in a small array here, and only a nest
-// that keeps more waiting at once takes a vector.
+// child that dies with it is deleted at once when it is a solid, and
+// otherwise becomes the next node to take apart, so the loop needs constant
+// stack depth. Only a blend can have a second child die with it; that child
+// has to wait, and the blend itself, whose members have just been emptied,
+// holds it: its bottom member the waiting child, its top member the blend
+// that held the previous one. The waiting list thus lives in nodes that are
+// dying anyway, and releasing never allocates, however many nodes wait.
 void picture::release(picture_node* node) noexcept {
   if (!detail::count_down(node->count_)) return;
-  constexpr std::size_t nearby = 8;
-  picture_node* near[nearby];
-  std::size_t near_count = 0;
-  std::vector<picture_node*> waiting;
+  blend_node* waiting = nullptr;
   while (true) {
     picture_node* next = nullptr;
-    auto take = [&](picture& child) {
+    // Returns the child when it died and waits to be taken apart.
+    const auto take = [](picture& child) noexcept -> picture_node* {
       picture_node* c = std::exchange(child.node_, nullptr);
-      if (!detail::count_down(c->count_)) return;
-      if (c->kind() == picture_kind::solid) {
-        destroy(static_cast<solid_node*>(c));
-      } else if (next == nullptr) {
-        next = c;
-      } else if (near_count < nearby) {
-        near[near_count++] = c;
-      } else {
-        waiting.push_back(c);
-      }
+      if (!detail::count_down(c->count_)) return nullptr;
+      if (c->kind() != picture_kind::solid) return c;
+      destroy(static_cast<solid_node*>(c));
+      return nullptr;
     };
     switch (node->kind()) {
       case picture_kind::solid:
@@ -92,39 +84,44 @@ void picture::release(picture_node* node) noexcept {
         break;
       case picture_kind::cut_path: {
         auto* cut = static_cast<cut_path_node*>(node);
-        take(cut->paint_);
+        next = take(cut->paint_);
         destroy(cut);
         break;
       }
       case picture_kind::cut_text: {
         auto* cut = static_cast<cut_text_node*>(node);
-        take(cut->paint_);
+        next = take(cut->paint_);
         destroy(cut);
         break;
       }
       case picture_kind::blend: {
         auto* stack = static_cast<blend_node*>(node);
-        take(stack->top_);
-        take(stack->bottom_);
+        next = take(stack->top_);
+        picture_node* bottom = take(stack->bottom_);
+        if (next == nullptr) {
+          next = bottom;
+        } else if (bottom != nullptr) {
+          stack->bottom_.node_ = bottom;
+          stack->top_.node_ = waiting;
+          waiting = stack;
+          break;
+        }
         destroy(stack);
         break;
       }
       case picture_kind::moved: {
         auto* move = static_cast<moved_node*>(node);
-        take(move->inner_);
+        next = take(move->inner_);
         destroy(move);
         break;
       }
     }
     if (next == nullptr) {
-      if (!waiting.empty()) {
-        next = waiting.back();
-        waiting.pop_back();
-      } else if (near_count > 0) {
-        next = near[--near_count];
-      } else {
-        return;
-      }
+      if (waiting == nullptr) return;
+      blend_node* holder = waiting;
+      waiting = static_cast<blend_node*>(std::exchange(holder->top_.node_, nullptr));
+      next = std::exchange(holder->bottom_.node_, nullptr);
+      destroy(holder);
     }
     node = next;
   }

@@ -6,7 +6,8 @@
 // node and copies nothing below it. The count lives in the node (relaxed
 // increment, acquire-release decrement), and the last handle releases the
 // nodes below with an explicit work list rather than recursive destructors,
-// so a `blend` nest a million deep is destroyed in constant stack depth.
+// so a `blend` nest a million deep is destroyed in constant stack depth. The
+// list is threaded through the dying nodes, so releasing never allocates.
 //
 // `area` and `font` are cheap handles too: an outline or a font family is
 // stored once and shared by every cut made with the same `area` or `font`

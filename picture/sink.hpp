@@ -4,6 +4,7 @@
 // sees few, large calls.
 #pragma once
 
+#include <cstddef>
 #include <iosfwd>
 #include <string>
 #include <string_view>
@@ -13,7 +14,18 @@ namespace joinery::pictures {
 class byte_sink {
  public:
   virtual ~byte_sink() = default;
+  // Takes all of `bytes`.
   virtual void write(std::string_view bytes) = 0;
+  // Takes a first part of `bytes`, as long as it likes, and returns its
+  // length; the rest stays in the writer's buffer, ahead of what comes next,
+  // and is handed over again with it. A writer hands text on this way while
+  // the document goes on, and with `write` at its end. A sink that takes
+  // some lengths more cheaply than others (a file, whole pages) keeps to
+  // those; the default takes everything.
+  virtual std::size_t write_some(std::string_view bytes) {
+    write(bytes);
+    return bytes.size();
+  }
 
  protected:
   byte_sink() = default;

@@ -3,14 +3,15 @@
 //
 // The document is an XML declaration line and one line of markup. The writer
 // streams: it walks the picture with an explicit work stack (so nesting depth
-// costs heap, not stack) and hands its pending text to the sink whenever more
-// than `svg_pending_limit` bytes have accumulated, checked after the head and
-// after each definition, use element, text element and group start tag, and
-// all of it at the end. Memory is that buffer plus the table of written paths:
-// a path that recurs, compared by value, is defined once and referenced by its
-// identifier. The table keeps a compact copy of each defined path (a circle
-// or an edge takes 40 bytes, plus 8 to 16 bytes of index) and a lookup costs
-// constant time, so writing is linear in the size of the picture.
+// costs heap, not stack) and offers its pending text to the sink whenever
+// more than `svg_pending_limit` bytes have accumulated, checked after the
+// head and after each definition, use element, text element and group start
+// tag, and hands all of it over at the end (see byte_sink::write_some). Memory
+// is that buffer plus the table of written paths: a path that recurs,
+// compared by value, is defined once and referenced by its identifier. The
+// table keeps a compact copy of each defined path (a drawing's circle or edge takes
+// 24 bytes, plus 8 to 16 bytes of index) and a lookup costs constant time, so
+// writing is linear in the size of the picture.
 //
 // Every cut must be of a `solid`: a cut of anything else throws
 // std::invalid_argument when the writer reaches it. Failures of the sink reach
@@ -23,6 +24,7 @@
 #include <string>
 #include <string_view>
 
+#include "picture/escape.hpp"  // xml_escaped, the escaping of texts in the document
 #include "picture/geometry.hpp"
 #include "picture/picture.hpp"
 #include "picture/sink.hpp"
@@ -40,7 +42,7 @@ class svg_writer;
 // blend(Ln, ... blend(L2, L1)): the same definitions and identifiers, handed
 // to the sink at the same points. A layer may be dropped as soon as `add`
 // returns, since the writer keeps a compact copy of each path it has defined
-// (40 bytes for a circle), so a picture too large to hold whole can be
+// (24 bytes for a drawing's circle), so a picture too large to hold whole can be
 // written piece by piece.
 class svg_layer_writer {
  public:
@@ -69,11 +71,5 @@ void render_svg(byte_sink& sink, size size_mm, box view, const picture& p);
 void render_svg(std::ostream& out, size size_mm, box view, const picture& p);
 // The whole document as a string.
 [[nodiscard]] std::string svg_document(size size_mm, box view, const picture& p);
-
-// A font family or text as the document holds it: "<", ">", the double quote
-// and "&" as entities; bytes below 32 other than tab, line feed and carriage
-// return, and every byte that is not part of a well-formed UTF-8 sequence, as
-// U+FFFD (one per byte); everything else, apostrophe included, unchanged.
-[[nodiscard]] std::string xml_escaped(std::string_view text);
 
 }  // namespace joinery::pictures

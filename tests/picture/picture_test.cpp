@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <new>
 #include <string>
@@ -9,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "picture/pool.hpp"
+#include "picture/detail/pool.hpp"
 #include "picture/svg.hpp"
 
 namespace joinery::pictures {
@@ -152,13 +153,13 @@ TEST(PictureModel, PicturesSharedBetweenThreadsStayWhole) {
   const box view{{-15, -15}, {80, 30}};
   const std::string before = svg_document(size_mm, view, shared);
 
-  constexpr int workers = 4;
+  constexpr std::size_t workers = 4;
   constexpr int rounds = 20000;
   std::vector<std::vector<picture>> handed(workers);
   std::vector<int> whole(workers, 0);
   {
     std::vector<std::thread> threads;
-    for (int w = 0; w < workers; ++w) {
+    for (std::size_t w = 0; w < workers; ++w) {
       threads.emplace_back([&, w] {
         std::vector<picture>& mine = handed[w];
         for (int i = 0; i < rounds; ++i) {
@@ -171,7 +172,7 @@ TEST(PictureModel, PicturesSharedBetweenThreadsStayWhole) {
   }
   {
     std::vector<std::thread> threads;
-    for (int w = 0; w < workers; ++w) {
+    for (std::size_t w = 0; w < workers; ++w) {
       threads.emplace_back([&, w] {
         std::vector<picture> theirs = std::move(handed[(w + 1) % workers]);
         for (const picture& p : theirs) {
@@ -187,7 +188,7 @@ TEST(PictureModel, PicturesSharedBetweenThreadsStayWhole) {
     }
     for (std::thread& t : threads) t.join();
   }
-  for (int w = 0; w < workers; ++w) EXPECT_EQ(whole[w], rounds) << w;
+  for (std::size_t w = 0; w < workers; ++w) EXPECT_EQ(whole[w], rounds) << w;
   EXPECT_EQ(svg_document(size_mm, view, shared), before);
 }
 

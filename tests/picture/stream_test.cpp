@@ -110,6 +110,51 @@ TEST(SvgStreaming, ChunksAreHandedOnPastTheLimitAtElementEnds) {
   }
 }
 
+// A sink may take only a first part of what it is offered while the
+// document goes on (a file takes whole pages); the rest stays pending, ahead
+// of the text that follows, and is offered again at the next checkpoint past
+// the limit. Whatever each sink takes, the bytes arrive whole and in order,
+// and the last call hands over everything that is left.
+class partial_sink final : public byte_sink {
+ public:
+  explicit partial_sink(std::size_t unit) : unit_(unit) {}
+  void write(std::string_view bytes) override {
+    received += bytes;
+    ++writes;
+  }
+  std::size_t write_some(std::string_view bytes) override {
+    offered.push_back(bytes.size());
+    const std::size_t taken = unit_ == 0 ? 0 : bytes.size() / unit_ * unit_;
+    received += bytes.substr(0, taken);
+    return taken;
+  }
+  std::string received;
+  std::vector<std::size_t> offered;
+  int writes = 0;
+
+ private:
+  std::size_t unit_;
+};
+
+TEST(SvgStreaming, SinksThatTakePartOfTheirTextGetAllOfIt) {
+  const picture p = forest(5000);
+  const std::string document = svg_document({3000, 360}, view, p);
+  for (const std::size_t unit : {std::size_t{1}, std::size_t{4096}, std::size_t{50000}, std::size_t{0}}) {
+    partial_sink sink(unit);
+    render_svg(sink, {3000, 360}, view, p);
+    EXPECT_EQ(sink.received, document) << unit;
+    EXPECT_EQ(sink.writes, 1) << unit;
+    ASSERT_FALSE(sink.offered.empty()) << unit;
+    for (const std::size_t n : sink.offered) {
+      EXPECT_GT(n, svg_pending_limit) << unit;
+      // What a page-taking sink leaves is less than a page.
+      if (unit == 4096) {
+        EXPECT_LE(n, svg_pending_limit + 4095 + 256) << "more than a page and one element";
+      }
+    }
+  }
+}
+
 TEST(SvgStreaming, ASmallDocumentIsHandedOnOnceAtTheEnd) {
   recording_sink sink;
   render_svg(sink, {90, 90}, {{-15, -15}, {30, 30}}, blend(node_top("7", {0, 0}), white()));

@@ -8,7 +8,6 @@
 #include <stdexcept>
 #include <string>
 
-#include "picture/number.hpp"
 #include "tree_scene.hpp"
 
 namespace joinery::pictures {
@@ -242,7 +241,8 @@ TEST(SvgDocument, LongPathCommands) {
     std::string d = "M0 0";
     for (int i = 1; i < lines; ++i) {
       p = path_line(p, {static_cast<double>(i), -0.5 * i});
-      d += "L" + std::to_string(i) + " " + g_text(-0.5 * i);
+      // -0.5 i in "%g" is -i/2, with ".5" for odd i.
+      d += "L" + std::to_string(i) + " -" + std::to_string(i / 2) + (i % 2 != 0 ? ".5" : "");
     }
     EXPECT_EQ(body_of(cut_path(fill_rule::nonzero, p, ink())),
               "<defs><path id=\"i1\" d=\"" + d + "\"/></defs><use l:href=\"#i1\" fill=\"#000000\"/>")

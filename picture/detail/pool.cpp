@@ -1,4 +1,4 @@
-#include "picture/pool.hpp"
+#include "picture/detail/pool.hpp"
 
 #include <new>
 
