@@ -27,6 +27,10 @@
 
 namespace joinery {
 
+// The tree as a container goes by this name too: joinery::set<int>.
+template <class Key, class Compare = std::compare_three_way, class Storage = pooled>
+using set = tree<Key, Compare, Storage>;
+
 // add(k, t) is add_gen(join_avl, k, t) and remove(k, t) remove_gen(join_avl,
 // k, t), with one shortcut: an add of a present key, or a remove of an
 // absent one, sees that in its descent and returns `t` itself without
