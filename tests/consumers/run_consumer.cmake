@@ -1,7 +1,7 @@
 # Builds one consumer project against joinery and runs its program:
 #
 #   cmake -DMODE=find_package|add_subdirectory -DJOINERY_SOURCE_DIR=<dir>
-#         -DWORK=<dir> -DGENERATOR=<name> -DCXX_COMPILER=<file>
+#         -DWORK=<dir> -DGENERATOR=<name> -DCXX_COMPILER=<file> -DCXX_FLAGS=<flags>
 #         -DBUILD_TYPE=<type> -P run_consumer.cmake
 #
 # find_package: joinery is configured, built and installed into WORK/prefix,
@@ -21,7 +21,8 @@ function(run)
 endfunction()
 
 file(REMOVE_RECURSE "${WORK}")
-set(common -G "${GENERATOR}" "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}" "-DCMAKE_BUILD_TYPE=${BUILD_TYPE}")
+set(common -G "${GENERATOR}" "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}" "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}"
+           "-DCMAKE_BUILD_TYPE=${BUILD_TYPE}")
 
 if(MODE STREQUAL "find_package")
   # As a packager would: the libraries alone.
