@@ -5,8 +5,9 @@
 # that uses an install writes the same `#include "tree/tree.hpp"` as code in
 # this tree. The exported targets are those of add_subdirectory and
 # FetchContent: joinery::tree and joinery::drawing_layout (header-only),
-# joinery::pictures and joinery::drawing (static libraries). The demonstration
-# is not installed.
+# joinery::pictures and joinery::drawing (static libraries). The licence goes
+# with the package under <prefix>/share/doc/joinery. The demonstration is not
+# installed.
 include(CMakePackageConfigHelpers)
 
 set(JOINERY_INSTALL_CMAKEDIR "${CMAKE_INSTALL_LIBDIR}/cmake/joinery"
@@ -19,6 +20,7 @@ install(TARGETS joinery_tree joinery_pictures joinery_drawing_layout joinery_dra
 install(DIRECTORY "${PROJECT_SOURCE_DIR}/tree" "${PROJECT_SOURCE_DIR}/picture" "${PROJECT_SOURCE_DIR}/draw"
         DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/joinery"
         FILES_MATCHING PATTERN "*.hpp")
+install(FILES "${PROJECT_SOURCE_DIR}/LICENSE" DESTINATION "${CMAKE_INSTALL_DOCDIR}")
 install(EXPORT joinery-targets NAMESPACE joinery:: DESTINATION "${JOINERY_INSTALL_CMAKEDIR}")
 
 configure_package_config_file("${PROJECT_SOURCE_DIR}/cmake/joinery-config.cmake.in"

@@ -5,7 +5,7 @@
 #         -DBUILD_TYPE=<type> -P run_consumer.cmake
 #
 # find_package: joinery is configured, built and installed into WORK/prefix,
-# and the consumer is configured against that prefix alone.
+# with its licence, and the consumer is configured against that prefix alone.
 # add_subdirectory: the consumer builds joinery's sources itself, and its
 # install must not install anything of joinery.
 cmake_minimum_required(VERSION 3.25)
@@ -31,6 +31,9 @@ if(MODE STREQUAL "find_package")
       -DJOINERY_BUILD_DEMO=OFF)
   run("${CMAKE_COMMAND}" --build "${WORK}/joinery")
   run("${CMAKE_COMMAND}" --install "${WORK}/joinery")
+  if(NOT EXISTS "${WORK}/prefix/share/doc/joinery/LICENSE")
+    message(FATAL_ERROR "the install holds no share/doc/joinery/LICENSE")
+  endif()
   # The prefix alone, so that no other joinery on the machine is found.
   run("${CMAKE_COMMAND}" -S "${CMAKE_CURRENT_LIST_DIR}/find_package" -B "${WORK}/consumer" ${common}
       "-DCMAKE_PREFIX_PATH=${WORK}/prefix" -DCMAKE_FIND_USE_SYSTEM_PACKAGE_REGISTRY=OFF
