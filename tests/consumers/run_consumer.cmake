@@ -2,7 +2,7 @@
 #
 #   cmake -DMODE=find_package|add_subdirectory -DJOINERY_SOURCE_DIR=<dir>
 #         -DWORK=<dir> -DGENERATOR=<name> -DCXX_COMPILER=<file> -DCXX_FLAGS=<flags>
-#         -DBUILD_TYPE=<type> -P run_consumer.cmake
+#         -DBUILD_TYPE=<type> -DVERSION=<joinery's version> -P run_consumer.cmake
 #
 # find_package: joinery is configured, built and installed into WORK/prefix,
 # with its licence, and the consumer is configured against that prefix alone.
@@ -46,7 +46,13 @@ else()
 endif()
 
 run("${CMAKE_COMMAND}" --build "${WORK}/consumer")
-joinery_check_run("${WORK}/consumer/app" "${WORK}/run" "${CMAKE_CURRENT_LIST_DIR}/app.expected" squares.svg)
+# The program also prints the version that its headers state.
+file(CONFIGURE OUTPUT "${WORK}/app.expected" CONTENT [[
+joinery @VERSION@
+squares: 1 4 9 16 25
+holds 16: yes
+]] @ONLY)
+joinery_check_run("${WORK}/consumer/app" "${WORK}/run" "${WORK}/app.expected" squares.svg)
 
 if(MODE STREQUAL "add_subdirectory")
   run("${CMAKE_COMMAND}" --install "${WORK}/consumer" --prefix "${WORK}/prefix")
