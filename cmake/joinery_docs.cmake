@@ -4,7 +4,6 @@
 # failure and writes elsewhere, so that the check and the target never
 # share an output directory.
 find_package(Doxygen QUIET)
-set(JOINERY_DOXYGEN "${DOXYGEN_EXECUTABLE}")
 
 set(JOINERY_DOCS_DIR "${PROJECT_BINARY_DIR}/docs")
 configure_file("${PROJECT_SOURCE_DIR}/docs/Doxyfile.in" "${PROJECT_BINARY_DIR}/Doxyfile" @ONLY)
