@@ -1,14 +1,25 @@
 # Checks every C++ file of the source tree against its .clang-format:
 #
-#   cmake -DSOURCE_DIR=<dir> -DCLANG_FORMAT=<file or empty> -P joinery_check_format.cmake
+#   cmake -DSOURCE_DIR=<dir> -DCLANG_FORMAT=<file or empty> -DMAJOR=<version> -P joinery_check_format.cmake
 #
 # The files are those git tracks, or, outside a git checkout, those of the
-# source tree's directories apart from build/. Without clang-format the
-# check prints "skipped" and its test counts as skipped.
+# source tree's directories apart from build/. Versions of clang-format
+# disagree on some lines, so the sources are held to one major version:
+# without clang-format, or with another major version, the check prints
+# "skipped" and its test counts as skipped.
 cmake_minimum_required(VERSION 3.25)
 
 if(NOT CLANG_FORMAT)
   message("clang-format was not found: the format check is skipped")
+  return()
+endif()
+execute_process(COMMAND "${CLANG_FORMAT}" --version OUTPUT_VARIABLE banner ERROR_QUIET)
+if(NOT banner MATCHES "version ([0-9]+)\\.")
+  message("${CLANG_FORMAT} did not say its version: the format check is skipped")
+  return()
+endif()
+if(NOT CMAKE_MATCH_1 STREQUAL MAJOR)
+  message("${CLANG_FORMAT} is version ${CMAKE_MATCH_1}, not ${MAJOR}: the format check is skipped")
   return()
 endif()
 

@@ -3,30 +3,35 @@
 # The headers go under <prefix>/include/joinery/{tree,picture,draw}/ and the
 # targets name <prefix>/include/joinery as their include directory, so code
 # that uses an install writes the same `#include "tree/tree.hpp"` as code in
-# this tree. The exported targets are those of add_subdirectory and
-# FetchContent: joinery::tree and joinery::drawing_layout (header-only),
-# joinery::pictures and joinery::drawing (static libraries). The demonstration
-# is not installed.
+# this tree; <prefix>/include/joinery/version.hpp is included as
+# <joinery/version.hpp>. The exported targets are those of add_subdirectory
+# and FetchContent: joinery::tree and joinery::drawing_layout (header-only),
+# joinery::pictures and joinery::drawing (static libraries), and
+# joinery::version, which they all bring. The licence goes with the package
+# under <prefix>/share/doc/joinery. The demonstration is not installed.
 include(CMakePackageConfigHelpers)
 
 set(JOINERY_INSTALL_CMAKEDIR "${CMAKE_INSTALL_LIBDIR}/cmake/joinery"
     CACHE STRING "Where the package files of find_package(joinery) are installed, under the prefix")
 mark_as_advanced(JOINERY_INSTALL_CMAKEDIR)
 
-install(TARGETS joinery_tree joinery_pictures joinery_drawing_layout joinery_drawing EXPORT joinery-targets)
+install(TARGETS joinery_version joinery_tree joinery_pictures joinery_drawing_layout joinery_drawing EXPORT joinery-targets)
 # Every header of a unit belongs to it: those the umbrella headers include and
 # those of the parts a user may take alone (the SVG writer, the picture files).
 install(DIRECTORY "${PROJECT_SOURCE_DIR}/tree" "${PROJECT_SOURCE_DIR}/picture" "${PROJECT_SOURCE_DIR}/draw"
         DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/joinery"
         FILES_MATCHING PATTERN "*.hpp")
+install(FILES "${PROJECT_SOURCE_DIR}/include/joinery/version.hpp" DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/joinery")
+install(FILES "${PROJECT_SOURCE_DIR}/LICENSE" DESTINATION "${CMAKE_INSTALL_DOCDIR}")
 install(EXPORT joinery-targets NAMESPACE joinery:: DESTINATION "${JOINERY_INSTALL_CMAKEDIR}")
 
 configure_package_config_file("${PROJECT_SOURCE_DIR}/cmake/joinery-config.cmake.in"
                               "${PROJECT_BINARY_DIR}/joinery-config.cmake"
                               INSTALL_DESTINATION "${JOINERY_INSTALL_CMAKEDIR}")
-# SameMajorVersion: find_package(joinery 0.1) accepts 0.1 and any later 0.x,
-# and no 1.x.
+# Until 1.0 a minor version may change the API and a patch version never
+# does, so find_package(joinery 0.2) accepts 0.2.0 and any later 0.2.x, and
+# neither 0.1 nor 0.3.
 write_basic_package_version_file("${PROJECT_BINARY_DIR}/joinery-config-version.cmake"
-                                 COMPATIBILITY SameMajorVersion)
+                                 COMPATIBILITY SameMinorVersion)
 install(FILES "${PROJECT_BINARY_DIR}/joinery-config.cmake" "${PROJECT_BINARY_DIR}/joinery-config-version.cmake"
         DESTINATION "${JOINERY_INSTALL_CMAKEDIR}")

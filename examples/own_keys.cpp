@@ -20,7 +20,7 @@ struct cell {
 struct shortest_first {
   std::strong_ordering operator()(const std::string& a, const std::string& b) const {
     if (const auto by_length = a.size() <=> b.size(); by_length != 0) return by_length;
-    return a <=> b;
+    return a.compare(b) <=> 0;  // not a <=> b, which libc++ 14 lacks for strings
   }
 };
 

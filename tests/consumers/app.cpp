@@ -1,11 +1,14 @@
-// The program of both consumer projects: a set, a query, and one picture.
+// The program of both consumer projects: the version, a set, a query, and
+// one picture.
 #include <iostream>
 #include <string>
 
 #include "draw/draw.hpp"
+#include "joinery/version.hpp"
 #include "tree/tree.hpp"
 
 int main() {
+  std::cout << "joinery " << joinery::version_string << "\n";
   joinery::tree<int> squares;
   for (int n = 1; n <= 5; ++n) squares = joinery::add(n * n, squares);
   std::string keys;

@@ -1,11 +1,11 @@
 # Builds one consumer project against joinery and runs its program:
 #
 #   cmake -DMODE=find_package|add_subdirectory -DJOINERY_SOURCE_DIR=<dir>
-#         -DWORK=<dir> -DGENERATOR=<name> -DCXX_COMPILER=<file>
-#         -DBUILD_TYPE=<type> -P run_consumer.cmake
+#         -DWORK=<dir> -DGENERATOR=<name> -DCXX_COMPILER=<file> -DCXX_FLAGS=<flags>
+#         -DBUILD_TYPE=<type> -DVERSION=<joinery's version> -P run_consumer.cmake
 #
 # find_package: joinery is configured, built and installed into WORK/prefix,
-# and the consumer is configured against that prefix alone.
+# with its licence, and the consumer is configured against that prefix alone.
 # add_subdirectory: the consumer builds joinery's sources itself, and its
 # install must not install anything of joinery.
 cmake_minimum_required(VERSION 3.25)
@@ -21,7 +21,8 @@ function(run)
 endfunction()
 
 file(REMOVE_RECURSE "${WORK}")
-set(common -G "${GENERATOR}" "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}" "-DCMAKE_BUILD_TYPE=${BUILD_TYPE}")
+set(common -G "${GENERATOR}" "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}" "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}"
+           "-DCMAKE_BUILD_TYPE=${BUILD_TYPE}")
 
 if(MODE STREQUAL "find_package")
   # As a packager would: the libraries alone.
@@ -30,6 +31,9 @@ if(MODE STREQUAL "find_package")
       -DJOINERY_BUILD_DEMO=OFF)
   run("${CMAKE_COMMAND}" --build "${WORK}/joinery")
   run("${CMAKE_COMMAND}" --install "${WORK}/joinery")
+  if(NOT EXISTS "${WORK}/prefix/share/doc/joinery/LICENSE")
+    message(FATAL_ERROR "the install holds no share/doc/joinery/LICENSE")
+  endif()
   # The prefix alone, so that no other joinery on the machine is found.
   run("${CMAKE_COMMAND}" -S "${CMAKE_CURRENT_LIST_DIR}/find_package" -B "${WORK}/consumer" ${common}
       "-DCMAKE_PREFIX_PATH=${WORK}/prefix" -DCMAKE_FIND_USE_SYSTEM_PACKAGE_REGISTRY=OFF
@@ -42,7 +46,13 @@ else()
 endif()
 
 run("${CMAKE_COMMAND}" --build "${WORK}/consumer")
-joinery_check_run("${WORK}/consumer/app" "${WORK}/run" "${CMAKE_CURRENT_LIST_DIR}/app.expected" squares.svg)
+# The program also prints the version that its headers state.
+file(CONFIGURE OUTPUT "${WORK}/app.expected" CONTENT [[
+joinery @VERSION@
+squares: 1 4 9 16 25
+holds 16: yes
+]] @ONLY)
+joinery_check_run("${WORK}/consumer/app" "${WORK}/run" "${WORK}/app.expected" squares.svg)
 
 if(MODE STREQUAL "add_subdirectory")
   run("${CMAKE_COMMAND}" --install "${WORK}/consumer" --prefix "${WORK}/prefix")

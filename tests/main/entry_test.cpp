@@ -20,6 +20,7 @@ namespace joinery::demo {
 namespace {
 
 struct report_row {
+  const char* name;
   void (*raise)();
   const char* expected;
 };
@@ -35,15 +36,17 @@ TEST_P(Reporting, WritesOneLineAndReturnsTwo) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, Reporting,
-    ::testing::Values(
-        report_row{[] { throw Assert_failure("main", 79, 2); },
-                   "Fatal error: exception Assert_failure(\"main\", 79, 2)\n"},
-        report_row{[] { throw Failure("arbre vide"); }, "Fatal error: exception Failure(\"arbre vide\")\n"},
-        report_row{[] { throw Sys_error("img/test7_1.svg: No such file or directory"); },
-                   "Fatal error: exception Sys_error(\"img/test7_1.svg: No such file or directory\")\n"},
-        report_row{[] { throw std::bad_alloc(); }, "Fatal error: exception Out_of_memory\n"},
-        report_row{[] { throw std::runtime_error("boom"); }, "Fatal error: exception std::runtime_error(\"boom\")\n"},
-        report_row{[] { throw 42; }, "Fatal error: exception unknown exception\n"}));
+    ::testing::Values(report_row{"Assert_failure", [] { throw Assert_failure("main", 79, 2); },
+                                 "Fatal error: exception Assert_failure(\"main\", 79, 2)\n"},
+                      report_row{"Failure", [] { throw Failure("arbre vide"); },
+                                 "Fatal error: exception Failure(\"arbre vide\")\n"},
+                      report_row{"Sys_error", [] { throw Sys_error("img/test7_1.svg: No such file or directory"); },
+                                 "Fatal error: exception Sys_error(\"img/test7_1.svg: No such file or directory\")\n"},
+                      report_row{"bad_alloc", [] { throw std::bad_alloc(); }, "Fatal error: exception Out_of_memory\n"},
+                      report_row{"runtime_error", [] { throw std::runtime_error("boom"); },
+                                 "Fatal error: exception std::runtime_error(\"boom\")\n"},
+                      report_row{"not_an_exception", [] { throw 42; }, "Fatal error: exception unknown exception\n"}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(Reporting, ACompleteRunReturnsZeroSilently) {
   ::testing::internal::CaptureStderr();

@@ -52,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
         scenario_row{"test4", [] { test4(); }, {"img/partition_true.svg", "img/partition_false.svg"}},
         scenario_row{"test5", [] { test5(); }, {}}, scenario_row{"test6", [] { test6(); }, {"img/bal_4_8.svg"}},
         scenario_row{"test7", [] { test7(); }, {"img/test7_1.svg", "img/test7_2.svg"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace joinery::demo

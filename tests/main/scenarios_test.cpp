@@ -1,6 +1,7 @@
 // The trees that the scenarios hand to their pictures, and their checks.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <map>
 #include <numeric>
 #include <string>
@@ -23,7 +24,7 @@ struct recorder {
 };
 
 std::vector<int> range(int from, int to) {
-  std::vector<int> keys(to - from + 1);
+  std::vector<int> keys(static_cast<std::size_t>(to - from + 1));
   std::iota(keys.begin(), keys.end(), from);
   return keys;
 }

@@ -1,0 +1,19 @@
+# Runs Doxygen with a configuration that fails on any warning, and lists
+# the warnings:
+#
+#   cmake -DDOXYGEN=<doxygen or empty> -DDOXYFILE=<file> -P joinery_check_docs.cmake
+#
+# Without Doxygen the check prints "skipped" and its test counts as skipped.
+cmake_minimum_required(VERSION 3.25)
+
+if(NOT DOXYGEN)
+  message("Doxygen was not found: the documentation check is skipped")
+  return()
+endif()
+execute_process(COMMAND "${DOXYGEN}" "${DOXYFILE}" RESULT_VARIABLE status OUTPUT_QUIET ERROR_VARIABLE warnings)
+if(NOT status STREQUAL "0")
+  # With warnings as errors Doxygen writes each warning as "file:line: error: ...".
+  string(REGEX MATCHALL "[^\n]*: (warning|error): [^\n]*" listed "${warnings}")
+  list(LENGTH listed count)
+  message(FATAL_ERROR "Doxygen failed, with ${count} warnings:\n${warnings}")
+endif()
