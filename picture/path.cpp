@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <memory>
+#include <version>
 
 #include "picture/detail/pool.hpp"
 
@@ -54,14 +56,28 @@ bool ends_with_start(const path& p) noexcept {
   return !p.empty() && std::holds_alternative<subpath_start>(p.segments().back());
 }
 
+// `n` segments, shared. One pool block holds the control block and the
+// array together where the standard library makes shared arrays (libc++ 14
+// does not: there the array and the control block are two blocks).
+std::shared_ptr<segment[]> make_segments(std::size_t n) {
+#if defined(__cpp_lib_shared_ptr_arrays) && __cpp_lib_shared_ptr_arrays >= 201707L
+  return std::allocate_shared<segment[]>(detail::pool_allocator<segment>{}, n);
+#else
+  detail::pool_allocator<segment> blocks;
+  segment* const array = blocks.allocate(n);
+  std::uninitialized_value_construct_n(array, n);
+  return std::shared_ptr<segment[]>(
+      array, [n](segment* p) { detail::pool_allocator<segment>{}.deallocate(p, n); }, blocks);
+#endif
+}
+
 }  // namespace
 
 path path::append(std::span<const segment> added) const {
   if (added.empty()) return *this;
-  // One pool block holds the control block and the array together; the
-  // elements are value-initialised first, which for these trivially copyable
-  // segments costs next to nothing.
-  auto grown = std::allocate_shared<segment[]>(detail::pool_allocator<segment>{}, count_ + added.size());
+  // The elements are value-initialised first, which for these trivially
+  // copyable segments costs next to nothing.
+  auto grown = make_segments(count_ + added.size());
   std::copy(segments_.get(), segments_.get() + count_, grown.get());
   std::copy(added.begin(), added.end(), grown.get() + count_);
   path result;

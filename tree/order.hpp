@@ -5,6 +5,7 @@
 // object returning std::strong_ordering or std::weak_ordering), or a
 // strict weak ordering written as a less-than, returning bool (std::less<>,
 // std::greater<>, a lambda `a < b`), which is adapted to a three-way order.
+// Under the default, keys that have a < but no <=> are ordered by their <.
 // A partial order (doubles with NaN compared by <=>) is refused. Two keys
 // are the same element exactly when they compare equivalent. The
 // comparison is default-constructed where it is used, so it carries no
@@ -29,15 +30,40 @@ concept less_than_order = !three_way_order<Compare, A, B> && requires(const Comp
   { c(a, b) } -> std::convertible_to<bool>;
 };
 
+template <class A, class B>
+concept has_three_way = requires(const A& a, const B& b) {
+  a <=> b;
+};
+
+template <class A, class B>
+concept has_less = requires(const A& a, const B& b) {
+  { a < b } -> std::convertible_to<bool>;
+  { b < a } -> std::convertible_to<bool>;
+};
+
+// The default comparison on keys that have a < but no <=> at all (a
+// standard library without <=> for its strings, or a key type of older
+// C++): the < is used. Keys whose <=> is only a partial order stay refused.
+template <class Compare, class A, class B>
+concept natural_less = std::is_same_v<Compare, std::compare_three_way> && !has_three_way<A, B> && has_less<A, B>;
+
+// A less-than: the comparison itself, or the keys' own < under the default.
+template <class Compare, class A, class B>
+concept less_order = less_than_order<Compare, A, B> || natural_less<Compare, A, B>;
+
 template <class Compare, class Key>
-concept key_order = three_way_order<Compare, Key, Key> || less_than_order<Compare, Key, Key>;
+concept key_order = three_way_order<Compare, Key, Key> || less_order<Compare, Key, Key>;
+
+template <class Compare>
+concept transparent = requires {
+  typename Compare::is_transparent;
+};
 
 // Whether `Compare` orders a `Probe` against the keys directly: it is a
 // key, or the comparison is transparent and takes it.
 template <class Compare, class Probe, class Key>
-concept direct_probe = std::is_same_v<Probe, Key> ||(requires {
-  typename Compare::is_transparent;
-} && (three_way_order<Compare, Probe, Key> || less_than_order<Compare, Probe, Key>));
+concept direct_probe = std::is_same_v<Probe, Key> ||
+    (transparent<Compare> && (three_way_order<Compare, Probe, Key> || less_order<Compare, Probe, Key>));
 
 // What a look-up takes: a probe ordered directly, or anything that becomes
 // a key (a string literal for a std::string key, say).
@@ -59,12 +85,21 @@ template <class Compare, class Key, class Probe>
 template <class Compare>
 struct order {
   template <class A, class B>
+  [[nodiscard]] static bool before(const A& a, const B& b) {
+    if constexpr (less_than_order<Compare, A, B>) {
+      return Compare{}(a, b);
+    } else {
+      return a < b;
+    }
+  }
+
+  template <class A, class B>
   [[nodiscard]] static std::weak_ordering compare(const A& a, const B& b) {
     if constexpr (three_way_order<Compare, A, B>) {
       return Compare{}(a, b);
-    } else if constexpr (less_than_order<Compare, A, B>) {
-      if (Compare{}(a, b)) return std::weak_ordering::less;
-      if (Compare{}(b, a)) return std::weak_ordering::greater;
+    } else if constexpr (less_order<Compare, A, B>) {
+      if (before(a, b)) return std::weak_ordering::less;
+      if (before(b, a)) return std::weak_ordering::greater;
       return std::weak_ordering::equivalent;
     } else {
       // Refused where the tree is made (node.hpp); this keeps that the
@@ -76,8 +111,8 @@ struct order {
   // a < b
   template <class A, class B>
   [[nodiscard]] static bool less(const A& a, const B& b) {
-    if constexpr (less_than_order<Compare, A, B>) {
-      return Compare{}(a, b);
+    if constexpr (less_order<Compare, A, B>) {
+      return before(a, b);
     } else {
       return compare(a, b) < 0;
     }
@@ -86,8 +121,8 @@ struct order {
   // a > b
   template <class A, class B>
   [[nodiscard]] static bool greater(const A& a, const B& b) {
-    if constexpr (less_than_order<Compare, B, A>) {
-      return Compare{}(b, a);
+    if constexpr (less_order<Compare, B, A>) {
+      return before(b, a);
     } else {
       return compare(a, b) > 0;
     }

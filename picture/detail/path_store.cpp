@@ -117,7 +117,9 @@ void path_store::reserve(std::size_t paths) { records_.reserve((paths + record_c
 
 path_store::record& path_store::next_record() {
   if (count_ % record_chunk == 0 && count_ / record_chunk == records_.size()) {
-    records_.push_back(std::make_unique_for_overwrite<record[]>(record_chunk));
+    // Left uninitialised, as make_unique_for_overwrite would, which libc++ 14
+    // lacks.
+    records_.push_back(std::unique_ptr<record[]>(new record[record_chunk]));
   }
   return records_[count_ / record_chunk][count_ % record_chunk];
 }
@@ -169,7 +171,7 @@ bool path_store::same(const path& p, std::uint32_t id) const noexcept {
 std::uint64_t* path_store::reserve_words(std::size_t n) {
   if (arena_.empty() || arena_used_ + n > arena_chunk_words) {
     const std::size_t words = std::max(n, arena_chunk_words);
-    arena_.push_back(std::make_unique_for_overwrite<std::uint64_t[]>(words));
+    arena_.push_back(std::unique_ptr<std::uint64_t[]>(new std::uint64_t[words]));
     arena_used_ = 0;
   }
   std::uint64_t* at = arena_.back().get() + arena_used_;

@@ -16,7 +16,9 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
+#include <version>
 
 #include "shape.hpp"
 #include "tree/tree.hpp"
@@ -28,16 +30,24 @@ using testing::parse_shape;
 using testing::shape;
 using int_tree = tree<int>;
 
+// The standard library's ranges and views, where it has them: libc++ 14
+// has no views, and clang before 16 cannot compile libstdc++'s.
+#if defined(__cpp_lib_ranges) && !(defined(__clang__) && __clang_major__ < 16 && defined(__GLIBCXX__))
+#define JOINERY_TEST_VIEWS 1
+#endif
+
 // The ranges of the standard library take a tree as it is.
+#if defined(__cpp_lib_ranges)
 static_assert(std::ranges::bidirectional_range<int_tree>);
 static_assert(std::ranges::common_range<int_tree>);
 static_assert(!std::ranges::random_access_range<int_tree>);
+static_assert(std::is_same_v<std::ranges::range_reference_t<int_tree>, const int&>);
+static_assert(std::ranges::bidirectional_range<tree<std::string>>);
+#endif
 static_assert(std::bidirectional_iterator<int_tree::iterator>);
 static_assert(std::bidirectional_iterator<int_tree::reverse_iterator>);
 static_assert(
     std::is_same_v<std::iterator_traits<int_tree::iterator>::iterator_category, std::bidirectional_iterator_tag>);
-static_assert(std::is_same_v<std::ranges::range_reference_t<int_tree>, const int&>);
-static_assert(std::ranges::bidirectional_range<tree<std::string>>);
 
 TEST(Iteration, WorksWithAlgorithmsAndViews) {
   const int_tree t{5, 3, 8, 1, 4, 7, 9, 2, 6};
@@ -48,10 +58,11 @@ TEST(Iteration, WorksWithAlgorithmsAndViews) {
   EXPECT_EQ(std::accumulate(t.begin(), t.end(), 0), 45);
   EXPECT_EQ(fold([](int key, int total) { return total + key; }, t, 0), 45);
   EXPECT_EQ(*std::find(t.begin(), t.end(), 7), 7);
+  EXPECT_TRUE(std::is_sorted(t.begin(), t.end()));
+  EXPECT_EQ(std::distance(t.begin(), t.end()), 9);
+#if defined(JOINERY_TEST_VIEWS)
   EXPECT_EQ(*std::ranges::find(t, 4), 4);
   EXPECT_TRUE(std::ranges::is_sorted(t));
-  EXPECT_EQ(std::ranges::distance(t), 9);
-
   std::vector<int> taken;
   for (const int key : t | std::views::filter([](int k) { return k % 2 == 1; }) | std::views::take(3)) {
     taken.push_back(key);
@@ -60,6 +71,7 @@ TEST(Iteration, WorksWithAlgorithmsAndViews) {
   std::vector<int> backwards;
   for (const int key : t | std::views::reverse | std::views::take(2)) backwards.push_back(key);
   EXPECT_EQ(backwards, (std::vector<int>{9, 8}));
+#endif
 
   EXPECT_EQ(*--t.end(), 9);
   EXPECT_EQ(*t.rbegin(), 9);
@@ -122,11 +134,12 @@ TEST(Comparators, TheStdConventionIsAccepted) {
 struct name_probe {
   std::string_view text;
 };
+// (By compare(): libc++ 14 has no <=> for strings.)
 struct names_order {
   using is_transparent = void;
-  std::strong_ordering operator()(const std::string& a, const std::string& b) const { return a <=> b; }
-  std::strong_ordering operator()(const name_probe& a, const std::string& b) const { return a.text <=> b; }
-  std::strong_ordering operator()(const std::string& a, const name_probe& b) const { return a <=> b.text; }
+  std::strong_ordering operator()(std::string_view a, std::string_view b) const { return a.compare(b) <=> 0; }
+  std::strong_ordering operator()(const name_probe& a, const std::string& b) const { return (*this)(a.text, b); }
+  std::strong_ordering operator()(const std::string& a, const name_probe& b) const { return (*this)(a, b.text); }
 };
 
 TEST(LookUps, TakeAnyTypeTheOrderComparesWithTheKeys) {

@@ -76,22 +76,24 @@ TEST_P(FailingAllocations, LoseNothingAndFreeEverything) {
 INSTANTIATE_TEST_SUITE_P(
     Updates, FailingAllocations,
     ::testing::Values(
-        failing_row{"add", [](int_tree t) { return keys_of(add(41, std::move(t))); }},
-        failing_row{"remove", [](int_tree t) { return keys_of(remove(40, std::move(t))); }},
-        failing_row{"remove_root", [](int_tree t) { return keys_of(remove(t->key, std::move(t))); }},
+        failing_row{"add", [](int_tree given) { return keys_of(add(41, std::move(given))); }},
+        failing_row{"remove", [](int_tree given) { return keys_of(remove(40, std::move(given))); }},
+        failing_row{"remove_root", [](int_tree given) { return keys_of(remove(given->key, std::move(given))); }},
         failing_row{"split",
-                    [](int_tree t) {
-                      auto [low, found, high] = split(join_avl, std::move(t), 31);
+                    [](int_tree given) {
+                      auto [low, found, high] = split(join_avl, std::move(given), 31);
                       std::vector<int> keys = keys_of(low);
                       for (int k : keys_of(high)) keys.push_back(k);
                       return keys;
                     }},
-        failing_row{"remove_max_elt", [](int_tree t) { return keys_of(remove_max_elt(join_avl, std::move(t)).rest); }},
-        failing_row{"join_avl",
-                    [](int_tree t) { return keys_of(join_avl(std::move(t), 1000, node(int_tree{}, 1001, {}))); }},
-        failing_row{"union_", [](int_tree t) { return keys_of(union_(t, evens_below(30))); }},
-        failing_row{"diff", [](int_tree t) { return keys_of(diff(t, evens_below(30))); }}),
-    [](const ::testing::TestParamInfo<failing_row>& info) { return std::string(info.param.name); });
+        failing_row{"remove_max_elt",
+                    [](int_tree given) { return keys_of(remove_max_elt(join_avl, std::move(given)).rest); }},
+        failing_row{
+            "join_avl",
+            [](int_tree given) { return keys_of(join_avl(std::move(given), 1000, node(int_tree{}, 1001, {}))); }},
+        failing_row{"union_", [](int_tree given) { return keys_of(union_(given, evens_below(30))); }},
+        failing_row{"diff", [](int_tree given) { return keys_of(diff(given, evens_below(30))); }}),
+    [](const ::testing::TestParamInfo<failing_row>& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace joinery

@@ -163,7 +163,8 @@ struct fragile {
   fragile(fragile&& other) noexcept : value(other.value) { ++live; }
   fragile& operator=(const fragile&) = delete;
   ~fragile() { --live; }
-  friend bool operator==(const fragile& a, const fragile& b) { return a.value == b.value; }
+  // std::compare_three_way asks for == beside <=>.
+  [[maybe_unused]] friend bool operator==(const fragile& a, const fragile& b) { return a.value == b.value; }
   friend std::strong_ordering operator<=>(const fragile& a, const fragile& b) { return a.value <=> b.value; }
 };
 
@@ -223,29 +224,28 @@ TEST_P(FailingCopies, LoseNothingAndFreeEverything) {
 
 INSTANTIATE_TEST_SUITE_P(
     Updates, FailingCopies,
-    ::testing::Values(failing_row{"add", [](fragile_tree t) { return values(add(fragile(41), std::move(t))); }},
-                      failing_row{"remove", [](fragile_tree t) { return values(remove(fragile(40), std::move(t))); }},
-                      failing_row{"split",
-                                  [](fragile_tree t) {
-                                    auto [low, found, high] = split(join_avl, std::move(t), fragile(30));
-                                    std::vector<int> keys = values(low);
-                                    for (int k : values(high)) keys.push_back(k);
-                                    return keys;
-                                  }},
-                      failing_row{"remove_max_elt",
-                                  [](fragile_tree t) { return values(remove_max_elt(join_avl, std::move(t)).rest); }},
-                      failing_row{"join_avl",
-                                  [](fragile_tree t) {
-                                    return values(
-                                        join_avl(std::move(t), fragile(1000), node(fragile_tree{}, fragile(1001), {})));
-                                  }},
-                      failing_row{"union_",
-                                  [](fragile_tree t) { return values(union_(std::move(t), evens_below(30))); }}),
-    [](const ::testing::TestParamInfo<failing_row>& info) { return std::string(info.param.name); });
+    ::testing::Values(
+        failing_row{"add", [](fragile_tree given) { return values(add(fragile(41), std::move(given))); }},
+        failing_row{"remove", [](fragile_tree given) { return values(remove(fragile(40), std::move(given))); }},
+        failing_row{"split",
+                    [](fragile_tree given) {
+                      auto [low, found, high] = split(join_avl, std::move(given), fragile(30));
+                      std::vector<int> keys = values(low);
+                      for (int k : values(high)) keys.push_back(k);
+                      return keys;
+                    }},
+        failing_row{"remove_max_elt",
+                    [](fragile_tree given) { return values(remove_max_elt(join_avl, std::move(given)).rest); }},
+        failing_row{"join_avl",
+                    [](fragile_tree given) {
+                      return values(join_avl(std::move(given), fragile(1000), node(fragile_tree{}, fragile(1001), {})));
+                    }},
+        failing_row{"union_", [](fragile_tree given) { return values(union_(std::move(given), evens_below(30))); }}),
+    [](const ::testing::TestParamInfo<failing_row>& row) { return std::string(row.param.name); });
 
 TEST(HandOver, AChainIsTakenApartWithoutRecursion) {
-  const int n = 200'000;
-  const auto chain = [n] {
+  constexpr int n = 200'000;
+  const auto chain = [] {
     int_tree t;
     for (int k = n; k > 0; --k) t = node(int_tree{}, k, std::move(t));
     return t;

@@ -168,11 +168,11 @@ TEST(Pool, BlocksFreedOnAnotherThreadAreReusedSafely) {
   };
   std::mutex lock;
   std::deque<sealed_block> queue;
-  constexpr int threads = 8;
+  constexpr std::size_t threads = 8;
   constexpr int rounds = 20'000;
   std::vector<int> spoiled(threads, 0);
   std::vector<std::thread> workers;
-  for (int id = 0; id < threads; ++id) {
+  for (std::size_t id = 0; id < threads; ++id) {
     workers.emplace_back([&, id] {
       for (int round = 0; round < rounds; ++round) {
         const std::uint64_t seal = static_cast<std::uint64_t>(id) << 32 | static_cast<std::uint64_t>(round);
@@ -201,7 +201,7 @@ TEST(Pool, BlocksFreedOnAnotherThreadAreReusedSafely) {
     EXPECT_TRUE(sealed<size>(b.p, b.seal));
     blocks::deallocate(b.p, b.band);
   }
-  for (int id = 0; id < threads; ++id) EXPECT_EQ(spoiled[id], 0) << "thread " << id;
+  for (std::size_t id = 0; id < threads; ++id) EXPECT_EQ(spoiled[id], 0) << "thread " << id;
 }
 
 // Without the flush at thread exit, each ended thread would strand the
@@ -283,7 +283,14 @@ struct alignas(64) wide_key {
 };
 struct bulky_key {
   std::array<std::int64_t, 24> words;
-  auto operator<=>(const bulky_key&) const = default;
+  // Word by word: libc++ 14 has no <=> for std::array.
+  friend std::strong_ordering operator<=>(const bulky_key& a, const bulky_key& b) {
+    for (std::size_t i = 0; i < a.words.size(); ++i) {
+      if (a.words[i] != b.words[i]) return a.words[i] <=> b.words[i];
+    }
+    return std::strong_ordering::equal;
+  }
+  friend bool operator==(const bulky_key&, const bulky_key&) = default;
 };
 
 template <class Key>

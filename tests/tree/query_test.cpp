@@ -58,9 +58,12 @@ TEST(IsEmptyAndMem, AnswerForEveryProbe) {
 // Keys that the ordering holds equivalent are the same key to `mem`.
 struct ignoring_case {
   std::weak_ordering operator()(const std::string& a, const std::string& b) const {
-    return std::lexicographical_compare_three_way(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-      return std::tolower(static_cast<unsigned char>(x)) <=> std::tolower(static_cast<unsigned char>(y));
-    });
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
+      const int x = std::tolower(static_cast<unsigned char>(a[i]));
+      const int y = std::tolower(static_cast<unsigned char>(b[i]));
+      if (x != y) return x <=> y;
+    }
+    return a.size() <=> b.size();
   }
 };
 
