@@ -3,15 +3,16 @@
 // (std::pair<Key, Value>, reached as const), one entry per key.
 //
 // A map is a tree of its entries ordered by their keys (`entries()`), and
-// every change of which keys it holds is the set operation of that tree:
-// split, join, merge, union_gen, inter_gen and diff_gen with `join_avl`. So
-// a map has exactly the shape that the set of its keys has when made by the
-// same operations, and shares records as sets do: copies are one pointer,
-// updates return new maps, build new records only along the paths they
-// change and leave the maps given as they were. An update that changes
-// nothing (insert of a present key, erase of an absent one) returns the map
-// itself: compare `entries().get()`. Giving a present key a new value makes
-// the records of its search path anew, with the same shape.
+// every change of which keys it holds is made as the set operations make
+// it, with `join_avl`: split, join and merge, and the recursion of
+// union_gen, inter_gen and diff_gen. So a map has exactly the shape that
+// the set of its keys has when made by the same operations, and shares
+// records as sets do: copies are one pointer, updates return new maps,
+// build new records only along the paths they change and leave the maps
+// given as they were. An update that changes nothing (insert of a present
+// key, erase of an absent one) returns the map itself: compare
+// `entries().get()`. Giving a present key a new value makes the records of
+// its search path anew, with the same shape.
 //
 // Look-ups take a key or, for a transparent `Compare`, anything it orders
 // against keys, and make no entry. Iteration gives the entries in ascending
