@@ -6,5 +6,6 @@
 #include "tree/elements.hpp"
 #include "tree/failure.hpp"
 #include "tree/hash.hpp"
+#include "tree/map.hpp"
 #include "tree/print.hpp"
 #include "tree/set.hpp"

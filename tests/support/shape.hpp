@@ -73,12 +73,22 @@ class shape_parser {
 // Builds the tree written in the notation with `node`, exactly as written.
 inline tree<int> parse_shape(std::string_view text) { return detail::shape_parser(text).parse(); }
 
+// A key as the notation writes it; an entry of a map is written as its key.
+template <class Key>
+std::string key_text(const Key& k) {
+  if constexpr (requires { k.first; }) {
+    return key_text(k.first);
+  } else {
+    return std::to_string(k);
+  }
+}
+
 // Writes a tree in the notation.
 template <class Key, class Compare>
 std::string shape(const tree<Key, Compare>& t) {
   if (!t) return ".";
-  if (!t->left && !t->right) return std::to_string(t->key);
-  return "(" + shape(t->left) + " " + std::to_string(t->key) + " " + shape(t->right) + ")";
+  if (!t->left && !t->right) return key_text(t->key);
+  return "(" + shape(t->left) + " " + key_text(t->key) + " " + shape(t->right) + ")";
 }
 
 // What the verifier found: an empty `fault` means every invariant holds.
@@ -94,17 +104,17 @@ std::ptrdiff_t verify(const tree<Key, Compare>& t, const Key* low, const Key* hi
   if (!t || !v.fault.empty()) return 0;
   const Key& k = t->key;
   if ((low != nullptr && Compare{}(*low, k) >= 0) || (high != nullptr && Compare{}(k, *high) >= 0)) {
-    v.fault = "key " + std::to_string(k) + " out of order";
+    v.fault = "key " + key_text(k) + " out of order";
     return 0;
   }
   const std::ptrdiff_t hl = verify(t->left, low, &k, balanced, v);
   const std::ptrdiff_t hr = verify(t->right, &k, high, balanced, v);
   const std::ptrdiff_t h = 1 + (hl > hr ? hl : hr);
-  if (v.fault.empty() && t->height != h) v.fault = "stored height wrong at " + std::to_string(k);
+  if (v.fault.empty() && t->height != h) v.fault = "stored height wrong at " + key_text(k);
   if (v.fault.empty() && t->size != 1 + t->left.size() + t->right.size()) {
-    v.fault = "stored size wrong at " + std::to_string(k);
+    v.fault = "stored size wrong at " + key_text(k);
   }
-  if (v.fault.empty() && balanced && (hl - hr > 1 || hr - hl > 1)) v.fault = "unbalanced at " + std::to_string(k);
+  if (v.fault.empty() && balanced && (hl - hr > 1 || hr - hl > 1)) v.fault = "unbalanced at " + key_text(k);
   ++v.size;
   return h;
 }

@@ -3,10 +3,12 @@
 //
 //   divide(t1, t2) = the answer of leaf(t1, t2)        when it gives one
 //                  = combine(divide(l1, l2), k2, found, divide(r1, r2))
-//                    where t2 = (l2, k2, r2) and (l1, found, r1) = split(t1, k2)
+//                    where t2 = (l2, k2, r2) and (l1, found, r1) = cut(t1, k2)
 //
 // with the lesser halves divided before the greater ones, and each level's
-// combine made once both are done.
+// combine made once both are done. The cut is `split` unless the caller
+// gives another that cuts the same way and tells more of what it found
+// (the first map's entry, for a union of maps that combines values).
 #pragma once
 
 #include <utility>
@@ -16,13 +18,23 @@
 
 namespace joinery::detail {
 
-template <class Join, class Tree, class Leaf, class Combine>
+// The cut of the set operations: `split`, which tells whether it found the
+// key.
+struct split_cut {
+  template <class Join, class Tree, class Key>
+  [[nodiscard]] auto operator()(Join& join, Tree&& t, const Key& key) const {
+    return split(join, std::move(t), key);
+  }
+};
+
+template <class Cut = split_cut, class Join, class Tree, class Leaf, class Combine>
 [[nodiscard]] Tree divide(Join& join, const Tree& first, const Tree& second, Leaf leaf, Combine combine) {
   using record = typename Tree::record;
+  using found_type = decltype(Cut{}(join, std::declval<Tree>(), second->key).found);
   // One level whose lesser half is done or under way.
   struct level {
     const record* pivot = nullptr;  // the root of the second tree's part
-    bool found = false;             // whether the first tree held its key
+    found_type found{};             // what the cut found of its key in the first tree
     Tree greater_first;             // the first tree's part above the key
     Tree lesser_result;             // set once the lesser halves are combined
     bool lesser_done = false;
@@ -45,8 +57,8 @@ template <class Join, class Tree, class Leaf, class Combine>
       // once: asking for them now overlaps their misses with the split.
       prefetch_record(pivot->left.get());
       prefetch_record(pivot->right.get());
-      auto [lesser, found, greater] = split(join, std::move(t1), pivot->key);
-      levels.push({pivot, found, std::move(greater), {}, false});
+      auto [lesser, found, greater] = Cut{}(join, std::move(t1), pivot->key);
+      levels.push({pivot, std::move(found), std::move(greater), {}, false});
       t1 = std::move(lesser);
       t2 = &pivot->left;
     }
@@ -62,7 +74,7 @@ template <class Join, class Tree, class Leaf, class Combine>
         break;
       }
       level done = levels.pop();
-      result = combine(std::move(done.lesser_result), done.pivot->key, done.found, std::move(result));
+      result = combine(std::move(done.lesser_result), done.pivot->key, std::move(done.found), std::move(result));
     }
   }
 }
