@@ -58,12 +58,12 @@ class Checker {
     return v;
   }
 
-  static void expect_matches(const int_map& m, const tree<int>& keys, const model& entries) {
+  static void expect_matches(const int_map& m, const tree<int>& keys, const model& want) {
     const testing::verdict verdict = testing::verify(m.entries());
     ASSERT_EQ(verdict.fault, "");
-    ASSERT_EQ(verdict.size, entries.size());
-    ASSERT_EQ(m.size(), entries.size());
-    ASSERT_EQ(entries_of(m), entries_of(entries));
+    ASSERT_EQ(verdict.size, want.size());
+    ASSERT_EQ(m.size(), want.size());
+    ASSERT_EQ(entries_of(m), entries_of(want));
     ASSERT_EQ(testing::shape(m.entries()), testing::shape(keys));
   }
   static void expect_matches(const version& v) { expect_matches(v.map, v.keys, v.entries); }
