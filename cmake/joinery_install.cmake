@@ -1,10 +1,12 @@
 # Install rules and the package files of find_package(joinery).
 #
-# The headers go under <prefix>/include/joinery/{tree,picture,draw}/ and the
-# targets name <prefix>/include/joinery as their include directory, so code
-# that uses an install writes the same `#include "tree/tree.hpp"` as code in
-# this tree; <prefix>/include/joinery/version.hpp is included as
-# <joinery/version.hpp>. The exported targets are those of add_subdirectory
+# The public headers go under <prefix>/include/joinery/, included as
+# <joinery/tree.hpp> and the like, and the units' headers beside them under
+# <prefix>/include/joinery/{tree,picture,draw}/; the targets name
+# <prefix>/include as their include directory, the same as include/ of this
+# tree, so code writes the same includes either way. The public headers reach
+# the units by relative paths, which differ by one folder between this tree
+# and an install: the installed ones are written with theirs. The exported targets are those of add_subdirectory
 # and FetchContent: joinery::tree and joinery::drawing_layout (header-only),
 # joinery::pictures and joinery::drawing (static libraries), and
 # joinery::version, which they all bring. The licence goes with the package
@@ -21,7 +23,15 @@ install(TARGETS joinery_version joinery_tree joinery_pictures joinery_drawing_la
 install(DIRECTORY "${PROJECT_SOURCE_DIR}/tree" "${PROJECT_SOURCE_DIR}/picture" "${PROJECT_SOURCE_DIR}/draw"
         DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/joinery"
         FILES_MATCHING PATTERN "*.hpp")
-install(FILES "${PROJECT_SOURCE_DIR}/include/joinery/version.hpp" DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/joinery")
+file(GLOB joinery_public_headers CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/include/joinery/*.hpp")
+foreach(header ${joinery_public_headers})
+  get_filename_component(name "${header}" NAME)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${header}")
+  file(READ "${header}" text)
+  string(REPLACE "#include \"../../" "#include \"" text "${text}")
+  file(WRITE "${PROJECT_BINARY_DIR}/installed-headers/joinery/${name}" "${text}")
+  install(FILES "${PROJECT_BINARY_DIR}/installed-headers/joinery/${name}" DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/joinery")
+endforeach()
 install(FILES "${PROJECT_SOURCE_DIR}/LICENSE" DESTINATION "${CMAKE_INSTALL_DOCDIR}")
 install(EXPORT joinery-targets NAMESPACE joinery:: DESTINATION "${JOINERY_INSTALL_CMAKEDIR}")
 

@@ -1,10 +1,10 @@
-#include "draw/draw.hpp"
+#include "draw.hpp"
 
 #include <cstddef>
 #include <string_view>
 
-#include "draw/file.hpp"
-#include "picture/svg.hpp"
+#include "../picture/svg.hpp"
+#include "file.hpp"
 
 namespace joinery::drawing {
 namespace {

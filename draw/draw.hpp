@@ -21,11 +21,11 @@
 #include <utility>
 #include <vector>
 
-#include "draw/html_log.hpp"
-#include "draw/layout.hpp"
-#include "draw/scene.hpp"
-#include "picture/picture.hpp"
-#include "tree/node.hpp"
+#include "../picture/picture.hpp"
+#include "../tree/node.hpp"
+#include "html_log.hpp"
+#include "layout.hpp"
+#include "scene.hpp"
 
 namespace joinery::drawing {
 

@@ -1,4 +1,4 @@
-#include "draw/file.hpp"
+#include "file.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "tree/failure.hpp"
+#include "../tree/failure.hpp"
 
 namespace joinery::drawing {
 

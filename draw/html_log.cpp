@@ -1,6 +1,6 @@
-#include "draw/html_log.hpp"
+#include "html_log.hpp"
 
-#include "draw/file.hpp"
+#include "file.hpp"
 
 namespace joinery::drawing {
 

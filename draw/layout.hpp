@@ -28,7 +28,7 @@
 #include <utility>
 #include <vector>
 
-#include "tree/node.hpp"
+#include "../tree/node.hpp"
 
 namespace joinery::drawing {
 

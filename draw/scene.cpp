@@ -1,4 +1,4 @@
-#include "draw/scene.hpp"
+#include "scene.hpp"
 
 #include <cmath>
 

@@ -19,8 +19,8 @@
 #include <utility>
 #include <vector>
 
-#include "draw/layout.hpp"
-#include "picture/picture.hpp"
+#include "../picture/picture.hpp"
+#include "layout.hpp"
 
 namespace joinery::drawing {
 

@@ -5,8 +5,8 @@
 #include <iostream>
 #include <string>
 
-#include "draw/draw.hpp"
-#include "tree/tree.hpp"
+#include <joinery/draw.hpp>
+#include <joinery/tree.hpp>
 
 // A cell of a grid; the defaulted <=> orders cells row by row, as it
 // compares the members in declaration order.

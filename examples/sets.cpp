@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "tree/tree.hpp"
+#include <joinery/tree.hpp>
 
 namespace {
 

@@ -2,8 +2,8 @@
 #include <iostream>
 #include <string>
 
-#include "draw/draw.hpp"
-#include "tree/tree.hpp"
+#include <joinery/draw.hpp>
+#include <joinery/tree.hpp>
 
 int main() {
   joinery::tree<int> evens;

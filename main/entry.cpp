@@ -1,4 +1,4 @@
-#include "main/entry.hpp"
+#include "entry.hpp"
 
 #include <cxxabi.h>
 
@@ -12,7 +12,7 @@
 #include <new>
 #include <typeinfo>
 
-#include "tree/failure.hpp"
+#include <joinery/tree.hpp>
 
 namespace joinery::demo {
 namespace {

@@ -1,4 +1,4 @@
-#include "main/sample.hpp"
+#include "sample.hpp"
 
 #include <stdexcept>
 

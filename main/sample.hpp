@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tree/tree.hpp"
+#include <joinery/tree.hpp>
 
 namespace joinery::demo {
 

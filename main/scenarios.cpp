@@ -1,12 +1,12 @@
-#include "main/scenarios.hpp"
+#include "scenarios.hpp"
 
 #include <cstdio>
 #include <forward_list>
 #include <string>
 #include <vector>
 
-#include "draw/draw.hpp"
-#include "tree/failure.hpp"
+#include <joinery/draw.hpp>
+#include <joinery/tree.hpp>
 
 namespace joinery::demo {
 namespace {

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "main/sample.hpp"
+#include "sample.hpp"
 
 namespace joinery::demo {
 

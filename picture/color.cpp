@@ -1,4 +1,4 @@
-#include "picture/color.hpp"
+#include "color.hpp"
 
 #include <cmath>
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "picture/escape.hpp"
+#include "escape.hpp"
 
 namespace joinery::pictures {
 

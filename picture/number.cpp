@@ -1,4 +1,4 @@
-#include "picture/number.hpp"
+#include "number.hpp"
 
 #include <algorithm>
 #include <bit>

@@ -1,11 +1,11 @@
-#include "picture/path.hpp"
+#include "path.hpp"
 
 #include <algorithm>
 #include <bit>
 #include <memory>
 #include <version>
 
-#include "picture/detail/pool.hpp"
+#include "detail/pool.hpp"
 
 namespace joinery::pictures {
 

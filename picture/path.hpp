@@ -16,7 +16,7 @@
 #include <span>
 #include <variant>
 
-#include "picture/geometry.hpp"
+#include "geometry.hpp"
 
 namespace joinery::pictures {
 

@@ -1,4 +1,4 @@
-#include "picture/path_table.hpp"
+#include "path_table.hpp"
 
 #include <algorithm>
 #include <new>

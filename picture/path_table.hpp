@@ -14,9 +14,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "picture/detail/path_store.hpp"
-#include "picture/detail/zeroed_array.hpp"
-#include "picture/path.hpp"
+#include "detail/path_store.hpp"
+#include "detail/zeroed_array.hpp"
+#include "path.hpp"
 
 namespace joinery::pictures::detail {
 

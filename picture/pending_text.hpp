@@ -13,8 +13,8 @@
 #include <memory>
 #include <string_view>
 
-#include "picture/number.hpp"
-#include "picture/sink.hpp"
+#include "number.hpp"
+#include "sink.hpp"
 
 namespace joinery::pictures::detail {
 

@@ -1,9 +1,9 @@
-#include "picture/picture.hpp"
+#include "picture.hpp"
 
 #include <cassert>
 #include <new>
 
-#include "picture/detail/pool.hpp"
+#include "detail/pool.hpp"
 
 namespace joinery::pictures {
 

@@ -28,9 +28,9 @@
 #include <utility>
 #include <vector>
 
-#include "picture/color.hpp"
-#include "picture/geometry.hpp"
-#include "picture/path.hpp"
+#include "color.hpp"
+#include "geometry.hpp"
+#include "path.hpp"
 
 namespace joinery::pictures {
 

@@ -1,4 +1,4 @@
-#include "picture/sink.hpp"
+#include "sink.hpp"
 
 #include <ios>
 #include <ostream>

@@ -1,4 +1,4 @@
-#include "picture/svg.hpp"
+#include "svg.hpp"
 
 #include <algorithm>
 #include <array>
@@ -10,10 +10,10 @@
 #include <stdexcept>
 #include <vector>
 
-#include "picture/detail/recent_texts.hpp"
-#include "picture/escape.hpp"
-#include "picture/path_table.hpp"
-#include "picture/pending_text.hpp"
+#include "detail/recent_texts.hpp"
+#include "escape.hpp"
+#include "path_table.hpp"
+#include "pending_text.hpp"
 
 namespace joinery::pictures {
 

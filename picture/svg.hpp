@@ -24,10 +24,10 @@
 #include <string>
 #include <string_view>
 
-#include "picture/escape.hpp"  // xml_escaped, the escaping of texts in the document
-#include "picture/geometry.hpp"
-#include "picture/picture.hpp"
-#include "picture/sink.hpp"
+#include "escape.hpp"  // xml_escaped, the escaping of texts in the document
+#include "geometry.hpp"
+#include "picture.hpp"
+#include "sink.hpp"
 
 namespace joinery::pictures {
 

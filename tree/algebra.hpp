@@ -10,9 +10,9 @@
 
 #include <utility>
 
-#include "tree/detail/divide.hpp"
-#include "tree/node.hpp"
-#include "tree/split.hpp"
+#include "detail/divide.hpp"
+#include "node.hpp"
+#include "split.hpp"
 
 namespace joinery {
 

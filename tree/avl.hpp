@@ -12,12 +12,12 @@
 #include <type_traits>
 #include <utility>
 
-#include "tree/detail/handover.hpp"
-#include "tree/detail/inline.hpp"
-#include "tree/detail/prefetch.hpp"
-#include "tree/detail/raise.hpp"
-#include "tree/detail/side.hpp"
-#include "tree/node.hpp"
+#include "detail/handover.hpp"
+#include "detail/inline.hpp"
+#include "detail/prefetch.hpp"
+#include "detail/raise.hpp"
+#include "detail/side.hpp"
+#include "node.hpp"
 
 namespace joinery {
 

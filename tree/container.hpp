@@ -12,16 +12,16 @@
 #include <initializer_list>
 #include <utility>
 
-#include "tree/algebra.hpp"
-#include "tree/avl.hpp"
-#include "tree/detail/build.hpp"
-#include "tree/detail/in_order.hpp"
-#include "tree/detail/iterator.hpp"
-#include "tree/detail/raise.hpp"
-#include "tree/node.hpp"
-#include "tree/order.hpp"
-#include "tree/query.hpp"
-#include "tree/split.hpp"
+#include "algebra.hpp"
+#include "avl.hpp"
+#include "detail/build.hpp"
+#include "detail/in_order.hpp"
+#include "detail/iterator.hpp"
+#include "detail/raise.hpp"
+#include "node.hpp"
+#include "order.hpp"
+#include "query.hpp"
+#include "split.hpp"
 
 namespace joinery {
 

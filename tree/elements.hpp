@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "tree/query.hpp"
+#include "query.hpp"
 
 namespace joinery {
 

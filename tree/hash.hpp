@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <functional>
 
-#include "tree/set.hpp"
+#include "set.hpp"
 
 template <class Key, class Compare, class Storage>
 requires requires(const Key& key) {

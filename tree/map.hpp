@@ -38,11 +38,11 @@
 #include <type_traits>
 #include <utility>
 
-#include "tree/detail/build.hpp"
-#include "tree/detail/entries.hpp"
-#include "tree/detail/in_order.hpp"
-#include "tree/detail/raise.hpp"
-#include "tree/set.hpp"
+#include "detail/build.hpp"
+#include "detail/entries.hpp"
+#include "detail/in_order.hpp"
+#include "detail/raise.hpp"
+#include "set.hpp"
 
 namespace joinery {
 

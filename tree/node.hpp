@@ -32,14 +32,14 @@
 #include <type_traits>
 #include <utility>
 
-#include "tree/detail/inline.hpp"
-#include "tree/detail/ownership.hpp"
-#include "tree/detail/prefetch.hpp"
-#include "tree/detail/raise.hpp"
-#include "tree/detail/refcount.hpp"
-#include "tree/detail/release.hpp"
-#include "tree/order.hpp"
-#include "tree/storage.hpp"
+#include "detail/inline.hpp"
+#include "detail/ownership.hpp"
+#include "detail/prefetch.hpp"
+#include "detail/raise.hpp"
+#include "detail/refcount.hpp"
+#include "detail/release.hpp"
+#include "order.hpp"
+#include "storage.hpp"
 
 namespace joinery {
 

@@ -10,7 +10,7 @@
 #include <format>
 #endif
 
-#include "tree/set.hpp"
+#include "set.hpp"
 
 namespace joinery {
 

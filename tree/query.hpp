@@ -11,11 +11,11 @@
 #include <type_traits>
 #include <utility>
 
-#include "tree/detail/in_order.hpp"
-#include "tree/detail/prefetch.hpp"
-#include "tree/detail/select.hpp"
-#include "tree/node.hpp"
-#include "tree/order.hpp"
+#include "detail/in_order.hpp"
+#include "detail/prefetch.hpp"
+#include "detail/select.hpp"
+#include "node.hpp"
+#include "order.hpp"
 
 namespace joinery {
 

@@ -17,13 +17,13 @@
 
 #include <utility>
 
-#include "tree/algebra.hpp"
-#include "tree/avl.hpp"
-#include "tree/detail/build.hpp"
-#include "tree/node.hpp"
-#include "tree/query.hpp"
-#include "tree/split.hpp"
-#include "tree/storage.hpp"
+#include "algebra.hpp"
+#include "avl.hpp"
+#include "detail/build.hpp"
+#include "node.hpp"
+#include "query.hpp"
+#include "split.hpp"
+#include "storage.hpp"
 
 namespace joinery {
 
@@ -126,4 +126,4 @@ template <class Range, class Key, class Compare, class Storage>
 
 }  // namespace joinery
 
-#include "tree/container.hpp"
+#include "container.hpp"

@@ -23,10 +23,10 @@
 #include <type_traits>
 #include <utility>
 
-#include "tree/detail/handover.hpp"
-#include "tree/detail/raise.hpp"
-#include "tree/detail/search_path.hpp"
-#include "tree/node.hpp"
+#include "detail/handover.hpp"
+#include "detail/raise.hpp"
+#include "detail/search_path.hpp"
+#include "node.hpp"
 
 namespace joinery {
 

@@ -19,7 +19,7 @@
 #include <cstddef>
 #include <new>
 
-#include "tree/detail/pool.hpp"
+#include "detail/pool.hpp"
 
 namespace joinery {
 

@@ -3,9 +3,9 @@
 // tree in the standard library's protocols: std::hash and printing.
 #pragma once
 
-#include "tree/elements.hpp"
-#include "tree/failure.hpp"
-#include "tree/hash.hpp"
-#include "tree/map.hpp"
-#include "tree/print.hpp"
-#include "tree/set.hpp"
+#include "elements.hpp"
+#include "failure.hpp"
+#include "hash.hpp"
+#include "map.hpp"
+#include "print.hpp"
+#include "set.hpp"

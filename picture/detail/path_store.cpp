@@ -1,4 +1,4 @@
-#include "picture/detail/path_store.hpp"
+#include "path_store.hpp"
 
 #include <algorithm>
 #include <bit>

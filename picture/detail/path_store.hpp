@@ -24,7 +24,7 @@
 #include <memory>
 #include <vector>
 
-#include "picture/path.hpp"
+#include "../path.hpp"
 
 namespace joinery::pictures::detail {
 

@@ -1,4 +1,4 @@
-#include "picture/detail/pool.hpp"
+#include "pool.hpp"
 
 #include <new>
 

@@ -15,9 +15,9 @@
 #include <string_view>
 #include <utility>
 
-#include "picture/color.hpp"
-#include "picture/number.hpp"
-#include "picture/picture.hpp"
+#include "../color.hpp"
+#include "../number.hpp"
+#include "../picture.hpp"
 
 namespace joinery::pictures::detail {
 

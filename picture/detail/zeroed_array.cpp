@@ -1,4 +1,4 @@
-#include "picture/detail/zeroed_array.hpp"
+#include "zeroed_array.hpp"
 
 #include <sys/mman.h>
 

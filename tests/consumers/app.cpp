@@ -1,11 +1,16 @@
-// The program of both consumer projects: the version, a set, a query, and
-// one picture.
+// The program of the consumer projects: the version, a set, a query, and
+// one picture. Only <joinery/...> reaches it: no folder of joinery's source
+// tree with a generic name is on its include path.
 #include <iostream>
 #include <string>
 
-#include "draw/draw.hpp"
-#include "joinery/version.hpp"
-#include "tree/tree.hpp"
+#include <joinery/draw.hpp>
+#include <joinery/tree.hpp>
+#include <joinery/version.hpp>
+
+#if __has_include("tree/tree.hpp") || __has_include("draw/draw.hpp") || __has_include("picture/svg.hpp")
+#error "a folder of joinery's source tree is on the include path"
+#endif
 
 int main() {
   std::cout << "joinery " << joinery::version_string << "\n";

@@ -1,13 +1,13 @@
 # Builds one consumer project against joinery and runs its program:
 #
-#   cmake -DMODE=find_package|add_subdirectory -DJOINERY_SOURCE_DIR=<dir>
+#   cmake -DMODE=find_package|add_subdirectory|fetch_content -DJOINERY_SOURCE_DIR=<dir>
 #         -DWORK=<dir> -DGENERATOR=<name> -DCXX_COMPILER=<file> -DCXX_FLAGS=<flags>
 #         -DBUILD_TYPE=<type> -DVERSION=<joinery's version> -P run_consumer.cmake
 #
 # find_package: joinery is configured, built and installed into WORK/prefix,
 # with its licence, and the consumer is configured against that prefix alone.
-# add_subdirectory: the consumer builds joinery's sources itself, and its
-# install must not install anything of joinery.
+# add_subdirectory, fetch_content: the consumer builds joinery's sources
+# itself, and its install must not install anything of joinery.
 cmake_minimum_required(VERSION 3.25)
 
 include("${CMAKE_CURRENT_LIST_DIR}/../../cmake/joinery_check_run.cmake")
@@ -38,11 +38,11 @@ if(MODE STREQUAL "find_package")
   run("${CMAKE_COMMAND}" -S "${CMAKE_CURRENT_LIST_DIR}/find_package" -B "${WORK}/consumer" ${common}
       "-DCMAKE_PREFIX_PATH=${WORK}/prefix" -DCMAKE_FIND_USE_SYSTEM_PACKAGE_REGISTRY=OFF
       -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF)
-elseif(MODE STREQUAL "add_subdirectory")
-  run("${CMAKE_COMMAND}" -S "${CMAKE_CURRENT_LIST_DIR}/add_subdirectory" -B "${WORK}/consumer" ${common}
+elseif(MODE STREQUAL "add_subdirectory" OR MODE STREQUAL "fetch_content")
+  run("${CMAKE_COMMAND}" -S "${CMAKE_CURRENT_LIST_DIR}/${MODE}" -B "${WORK}/consumer" ${common}
       "-DJOINERY_SOURCE_DIR=${JOINERY_SOURCE_DIR}")
 else()
-  message(FATAL_ERROR "MODE is \"${MODE}\", not find_package or add_subdirectory")
+  message(FATAL_ERROR "MODE is \"${MODE}\", not find_package, add_subdirectory or fetch_content")
 endif()
 
 run("${CMAKE_COMMAND}" --build "${WORK}/consumer")
@@ -54,7 +54,7 @@ holds 16: yes
 ]] @ONLY)
 joinery_check_run("${WORK}/consumer/app" "${WORK}/run" "${WORK}/app.expected" squares.svg)
 
-if(MODE STREQUAL "add_subdirectory")
+if(NOT MODE STREQUAL "find_package")
   run("${CMAKE_COMMAND}" --install "${WORK}/consumer" --prefix "${WORK}/prefix")
   file(GLOB_RECURSE installed "${WORK}/prefix/*")
   if(installed)

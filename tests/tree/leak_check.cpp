@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "tree/tree.hpp"
+#include <joinery/tree.hpp>
 
 int main() {
   static auto* const kept = new joinery::tree<std::string>;

@@ -16,8 +16,8 @@
 #include <new>
 #include <utility>
 
-#include "tree/node.hpp"
-#include "tree/order.hpp"
+#include "../node.hpp"
+#include "../order.hpp"
 
 namespace joinery::detail {
 

@@ -13,8 +13,8 @@
 
 #include <utility>
 
-#include "tree/detail/prefetch.hpp"
-#include "tree/detail/small_stack.hpp"
+#include "prefetch.hpp"
+#include "small_stack.hpp"
 
 namespace joinery::detail {
 

@@ -9,12 +9,12 @@
 #include <type_traits>
 #include <utility>
 
-#include "tree/detail/handover.hpp"
-#include "tree/detail/search_path.hpp"
-#include "tree/detail/small_stack.hpp"
-#include "tree/node.hpp"
-#include "tree/order.hpp"
-#include "tree/split.hpp"
+#include "../node.hpp"
+#include "../order.hpp"
+#include "../split.hpp"
+#include "handover.hpp"
+#include "search_path.hpp"
+#include "small_stack.hpp"
 
 namespace joinery::detail {
 

@@ -16,9 +16,9 @@
 #include <cstddef>
 #include <utility>
 
-#include "tree/detail/inline.hpp"
-#include "tree/detail/ownership.hpp"
-#include "tree/detail/small_stack.hpp"
+#include "inline.hpp"
+#include "ownership.hpp"
+#include "small_stack.hpp"
 
 namespace joinery::detail {
 

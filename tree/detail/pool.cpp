@@ -14,7 +14,7 @@
 // Pages that no slab has reached yet are never touched and cost nothing.
 // Where LeakSanitizer runs, every region is registered with it, so that the
 // keys held in records (a string's heap buffer, say) are seen as reachable.
-#include "tree/detail/pool.hpp"
+#include "pool.hpp"
 
 #include <sys/mman.h>
 

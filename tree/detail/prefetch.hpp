@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "tree/detail/inline.hpp"
+#include "inline.hpp"
 
 namespace joinery::detail {
 

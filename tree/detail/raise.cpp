@@ -1,8 +1,8 @@
-#include "tree/detail/raise.hpp"
+#include "raise.hpp"
 
 #include <stdexcept>
 
-#include "tree/failure.hpp"
+#include "../failure.hpp"
 
 namespace joinery::detail {
 

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <new>
 
-#include "tree/detail/ownership.hpp"
+#include "ownership.hpp"
 
 namespace joinery::detail {
 

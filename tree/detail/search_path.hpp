@@ -5,9 +5,9 @@
 #include <type_traits>
 #include <utility>
 
-#include "tree/detail/handover.hpp"
-#include "tree/detail/prefetch.hpp"
-#include "tree/order.hpp"
+#include "../order.hpp"
+#include "handover.hpp"
+#include "prefetch.hpp"
 
 namespace joinery::detail {
 

@@ -5,7 +5,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "tree/detail/inline.hpp"
+#include "inline.hpp"
 
 namespace joinery::detail {
 
