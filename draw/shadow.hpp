@@ -13,11 +13,11 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <span>
 #include <utility>
 #include <vector>
 
+#include "draw/detail/level_order.hpp"
 #include "tree/node.hpp"
 
 namespace joinery::drawing {
@@ -81,54 +81,23 @@ class shadow_tree {
 };
 
 // The shadow of `t`: one node per record, holding its height and key, with
-// coordinates and offsets 0 and no threads, stored in pre-order whatever the
-// order the records are read in. A key is only ever copied or moved, never
-// default-constructed or assigned. The empty tree gives an empty shadow
-// (null root).
+// coordinates and offsets 0 and no threads, stored in pre-order. A key is
+// only ever copied or moved, never default-constructed or assigned. The
+// empty tree gives an empty shadow (null root).
 //
-// The records lie scattered in memory, so reading them is what costs: a walk
-// in pre-order waits for each record in turn, since the next one to read is
-// known only once the last has arrived. So the records are read level by
-// level instead, from a queue that already names the records some way
-// ahead, which are asked for early. That visit copies each record's height
-// and key and notes where its children stand in the queue. A walk in
-// pre-order over those notes then makes the nodes, in the order they are
-// stored, and links each to its parent as it is made. That walk reads the
-// notes of each row from left to right, so it reads them as a few dozen
-// streams, one per row, rather than at random; and a parent still waiting
-// for its right child was made only that child's left sibling's subtree ago,
-// so for all but the few nodes near the root it is still in cache.
+// The records are read level by level, which lets the reads run ahead
+// (detail/level_order.hpp); a walk in pre-order over what that read noted
+// then makes the nodes, in the order they are stored, and links each to its
+// parent as it is made. That walk reads the notes of each row from left to
+// right, so it reads them as a few dozen streams, one per row, rather than
+// at random; and a parent still waiting for its right child was made only
+// that child's left sibling's subtree ago, so for all but the few nodes near
+// the root it is still in cache.
 template <class Key, class Compare>
 [[nodiscard]] shadow_tree<Key> node_of_tree(const tree<Key, Compare>& t) {
-  using record = typename tree<Key, Compare>::record;
   shadow_tree<Key> shadow;
   if (!t) return shadow;
-
-  constexpr std::uintptr_t has_left = 1;
-  constexpr std::uintptr_t has_right = 2;
-  constexpr std::size_t ahead = 16;
-  // Entry i names the i-th record in level order until that record is
-  // visited, and then where its children are: the first one's index x 4,
-  // and the two flags. A record is visited once every record before it
-  // has been, so its entry is no longer needed as a name by then.
-  std::vector<std::uintptr_t> levels;
-  std::vector<std::pair<std::ptrdiff_t, Key>> infos;  // the heights and keys, in level order
-  levels.push_back(reinterpret_cast<std::uintptr_t>(t.get()));
-  for (std::size_t i = 0; i < levels.size(); ++i) {
-    if (i + ahead < levels.size()) joinery::detail::prefetch_record(reinterpret_cast<const record*>(levels[i + ahead]));
-    const record* r = reinterpret_cast<const record*>(levels[i]);
-    infos.emplace_back(r->height, r->key);
-    std::uintptr_t entry = static_cast<std::uintptr_t>(levels.size()) << 2;
-    if (r->left) {
-      entry |= has_left;
-      levels.push_back(reinterpret_cast<std::uintptr_t>(r->left.get()));
-    }
-    if (r->right) {
-      entry |= has_right;
-      levels.push_back(reinterpret_cast<std::uintptr_t>(r->right.get()));
-    }
-    levels[i] = entry;
-  }
+  detail::level_order_notes<Key> notes(t);
 
   // The walk keeps the children still to be made, each with the link that
   // will point to it: the right child under the left, so that the left one
@@ -141,22 +110,21 @@ template <class Key, class Compare>
   };
   std::vector<pending> stack;
   stack.reserve(static_cast<std::size_t>(t->height));
-  shadow.nodes_.reserve(infos.size());
+  shadow.nodes_.reserve(notes.size());
   stack.push_back({0, &shadow.root_});
   while (!stack.empty()) {
     const pending next = stack.back();
     stack.pop_back();
-    layout_node<Key>& made = shadow.nodes_.emplace_back(std::move(infos[next.index]));
+    layout_node<Key>& made = shadow.nodes_.emplace_back(std::move(notes.info(next.index)));
     *next.link = &made;
-    const std::size_t first = levels[next.index] >> 2;
-    const std::uintptr_t flags = levels[next.index] & 3;
-    if (flags == (has_left | has_right)) {
-      stack.push_back({first + 1, &made.rlink});
-      stack.push_back({first, &made.llink});
-    } else if (flags == has_left) {
-      stack.push_back({first, &made.llink});
-    } else if (flags == has_right) {
-      stack.push_back({first, &made.rlink});
+    const auto children = notes.children_of(next.index);
+    if (children.left && children.right) {
+      stack.push_back({children.first + 1, &made.rlink});
+      stack.push_back({children.first, &made.llink});
+    } else if (children.left) {
+      stack.push_back({children.first, &made.llink});
+    } else if (children.right) {
+      stack.push_back({children.first, &made.rlink});
     }
   }
   return shadow;
