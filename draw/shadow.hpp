@@ -115,7 +115,7 @@ template <class Key, class Compare>
   while (!stack.empty()) {
     const pending next = stack.back();
     stack.pop_back();
-    layout_node<Key>& made = shadow.nodes_.emplace_back(std::move(notes.info(next.index)));
+    layout_node<Key>& made = shadow.nodes_.emplace_back(layout_node<Key>{std::move(notes.info(next.index))});
     *next.link = &made;
     const auto children = notes.children_of(next.index);
     if (children.left && children.right) {
