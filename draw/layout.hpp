@@ -32,6 +32,157 @@ namespace joinery::drawing {
 // vertical distance between two rows.
 inline constexpr std::ptrdiff_t spacing = 15;
 
+namespace detail {
+
+// What a subtree hands up to its parent in `setup`: the two extremes of its
+// deepest row, with offsets relative to the subtree's root. An empty subtree
+// hands up two fresh extremes, whose level -1 loses to any row.
+template <class Key>
+struct deepest_row {
+  extreme<Key> rmost;
+  extreme<Key> lmost;
+};
+
+// A childless node: it is its own deepest row, and has no offset.
+template <class Key>
+[[nodiscard]] deepest_row<Key> leaf_row(layout_node<Key>& n, std::ptrdiff_t level) noexcept {
+  n.offset = 0;
+  return {{&n, 0, level}, {&n, 0, level}};
+}
+
+// One row down a contour: the node reached and the horizontal move to it,
+// positive to the right. Either link followed may be a thread, whose offset
+// is its horizontal distance and whose side gives the direction.
+template <class Key>
+struct contour_step {
+  layout_node<Key>* next;
+  std::ptrdiff_t shift;
+};
+
+// The right contour of a subtree carries on at a node's right link when it
+// has one, and at its left link otherwise.
+template <class Key>
+[[nodiscard]] contour_step<Key> next_on_right_contour(const layout_node<Key>& n) noexcept {
+  if (n.rlink != nullptr) return {n.rlink, n.offset};
+  return {n.llink, -n.offset};
+}
+
+// The left contour: the mirror image.
+template <class Key>
+[[nodiscard]] contour_step<Key> next_on_left_contour(const layout_node<Key>& n) noexcept {
+  if (n.llink != nullptr) return {n.llink, -n.offset};
+  return {n.rlink, n.offset};
+}
+
+// Where the contour walk under a node stopped, and what it found.
+template <class Key>
+struct contour_walk {
+  layout_node<Key>* l;     // on the right contour of the left subtree; null once that ran out
+  layout_node<Key>* r;     // on the left contour of the right subtree; likewise
+  std::ptrdiff_t rootsep;  // the distance the node's two children must stand apart
+  std::ptrdiff_t loffsum;  // the position of l relative to the left child
+  std::ptrdiff_t roffsum;  // the position of r relative to the right child
+};
+
+// Walk the contours. The cursors l and r go down the two facing contours of
+// the node's subtrees a row at a time, as long as both subtrees have rows.
+// `cursep` is the distance between l and r on the current row if the
+// children stand `rootsep` apart; whenever a row is too tight, `rootsep`
+// grows by the shortfall. `loffsum` and `roffsum` sum the moves of each
+// cursor from its subtree's root.
+template <class Key>
+[[nodiscard]] contour_walk<Key> walk_contours(const layout_node<Key>& n) noexcept {
+  contour_walk<Key> walk{n.llink, n.rlink, spacing, 0, 0};
+  std::ptrdiff_t cursep = spacing;
+  while (walk.l != nullptr && walk.r != nullptr) {
+    if (cursep < spacing) {
+      walk.rootsep += spacing - cursep;
+      cursep = spacing;
+    }
+    const contour_step<Key> left = next_on_right_contour(*walk.l);
+    walk.l = left.next;
+    walk.loffsum += left.shift;
+    cursep -= left.shift;
+    const contour_step<Key> right = next_on_left_contour(*walk.r);
+    walk.r = right.next;
+    walk.roffsum += right.shift;
+    cursep += right.shift;
+  }
+  return walk;
+}
+
+// Centre the node over its children: half of `rootsep`, rounded up, to each
+// side, so that two children stand at least 16 apart.
+template <class Key>
+void centre_over_children(layout_node<Key>& n, const contour_walk<Key>& walk) noexcept {
+  n.offset = (walk.rootsep + 1) / 2;
+}
+
+// Choose the extremes of the node's deepest row: each comes from the deeper
+// subtree, and on equal depth the left subtree gives the leftmost and the
+// right subtree the rightmost. Their offsets are made relative to the node.
+template <class Key>
+[[nodiscard]] deepest_row<Key> choose_extremes(const layout_node<Key>& n, const deepest_row<Key>& left,
+                                               const deepest_row<Key>& right) noexcept {
+  deepest_row<Key> row;
+  if (right.lmost.lev > left.lmost.lev || n.llink == nullptr) {
+    row.lmost = right.lmost;
+    row.lmost.off += n.offset;
+  } else {
+    row.lmost = left.lmost;
+    row.lmost.off -= n.offset;
+  }
+  if (left.rmost.lev > right.rmost.lev || n.rlink == nullptr) {
+    row.rmost = left.rmost;
+    row.rmost.off -= n.offset;
+  } else {
+    row.rmost = right.rmost;
+    row.rmost.off += n.offset;
+  }
+  return row;
+}
+
+// Makes the childless node `from` carry a thread to `to`, a row lower and
+// `dx` to the side (negative to the left), in its left or its right link.
+template <class Key>
+void set_thread(layout_node<Key>& from, layout_node<Key>* to, std::ptrdiff_t dx, bool in_left_link) noexcept {
+  from.thread = true;
+  from.offset = std::abs(dx);
+  (in_left_link ? from.llink : from.rlink) = to;
+}
+
+// Thread the shallower side. A cursor still standing after the walk is on
+// the row just below the other subtree's deepest row, so that row's facing
+// extreme is threaded to it, and the node's contour on that side carries on
+// into the deeper subtree. A cursor that never moved needs no thread: the
+// other subtree was empty. All positions here are relative to the node.
+template <class Key>
+void thread_shallower_side(const layout_node<Key>& n, const contour_walk<Key>& walk, const deepest_row<Key>& left,
+                           const deepest_row<Key>& right) noexcept {
+  if (walk.l != nullptr && right.rmost.addr != nullptr && walk.l != n.llink) {
+    // The left subtree is deeper: the right contour goes on from the right
+    // subtree's rightmost node to l, held on the left when l is straight below.
+    const std::ptrdiff_t dx = (walk.loffsum - n.offset) - (right.rmost.off + n.offset);
+    set_thread(*right.rmost.addr, walk.l, dx, dx <= 0);
+  } else if (walk.r != nullptr && left.lmost.addr != nullptr && walk.r != n.rlink) {
+    // The right subtree is deeper: the left contour goes on from the left
+    // subtree's leftmost node to r, held on the right when r is straight below.
+    const std::ptrdiff_t dx = (walk.roffsum + n.offset) - (left.lmost.off - n.offset);
+    set_thread(*left.lmost.addr, walk.r, dx, dx < 0);
+  }
+}
+
+// A call of the bottom-up recursion that waits on `setup`'s stack: a node
+// with children, its row, and whether its left subtree is done.
+template <class Key>
+struct setup_call {
+  layout_node<Key>* node;
+  std::ptrdiff_t level;
+  bool left_done;
+};
+
+}  // namespace detail
+
 // The bottom-up pass over the subtree at `t`, whose row is `level`: sets the
 // `ycoord` and `offset` of every node in it and threads the contours of
 // subtrees shallower than their siblings. On return `rmost` and `lmost` name
@@ -39,9 +190,13 @@ inline constexpr std::ptrdiff_t spacing = 15;
 // `off` relative to `t`. For an empty `t` only the two `lev` fields are set,
 // to -1.
 //
-// This is the textbook recursion run on an explicit stack of frames; a frame
-// keeps the four extremes that its two children fill in, and is combined
-// once both children are done.
+// The textbook recursion, run on stacks of its own. The walk goes down left
+// links, setting each node's row, until it comes to an empty subtree or a
+// childless node, which is finished at once. Then it goes back up: a
+// finished left subtree waits, its deepest row on `waiting`, while the walk
+// goes down its sibling; a finished right subtree, or a left one without a
+// sibling, completes its parent, which is placed over its subtrees and is in
+// its turn a finished subtree. Each stack holds at most one entry per row.
 template <class Key>
 void setup(layout_node<Key>* t, std::ptrdiff_t level, extreme<Key>& rmost, extreme<Key>& lmost) {
   if (t == nullptr) {
@@ -50,145 +205,60 @@ void setup(layout_node<Key>* t, std::ptrdiff_t level, extreme<Key>& rmost, extre
     return;
   }
 
-  enum class stage : unsigned char { left, right, combine };
-  struct frame {
-    layout_node<Key>* t;
-    std::ptrdiff_t level;
-    stage next;
-    extreme<Key> lr, ll, rr, rl;  // rightmost and leftmost of the left subtree, then of the right one
-  };
-  std::vector<frame> stack;
-  stack.reserve(static_cast<std::size_t>(t->info.first));
-
-  auto enter = [&stack](layout_node<Key>* n, std::ptrdiff_t lev) {
-    n->ycoord = spacing * lev;
-    stack.push_back(frame{n, lev, stage::left, extr<Key>(), extr<Key>(), extr<Key>(), extr<Key>()});
-  };
-  enter(t, level);
-
+  using call = detail::setup_call<Key>;
+  using row = detail::deepest_row<Key>;
+  const auto rows = static_cast<std::size_t>(t->info.first);
+  std::vector<call> calls;
+  calls.reserve(rows);
+  std::vector<row> waiting;
+  waiting.reserve(rows);
+  layout_node<Key>* n = t;
+  std::ptrdiff_t at = level;
   while (true) {
-    frame& f = stack.back();
-    if (f.next == stage::left) {
-      // An empty child leaves its two extremes as extr() made them, which is
-      // all the recursive call would do (set `lev` to -1).
-      f.next = stage::right;
-      if (f.t->llink != nullptr) enter(f.t->llink, f.level + 1);
-      continue;
-    }
-    if (f.next == stage::right) {
-      f.next = stage::combine;
-      if (f.t->rlink != nullptr) enter(f.t->rlink, f.level + 1);
-      continue;
-    }
-
-    layout_node<Key>& n = *f.t;
-    extreme<Key> out_r;
-    extreme<Key> out_l;
-    if (n.llink == nullptr && n.rlink == nullptr) {
-      out_r = extreme<Key>{&n, 0, f.level};
-      out_l = out_r;
-      n.offset = 0;
-    } else {
-      // The contour walk. Cursor l follows the right contour of the left
-      // subtree and r the left contour of the right one, a row at a time,
-      // possibly along threads. `cursep` is the distance between l and r on
-      // the current row for the present `rootsep`, the distance the two
-      // children will stand apart; `loffsum` and `roffsum` are the positions
-      // of l and r relative to n.llink and n.rlink. Whenever a row is too
-      // tight, `rootsep` grows by the shortfall.
-      layout_node<Key>* l = n.llink;
-      layout_node<Key>* r = n.rlink;
-      std::ptrdiff_t cursep = spacing;
-      std::ptrdiff_t rootsep = spacing;
-      std::ptrdiff_t loffsum = 0;
-      std::ptrdiff_t roffsum = 0;
-      while (l != nullptr && r != nullptr) {
-        if (cursep < spacing) {
-          rootsep += spacing - cursep;
-          cursep = spacing;
-        }
-        if (l->rlink != nullptr) {
-          loffsum += l->offset;
-          cursep -= l->offset;
-          l = l->rlink;
-        } else {
-          loffsum -= l->offset;
-          cursep += l->offset;
-          l = l->llink;
-        }
-        if (r->llink != nullptr) {
-          roffsum -= r->offset;
-          cursep -= r->offset;
-          r = r->llink;
-        } else {
-          roffsum += r->offset;
-          cursep += r->offset;
-          r = r->rlink;
-        }
+    // Down the left links. An empty subtree hands up fresh extremes.
+    row finished;
+    while (n != nullptr) {
+      n->ycoord = spacing * at;
+      if (n->llink == nullptr && n->rlink == nullptr) {
+        finished = detail::leaf_row(*n, at);
+        break;
       }
+      calls.push_back({n, at, false});
+      n = n->llink;
+      ++at;
+    }
 
-      // Half of `rootsep` rounded up: two children stand at least 16 apart.
-      n.offset = (rootsep + 1) / 2;
-      loffsum -= n.offset;
-      roffsum += n.offset;
-
-      // On equal depth the left subtree gives the leftmost extreme and the
-      // right subtree the rightmost one.
-      if (f.rl.lev > f.ll.lev || n.llink == nullptr) {
-        out_l = f.rl;
-        out_l.off += n.offset;
+    // Up, to the first call whose right subtree is still to do.
+    while (true) {
+      if (calls.empty()) {
+        rmost = finished.rmost;
+        lmost = finished.lmost;
+        return;
+      }
+      call& c = calls.back();
+      row left;
+      row right;
+      if (!c.left_done) {
+        c.left_done = true;
+        if (c.node->rlink != nullptr) {
+          waiting.push_back(finished);
+          n = c.node->rlink;
+          at = c.level + 1;
+          break;
+        }
+        left = finished;
       } else {
-        out_l = f.ll;
-        out_l.off -= n.offset;
+        left = waiting.back();
+        waiting.pop_back();
+        right = finished;
       }
-      if (f.lr.lev > f.rr.lev || n.rlink == nullptr) {
-        out_r = f.lr;
-        out_r.off -= n.offset;
-      } else {
-        out_r = f.rr;
-        out_r.off += n.offset;
-      }
-
-      // A cursor left standing is one row below the other subtree's deepest
-      // row; thread that row's facing extreme to it so that the contour
-      // carries on there. A cursor that never moved needs no thread: the
-      // other side was empty.
-      if (l != nullptr && f.rr.addr != nullptr && l != n.llink) {
-        layout_node<Key>& a = *f.rr.addr;
-        a.thread = true;
-        a.offset = std::abs(f.rr.off + n.offset - loffsum);
-        if (loffsum - n.offset <= f.rr.off) {
-          a.llink = l;
-        } else {
-          a.rlink = l;
-        }
-      } else if (r != nullptr && f.ll.addr != nullptr && r != n.rlink) {
-        layout_node<Key>& b = *f.ll.addr;
-        b.thread = true;
-        b.offset = std::abs(f.ll.off - n.offset - roffsum);
-        if (roffsum + n.offset >= f.ll.off) {
-          b.rlink = r;
-        } else {
-          b.llink = r;
-        }
-      }
-    }
-
-    stack.pop_back();
-    if (stack.empty()) {
-      rmost = out_r;
-      lmost = out_l;
-      return;
-    }
-    // The finished frame was the left child of the one below it while that
-    // one still waits for its right child, and the right child otherwise.
-    frame& parent = stack.back();
-    if (parent.next == stage::right) {
-      parent.lr = out_r;
-      parent.ll = out_l;
-    } else {
-      parent.rr = out_r;
-      parent.rl = out_l;
+      // Place the node over its subtrees.
+      layout_node<Key>& parent = *c.node;
+      const detail::contour_walk<Key> walk = detail::walk_contours(parent);
+      detail::centre_over_children(parent, walk);
+      finished = detail::choose_extremes(parent, left, right);
+      detail::thread_shallower_side(parent, walk, left, right);
+      calls.pop_back();
     }
   }
 }
