@@ -20,7 +20,7 @@ namespace {
 using testing::parse_shape;
 using int_tree = tree<int>;
 
-const auto decimal = [](int k) { return std::to_string(k); };
+std::string decimal(int k) { return std::to_string(k); }
 
 const char* const single_node_document =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -50,21 +50,35 @@ TEST_F(Draw, WritesTheExactDocumentOfASingleNode) {
   const std::string file = path("seven.svg");
   draw(decimal, file, parse_shape("7"));
   EXPECT_EQ(testing::read_file(file), single_node_document);
-  EXPECT_TRUE(testing::well_formed_xml(file));
 }
 
 TEST_F(Draw, WritesEveryTreeAsAWellFormedDocument) {
-  const char* const shapes[] = {".", "7", "(1 2 3)", "((1 2 3) 4 (5 6 (. 7 8)))", "(-3 -2 .)"};
-  for (const char* shape : shapes) {
+  const struct {
+    const char* shape;
+    std::string (*printer)(int);
+  } rows[] = {
+      {".", decimal},  // the empty tree, framed as a single node
+      {"7", decimal},
+      {"(1 2 3)", decimal},
+      {"((1 2 3) 4 (5 6 (. 7 8)))", decimal},
+      {"(-3 -2 .)", decimal},
+      {"(1 2 3)", [](int) { return std::string("<&\"'\x01\xff"); }},  // labels that need escaping
+  };
+  bool unchecked = false;
+  for (const auto& row : rows) {
     const std::string file = path("t.svg");
-    draw(decimal, file, parse_shape(shape));
+    draw(row.printer, file, parse_shape(row.shape));
     const std::string document = testing::read_file(file);
-    EXPECT_TRUE(testing::well_formed_xml(file)) << shape;
-    EXPECT_EQ(document.find("inf"), std::string::npos) << shape;
-    EXPECT_EQ(document.find("nan"), std::string::npos) << shape;
+    EXPECT_EQ(document.find("inf"), std::string::npos) << row.shape;
+    EXPECT_EQ(document.find("nan"), std::string::npos) << row.shape;
+    const testing::xml_check xml = testing::check_well_formed(file);
+    if (xml == testing::xml_check::skipped) {
+      unchecked = true;
+    } else {
+      EXPECT_EQ(xml, testing::xml_check::well_formed) << row.shape;
+    }
   }
-  draw([](int) { return std::string("<&\"'\x01\xff"); }, path("odd.svg"), parse_shape("(1 2 3)"));
-  EXPECT_TRUE(testing::well_formed_xml(path("odd.svg")));
+  if (unchecked) GTEST_SKIP() << "xmllint is not installed";
 }
 
 TEST_F(Draw, EmptiesAnExistingFile) {
@@ -108,7 +122,10 @@ TEST_F(Draw, DrawsADeepChainWithoutRecursion) {
   for (int k = 0; k < 100'000; ++k) chain = node(std::move(chain), k, int_tree{});
   const std::string file = path("chain.svg");
   draw(decimal, file, chain);
-  EXPECT_TRUE(testing::well_formed_xml(file));
+  EXPECT_TRUE(testing::read_file(file).ends_with("</g></svg>"));
+  const testing::xml_check xml = testing::check_well_formed(file);
+  if (xml == testing::xml_check::skipped) GTEST_SKIP() << "xmllint is not installed";
+  EXPECT_EQ(xml, testing::xml_check::well_formed);
 }
 
 TEST_F(Draw, DrawsALargeBalancedTree) {
@@ -116,8 +133,10 @@ TEST_F(Draw, DrawsALargeBalancedTree) {
   for (int k = 0; k < 20'000; ++k) t = add((k * 7919) % 20'000, t);
   const std::string file = path("large.svg");
   draw(decimal, file, t);
-  EXPECT_TRUE(testing::well_formed_xml(file));
-  EXPECT_EQ(testing::read_file(file).rfind("</g></svg>"), testing::read_file(file).size() - 10);
+  EXPECT_TRUE(testing::read_file(file).ends_with("</g></svg>"));
+  const testing::xml_check xml = testing::check_well_formed(file);
+  if (xml == testing::xml_check::skipped) GTEST_SKIP() << "xmllint is not installed";
+  EXPECT_EQ(xml, testing::xml_check::well_formed);
 }
 
 // A key that can only be made from an int and then copied or moved: no
