@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "draw/layout.hpp"
+#include "draw/shadow.hpp"
 #include "picture/picture.hpp"
 
 namespace joinery::drawing {
