@@ -207,11 +207,11 @@ void setup(layout_node<Key>* t, std::ptrdiff_t level, extreme<Key>& rmost, extre
 
   using call = detail::setup_call<Key>;
   using row = detail::deepest_row<Key>;
-  const auto rows = static_cast<std::size_t>(t->info.first);
+  const auto height = static_cast<std::size_t>(t->info.first);
   std::vector<call> calls;
-  calls.reserve(rows);
+  calls.reserve(height);
   std::vector<row> waiting;
-  waiting.reserve(rows);
+  waiting.reserve(height);
   layout_node<Key>* n = t;
   std::ptrdiff_t at = level;
   while (true) {
