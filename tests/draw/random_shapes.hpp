@@ -20,28 +20,11 @@ inline constexpr shape_kind every_shape_kind[] = {
     shape_kind::zig_zag,    shape_kind::winding_chain, shape_kind::left_comb,
     shape_kind::right_comb, shape_kind::avl,           shape_kind::leaning};
 
+// In the order of the kinds.
 inline const char* name_of(shape_kind kind) {
-  switch (kind) {
-    case shape_kind::single:
-      return "single node";
-    case shape_kind::left_chain:
-      return "left chain";
-    case shape_kind::right_chain:
-      return "right chain";
-    case shape_kind::zig_zag:
-      return "zig-zag";
-    case shape_kind::winding_chain:
-      return "winding chain";
-    case shape_kind::left_comb:
-      return "left comb";
-    case shape_kind::right_comb:
-      return "right comb";
-    case shape_kind::avl:
-      return "AVL tree";
-    case shape_kind::leaning:
-      return "leaning tree";
-  }
-  return "?";
+  static constexpr const char* names[] = {"single node", "left chain", "right chain", "zig-zag",     "winding chain",
+                                          "left comb",   "right comb", "AVL tree",    "leaning tree"};
+  return names[static_cast<std::size_t>(kind)];
 }
 
 // A chain of `count` nodes, each key its depth; the node at depth d has its
