@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "../picture/picture.hpp"
-#include "layout.hpp"
+#include "shadow.hpp"
 
 namespace joinery::drawing {
 

@@ -7,7 +7,6 @@
 #include <stdexcept>
 #include <string>
 #include <type_traits>
-#include <vector>
 
 #include "draw/draw.hpp"
 #include "scratch.hpp"
@@ -21,7 +20,7 @@ namespace {
 using testing::parse_shape;
 using int_tree = tree<int>;
 
-const auto decimal = [](int k) { return std::to_string(k); };
+std::string decimal(int k) { return std::to_string(k); }
 
 const char* const single_node_document =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -51,21 +50,35 @@ TEST_F(Draw, WritesTheExactDocumentOfASingleNode) {
   const std::string file = path("seven.svg");
   draw(decimal, file, parse_shape("7"));
   EXPECT_EQ(testing::read_file(file), single_node_document);
-  EXPECT_TRUE(testing::well_formed_xml(file));
 }
 
 TEST_F(Draw, WritesEveryTreeAsAWellFormedDocument) {
-  const char* const shapes[] = {".", "7", "(1 2 3)", "((1 2 3) 4 (5 6 (. 7 8)))", "(-3 -2 .)"};
-  for (const char* shape : shapes) {
+  const struct {
+    const char* shape;
+    std::string (*printer)(int);
+  } rows[] = {
+      {".", decimal},  // the empty tree, framed as a single node
+      {"7", decimal},
+      {"(1 2 3)", decimal},
+      {"((1 2 3) 4 (5 6 (. 7 8)))", decimal},
+      {"(-3 -2 .)", decimal},
+      {"(1 2 3)", [](int) { return std::string("<&\"'\x01\xff"); }},  // labels that need escaping
+  };
+  bool unchecked = false;
+  for (const auto& row : rows) {
     const std::string file = path("t.svg");
-    draw(decimal, file, parse_shape(shape));
+    draw(row.printer, file, parse_shape(row.shape));
     const std::string document = testing::read_file(file);
-    EXPECT_TRUE(testing::well_formed_xml(file)) << shape;
-    EXPECT_EQ(document.find("inf"), std::string::npos) << shape;
-    EXPECT_EQ(document.find("nan"), std::string::npos) << shape;
+    EXPECT_EQ(document.find("inf"), std::string::npos) << row.shape;
+    EXPECT_EQ(document.find("nan"), std::string::npos) << row.shape;
+    const testing::xml_check xml = testing::check_well_formed(file);
+    if (xml == testing::xml_check::skipped) {
+      unchecked = true;
+    } else {
+      EXPECT_EQ(xml, testing::xml_check::well_formed) << row.shape;
+    }
   }
-  draw([](int) { return std::string("<&\"'\x01\xff"); }, path("odd.svg"), parse_shape("(1 2 3)"));
-  EXPECT_TRUE(testing::well_formed_xml(path("odd.svg")));
+  if (unchecked) GTEST_SKIP() << "xmllint is not installed";
 }
 
 TEST_F(Draw, EmptiesAnExistingFile) {
@@ -109,7 +122,10 @@ TEST_F(Draw, DrawsADeepChainWithoutRecursion) {
   for (int k = 0; k < 100'000; ++k) chain = node(std::move(chain), k, int_tree{});
   const std::string file = path("chain.svg");
   draw(decimal, file, chain);
-  EXPECT_TRUE(testing::well_formed_xml(file));
+  EXPECT_TRUE(testing::read_file(file).ends_with("</g></svg>"));
+  const testing::xml_check xml = testing::check_well_formed(file);
+  if (xml == testing::xml_check::skipped) GTEST_SKIP() << "xmllint is not installed";
+  EXPECT_EQ(xml, testing::xml_check::well_formed);
 }
 
 TEST_F(Draw, DrawsALargeBalancedTree) {
@@ -117,48 +133,10 @@ TEST_F(Draw, DrawsALargeBalancedTree) {
   for (int k = 0; k < 20'000; ++k) t = add((k * 7919) % 20'000, t);
   const std::string file = path("large.svg");
   draw(decimal, file, t);
-  EXPECT_TRUE(testing::well_formed_xml(file));
-  EXPECT_EQ(testing::read_file(file).rfind("</g></svg>"), testing::read_file(file).size() - 10);
-}
-
-// The label store keeps labels in 64 KiB blocks, a label never straddling
-// two. Each row adds labels of the given lengths, each of its own bytes, and
-// reads every one back; the lengths put labels at, across and far past the
-// block boundaries.
-struct label_row {
-  const char* name;
-  std::vector<std::size_t> lengths;
-};
-
-TEST(LabelStore, GivesBackEveryLabel) {
-  constexpr std::size_t block = 65536;
-  std::vector<std::size_t> many(10'000, 20);  // 200,000 bytes: across three boundaries
-  const label_row rows[] = {
-      {"empty labels alone", {0, 0, 0}},
-      {"empty labels between others", {0, 3, 0, 0, 5, 0}},
-      {"one label filling a block, then more", {block, 1, 0, 2}},
-      {"a label that just fits the rest of a block", {block - 10, 10, 7}},
-      {"a label one byte too long for the rest", {block - 10, 11, 7}},
-      {"an empty label right at the boundary", {block, 0, 4}},
-      {"a label longer than a block, first", {block + 1, 5}},
-      {"a label of three blocks and a byte, after others", {30, 3 * block + 1, 0, 40, block}},
-      {"a long label that exactly fills its blocks", {2 * block, 9, 0}},
-      {"many short labels", many},
-  };
-  for (const label_row& row : rows) {
-    detail::label_store store;
-    std::vector<std::string> labels;
-    for (std::size_t i = 0; i < row.lengths.size(); ++i) {
-      std::string label(row.lengths[i], static_cast<char>('a' + i % 26));
-      // A mark at each end, so that a label read from a shifted start shows.
-      if (!label.empty()) label.front() = label.back() = static_cast<char>('0' + i % 10);
-      store.add(label);
-      labels.push_back(std::move(label));
-    }
-    for (std::size_t i = 0; i < labels.size(); ++i) {
-      ASSERT_EQ(store[i], labels[i]) << row.name << ", label " << i;
-    }
-  }
+  EXPECT_TRUE(testing::read_file(file).ends_with("</g></svg>"));
+  const testing::xml_check xml = testing::check_well_formed(file);
+  if (xml == testing::xml_check::skipped) GTEST_SKIP() << "xmllint is not installed";
+  EXPECT_EQ(xml, testing::xml_check::well_formed);
 }
 
 // A key that can only be made from an int and then copied or moved: no

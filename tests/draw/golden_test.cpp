@@ -1,6 +1,8 @@
-// Whole documents pinned by their length and FNV-1a hash, recorded from the
-// writer as it stood before the drawing was made fast: any change to a single
-// byte of what draw or render_svg writes shows here.
+// Whole documents compared byte for byte with files: the program's own two
+// pictures under docs/, and the documents under tests/draw/golden/, written
+// by the drawing as it stood before it was restructured. Any change to a
+// single byte of what draw or svg_document writes shows here, with the place
+// where it first differs.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -11,9 +13,12 @@
 #include <limits>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "draw/draw.hpp"
 #include "picture/svg.hpp"
+#include "same_bytes.hpp"
 #include "tree/tree.hpp"
 
 namespace joinery::drawing {
@@ -21,14 +26,7 @@ namespace {
 
 using key_tree = tree<std::int64_t>;
 
-std::uint64_t fnv1a(const std::string& bytes) {
-  std::uint64_t h = 0xcbf29ce484222325u;
-  for (const char c : bytes) {
-    h ^= static_cast<unsigned char>(c);
-    h *= 0x100000001b3u;
-  }
-  return h;
-}
+std::filesystem::path golden(const char* name) { return std::filesystem::path(JOINERY_GOLDEN_DIR) / name; }
 
 // splitmix64 from `seed`: distinct keys over the whole int64 range.
 key_tree random_tree(std::uint64_t seed, int n, std::int64_t modulus = 0) {
@@ -67,30 +65,45 @@ std::string odd(std::int64_t k) { return "<&\"'\x01\xff\xef\xbf\xbe" + std::to_s
 std::string empty_label(std::int64_t) { return {}; }
 
 struct golden_row {
-  const char* name;
+  const char* file;
   key_tree t;
   std::string (*printer)(std::int64_t);
-  std::size_t size;
-  std::uint64_t hash;
 };
 
 TEST(GoldenDocuments, Drawings) {
   const golden_row rows[] = {
-      {"empty", key_tree{}, decimal, 456, 0xeb5285ea2ccb45ffu},
-      {"one key", random_tree(1, 1), decimal, 835, 0xc2ce1958a0b017e7u},
-      {"two keys", random_tree(2, 2), decimal, 1331, 0xe3059a576867a33au},
-      {"100 random keys", random_tree(3, 100), decimal, 51113, 0xd95c13561dff71c6u},
-      {"5000 random keys", random_tree(4, 5000), decimal, 2637307, 0x015b525ec71718a8u},
-      {"3000 small keys", random_tree(5, 3000, 1000), decimal, 788009, 0xf1b7e23b7616e513u},
-      {"odd labels", random_tree(6, 300), odd, 157644, 0x6e79105237d7fce9u},
-      {"empty labels", random_tree(7, 300), empty_label, 148029, 0x596b5a4fcbc71745u},
-      {"chain of 2000", chain(2000), decimal, 1033780, 0x57b7ab2a20c05e69u},
+      {"empty.svg", key_tree{}, decimal},
+      {"one-key.svg", random_tree(1, 1), decimal},
+      {"two-keys.svg", random_tree(2, 2), decimal},
+      {"100-random-keys.svg", random_tree(3, 100), decimal},
+      {"5000-random-keys.svg", random_tree(4, 5000), decimal},
+      {"3000-small-keys.svg", random_tree(5, 3000, 1000), decimal},
+      {"odd-labels.svg", random_tree(6, 300), odd},
+      {"empty-labels.svg", random_tree(7, 300), empty_label},
+      {"chain-of-2000.svg", chain(2000), decimal},
   };
-  for (const golden_row& row : rows) {
-    const std::string document = drawn(row.t, row.printer);
-    EXPECT_EQ(document.size(), row.size) << row.name;
-    EXPECT_EQ(fnv1a(document), row.hash) << row.name;
+  for (const golden_row& row : rows)
+    EXPECT_TRUE(testing::same_bytes_as_file(golden(row.file), drawn(row.t, row.printer)));
+}
+
+// The two trees of the demonstration's seventh scenario: the keys 1 to 10,
+// four times preceded by the whole list so far shifted by 11, 22, 33 and 44
+// and reversed, added one by one; and the union of its even and odd halves.
+TEST(GoldenDocuments, TheProgramsPictures) {
+  std::vector<std::int64_t> keys;
+  for (std::int64_t k = 1; k <= 10; ++k) keys.push_back(k);
+  for (std::int64_t shift = 11; shift <= 44; shift += 11) {
+    std::vector<std::int64_t> next;
+    for (auto k = keys.rbegin(); k != keys.rend(); ++k) next.push_back(*k + shift);
+    next.insert(next.end(), keys.begin(), keys.end());
+    keys = std::move(next);
   }
+  key_tree t;
+  for (const std::int64_t k : keys) t = add(k, t);
+  const auto [evens, odds] = partition([](std::int64_t k) { return k % 2 == 0; }, t);
+  const std::filesystem::path docs(JOINERY_DOCS_DIR);
+  EXPECT_TRUE(testing::same_bytes_as_file(docs / "test7_1.svg", drawn(t, decimal)));
+  EXPECT_TRUE(testing::same_bytes_as_file(docs / "test7_2.svg", drawn(union_(evens, odds), decimal)));
 }
 
 // Pictures the drawing never makes, with every feature of the writer, and
@@ -133,9 +146,8 @@ pictures::picture sampler() {
 }
 
 TEST(GoldenDocuments, Sampler) {
-  const std::string document = pictures::svg_document({123.5, 77}, {{-2.5, -1}, {40, 25}}, sampler());
-  EXPECT_EQ(document.size(), 46623u);
-  EXPECT_EQ(fnv1a(document), 0x47a2fee92bbe0208u);
+  EXPECT_TRUE(testing::same_bytes_as_file(golden("sampler.svg"),
+                                          pictures::svg_document({123.5, 77}, {{-2.5, -1}, {40, 25}}, sampler())));
 }
 
 }  // namespace

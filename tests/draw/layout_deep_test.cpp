@@ -7,6 +7,7 @@
 #include <cstddef>
 
 #include "layout_check.hpp"
+#include "random_shapes.hpp"
 
 #ifndef JOINERY_DEEP_NODES
 #define JOINERY_DEEP_NODES 1000000
@@ -15,19 +16,10 @@
 namespace joinery::drawing {
 namespace {
 
+using layout_testing::chain;
 using layout_testing::is_tidy;
 
 constexpr int deep = JOINERY_DEEP_NODES;
-
-// A chain of `count` nodes, each key its depth; the node at depth d has its
-// child on the left when `left_at(d)` holds.
-template <class LeftAt>
-tree<int> chain(int count, LeftAt left_at) {
-  tree<int> t;
-  for (int depth = count - 1; depth >= 0; --depth)
-    t = left_at(depth) ? node(std::move(t), depth, tree<int>{}) : node(tree<int>{}, depth, std::move(t));
-  return t;
-}
 
 // Pre-order is depth order in a chain, so nodes()[d] is the node at depth d.
 template <class Expected>

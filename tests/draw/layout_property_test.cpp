@@ -1,122 +1,29 @@
-// The layout of many random shapes, balanced or not: the tidy rules, the
-// same drawing for a subtree wherever it occurs, and agreement, state for
-// state, with the layout written as the plain two recursive passes.
+// The layout of many random shapes, balanced or not, against what the method
+// promises: the tidy rules, siblings pushed as close as the spacing allows,
+// the same drawing for a subtree wherever it occurs, the extremes and the
+// threads that setup leaves, and the positions of the drawing stated without
+// threads, from each subtree's contours kept as lists.
 #include "draw/layout.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdlib>
+#include <iterator>
 #include <map>
 #include <random>
 #include <utility>
 #include <vector>
 
 #include "layout_check.hpp"
+#include "random_shapes.hpp"
 
 namespace joinery::drawing {
 namespace {
 
 using layout_testing::is_tidy;
 using node_t = layout_node<int>;
-
-// The two passes as plain recursions, the depth of the tree deep: the
-// statement of the algorithm that the stack-driven passes must reproduce.
-void recursive_setup(node_t* t, std::ptrdiff_t level, extreme<int>& rmost, extreme<int>& lmost) {
-  if (t == nullptr) {
-    lmost.lev = -1;
-    rmost.lev = -1;
-    return;
-  }
-  t->ycoord = spacing * level;
-  node_t* l = t->llink;
-  node_t* r = t->rlink;
-  extreme<int> lr = extr<int>(), ll = extr<int>(), rr = extr<int>(), rl = extr<int>();
-  recursive_setup(l, level + 1, lr, ll);
-  recursive_setup(r, level + 1, rr, rl);
-  if (l == nullptr && r == nullptr) {
-    rmost = {t, 0, level};
-    lmost = {t, 0, level};
-    t->offset = 0;
-    return;
-  }
-  std::ptrdiff_t cursep = spacing, rootsep = spacing, loffsum = 0, roffsum = 0;
-  while (l != nullptr && r != nullptr) {
-    if (cursep < spacing) {
-      rootsep += spacing - cursep;
-      cursep = spacing;
-    }
-    if (l->rlink != nullptr) {
-      loffsum += l->offset;
-      cursep -= l->offset;
-      l = l->rlink;
-    } else {
-      loffsum -= l->offset;
-      cursep += l->offset;
-      l = l->llink;
-    }
-    if (r->llink != nullptr) {
-      roffsum -= r->offset;
-      cursep -= r->offset;
-      r = r->llink;
-    } else {
-      roffsum += r->offset;
-      cursep += r->offset;
-      r = r->rlink;
-    }
-  }
-  t->offset = (rootsep + 1) / 2;
-  loffsum -= t->offset;
-  roffsum += t->offset;
-  if (rl.lev > ll.lev || t->llink == nullptr) {
-    lmost = rl;
-    lmost.off += t->offset;
-  } else {
-    lmost = ll;
-    lmost.off -= t->offset;
-  }
-  if (lr.lev > rr.lev || t->rlink == nullptr) {
-    rmost = lr;
-    rmost.off -= t->offset;
-  } else {
-    rmost = rr;
-    rmost.off += t->offset;
-  }
-  if (l != nullptr && rr.addr != nullptr && l != t->llink) {
-    rr.addr->thread = true;
-    rr.addr->offset = std::abs(rr.off + t->offset - loffsum);
-    (loffsum - t->offset <= rr.off ? rr.addr->llink : rr.addr->rlink) = l;
-  } else if (r != nullptr && ll.addr != nullptr && r != t->rlink) {
-    ll.addr->thread = true;
-    ll.addr->offset = std::abs(ll.off - t->offset - roffsum);
-    (roffsum + t->offset >= ll.off ? ll.addr->rlink : ll.addr->llink) = r;
-  }
-}
-
-void recursive_petrify(node_t* t, std::ptrdiff_t xpos) {
-  while (t != nullptr) {
-    t->xcoord = xpos;
-    if (t->thread) {
-      t->thread = false;
-      t->llink = nullptr;
-      t->rlink = nullptr;
-    }
-    recursive_petrify(t->llink, xpos - t->offset);
-    xpos += t->offset;
-    t = t->rlink;
-  }
-}
-
-// Random shapes over the keys [first, last): the root is drawn uniformly,
-// or, with probability `lean`, at either end of the range, which gives long
-// one-sided runs.
-tree<int> random_shape(std::mt19937& random, int first, int last, double lean) {
-  if (first == last) return {};
-  int root = std::uniform_int_distribution<int>(first, last - 1)(random);
-  if (std::bernoulli_distribution(lean)(random)) root = std::bernoulli_distribution(0.5)(random) ? first : last - 1;
-  tree<int> left = random_shape(random, first, root, lean);
-  return node(std::move(left), root, random_shape(random, root + 1, last, lean));
-}
 
 void subtrees(const tree<int>& t, std::vector<tree<int>>& out) {
   if (!t) return;
@@ -125,21 +32,49 @@ void subtrees(const tree<int>& t, std::vector<tree<int>>& out) {
   subtrees(t->right, out);
 }
 
-std::ptrdiff_t index_of(const shadow_tree<int>& shadow, const node_t* n) {
-  return n == nullptr ? -1 : n - shadow.nodes().data();
-}
-
-struct state {
-  std::ptrdiff_t llink, rlink, xcoord, ycoord, offset;
-  bool thread;
-  bool operator==(const state&) const = default;
+// The tidy drawing as the method states it, without threads: each subtree is
+// drawn on its own, and its contours are kept as lists, the least and the
+// greatest x on each of its rows. A node's two subtrees are then set apart
+// just far enough that on every row both have, the facing contours stand at
+// least `spacing` apart, that distance rounded up to an even number so that
+// the node stands on a whole position midway; an only child stands where it
+// would beside a sibling leaf.
+struct sketch {
+  // Each node in pre-order: its position relative to the root, its depth
+  // below the root, and the distance from it to each of its children.
+  std::vector<std::ptrdiff_t> x, depth, offset;
+  // The contours, row by row from the root's.
+  std::vector<std::ptrdiff_t> least, greatest;
 };
 
-std::vector<state> states(const shadow_tree<int>& shadow) {
-  std::vector<state> out;
-  for (const node_t& n : shadow.nodes())
-    out.push_back({index_of(shadow, n.llink), index_of(shadow, n.rlink), n.xcoord, n.ycoord, n.offset, n.thread});
-  return out;
+sketch sketch_of(const tree<int>& t) {
+  sketch s;
+  if (!t) return s;
+  const sketch left = sketch_of(t->left);
+  const sketch right = sketch_of(t->right);
+  std::ptrdiff_t apart = spacing;
+  for (std::size_t row = 0; row < std::min(left.least.size(), right.least.size()); ++row) {
+    apart = std::max(apart, left.greatest[row] + spacing - right.least[row]);
+  }
+  const std::ptrdiff_t half = t->left || t->right ? (apart + 1) / 2 : 0;
+
+  s.x.push_back(0);
+  s.depth.push_back(0);
+  s.offset.push_back(half);
+  for (const auto& [part, shift] : {std::pair(&left, -half), std::pair(&right, half)}) {
+    for (std::size_t i = 0; i < part->x.size(); ++i) {
+      s.x.push_back(part->x[i] + shift);
+      s.depth.push_back(part->depth[i] + 1);
+      s.offset.push_back(part->offset[i]);
+    }
+  }
+  s.least.push_back(0);
+  s.greatest.push_back(0);
+  for (std::size_t row = 0; row < std::max(left.least.size(), right.least.size()); ++row) {
+    s.least.push_back(row < left.least.size() ? left.least[row] - half : right.least[row] + half);
+    s.greatest.push_back(row < right.greatest.size() ? right.greatest[row] + half : left.greatest[row] - half);
+  }
+  return s;
 }
 
 // The least and the greatest x on each row of the subtree at `n`, its own
@@ -179,14 +114,19 @@ class random_shapes : public ::testing::TestWithParam<unsigned> {
   static constexpr int trees_per_seed = 150;
   static constexpr int largest = 300;
 
+  // The empty tree first; then every other tree leans to one side by a
+  // random amount, and those between are of every kind in turn.
   template <class Check>
   void for_each_tree(Check check) {
+    using layout_testing::every_shape_kind;
     std::mt19937 random(GetParam());
     for (int i = 0; i < trees_per_seed; ++i) {
-      const int size = std::uniform_int_distribution<int>(0, largest)(random);
-      const double lean = std::uniform_real_distribution<double>(0.0, 0.9)(random);
-      const tree<int> t = random_shape(random, 0, size, lean);
-      SCOPED_TRACE(::testing::Message() << "tree " << i << " of " << size << " nodes, lean " << lean);
+      const auto kind = i % 2 == 0 ? layout_testing::shape_kind::leaning
+                                   : every_shape_kind[static_cast<std::size_t>(i / 2) % std::size(every_shape_kind)];
+      const int size = std::uniform_int_distribution<int>(1, largest)(random);
+      const tree<int> t = i == 0 ? tree<int>{} : layout_testing::random_shape(random, kind, size);
+      SCOPED_TRACE(::testing::Message() << "tree " << i << ": " << layout_testing::name_of(kind) << " of about " << size
+                                        << " nodes");
       check(t);
       if (::testing::Test::HasFatalFailure()) return;
     }
@@ -204,21 +144,64 @@ TEST_P(random_shapes, push_siblings_as_close_as_the_spacing_allows) {
   });
 }
 
-TEST_P(random_shapes, go_through_the_same_states_as_the_recursive_passes) {
+TEST_P(random_shapes, stand_where_their_contours_place_them) {
   for_each_tree([](const tree<int>& t) {
-    shadow_tree<int> ours = node_of_tree(t);
-    shadow_tree<int> theirs = node_of_tree(t);
-    extreme<int> our_r = extr<int>(), our_l = extr<int>(), their_r = extr<int>(), their_l = extr<int>();
-    setup(ours.root(), 0, our_r, our_l);
-    recursive_setup(theirs.root(), 0, their_r, their_l);
-    ASSERT_EQ(states(ours), states(theirs)) << "after setup";
-    ASSERT_EQ(index_of(ours, our_r.addr), index_of(theirs, their_r.addr));
-    ASSERT_EQ(index_of(ours, our_l.addr), index_of(theirs, their_l.addr));
-    ASSERT_EQ(std::pair(our_r.off, our_r.lev), std::pair(their_r.off, their_r.lev));
-    ASSERT_EQ(std::pair(our_l.off, our_l.lev), std::pair(their_l.off, their_l.lev));
-    petrify(ours.root(), 0);
-    recursive_petrify(theirs.root(), 0);
-    ASSERT_EQ(states(ours), states(theirs)) << "after petrify";
+    const shadow_tree<int> laid_out = lay_out(t);
+    const sketch expected = sketch_of(t);
+    ASSERT_EQ(laid_out.size(), expected.x.size());
+    for (std::size_t i = 0; i < laid_out.size(); ++i) {
+      const node_t& n = laid_out.nodes()[i];
+      ASSERT_EQ(n.xcoord, expected.x[i]) << "key " << n.info.second;
+      ASSERT_EQ(n.ycoord, spacing * expected.depth[i]) << "key " << n.info.second;
+      // A childless node keeps the distance of the thread it may have carried.
+      if (n.llink != nullptr || n.rlink != nullptr) {
+        ASSERT_EQ(n.offset, expected.offset[i]) << "key " << n.info.second;
+      }
+    }
+  });
+}
+
+// After setup a thread joins a childless node to a node one row lower, at the
+// distance its offset gives, held in the link on that node's side (either,
+// when it lies straight below); petrify then leaves every link a real child.
+TEST_P(random_shapes, thread_childless_nodes_to_the_next_row_at_their_distance) {
+  for_each_tree([](const tree<int>& t) {
+    shadow_tree<int> shadow = node_of_tree(t);
+    extreme<int> rmost = extr<int>(), lmost = extr<int>();
+    setup(shadow.root(), 0, rmost, lmost);
+    struct thread_seen {
+      const node_t* from;
+      const node_t* to;
+      bool in_left_link;
+      std::ptrdiff_t distance;
+    };
+    std::vector<thread_seen> threads;
+    std::vector<std::pair<const node_t*, const node_t*>> links;
+    for (const node_t& n : shadow.nodes()) {
+      links.emplace_back(n.llink, n.rlink);
+      if (!n.thread) continue;
+      ASSERT_NE(n.llink == nullptr, n.rlink == nullptr) << "thread on " << n.info.second << " is not one link";
+      threads.push_back({&n, n.llink != nullptr ? n.llink : n.rlink, n.llink != nullptr, n.offset});
+    }
+    petrify(shadow.root(), 0);
+    for (std::size_t i = 0; i < shadow.size(); ++i) {
+      const node_t& n = shadow.nodes()[i];
+      if (n.llink != nullptr || n.rlink != nullptr) {
+        ASSERT_EQ(links[i], std::pair(static_cast<const node_t*>(n.llink), static_cast<const node_t*>(n.rlink)))
+            << "setup changed the children of " << n.info.second;
+      }
+    }
+    for (const thread_seen& thread : threads) {
+      const int from = thread.from->info.second;
+      ASSERT_EQ(thread.from->llink, nullptr) << "thread on " << from << ", which has children";
+      ASSERT_EQ(thread.from->rlink, nullptr) << "thread on " << from << ", which has children";
+      ASSERT_EQ(thread.to->ycoord, thread.from->ycoord + spacing) << "thread from " << from;
+      const std::ptrdiff_t dx = thread.to->xcoord - thread.from->xcoord;
+      ASSERT_EQ(std::abs(dx), thread.distance) << "thread from " << from;
+      if (dx != 0) {
+        ASSERT_EQ(thread.in_left_link, dx < 0) << "thread from " << from;
+      }
+    }
   });
 }
 

@@ -184,6 +184,33 @@ TEST_F(nine_nodes_after_setup, petrify_removes_the_threads) {
             "37:(16, 45)");
 }
 
+// A thread to a node straight below it: held in the left link when it
+// carries on the right contour over a deeper left subtree, and in the right
+// link when it carries on the left contour over a deeper right subtree.
+TEST(setup, holds_a_thread_to_a_node_straight_below_on_the_side_of_the_contour) {
+  const struct {
+    const char* tree;
+    int from;
+    int to;
+    bool in_left_link;
+  } rows[] = {
+      {"(((. 1 2) 3 (4 5 .)) 6 7)", 7, 5, true},
+      {"(1 2 ((. 3 4) 5 (6 7 .)))", 1, 3, false},
+  };
+  for (const auto& row : rows) {
+    shadow_tree<int> shadow = node_of_tree(shape(row.tree));
+    extreme<int> rmost = extr<int>();
+    extreme<int> lmost = extr<int>();
+    setup(shadow.root(), 0, rmost, lmost);
+    const layout_node<int>& from = *find(shadow, row.from);
+    const layout_node<int>* to = find(shadow, row.to);
+    EXPECT_TRUE(from.thread) << row.tree;
+    EXPECT_EQ(from.offset, 0) << row.tree;
+    EXPECT_EQ(from.llink, row.in_left_link ? to : nullptr) << row.tree;
+    EXPECT_EQ(from.rlink, row.in_left_link ? nullptr : to) << row.tree;
+  }
+}
+
 TEST(petrify, places_the_root_at_the_given_position) {
   shadow_tree<int> shadow = node_of_tree(shape("(1 2 3)"));
   extreme<int> rmost = extr<int>();

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "draw/layout.hpp"
 #include "draw/scene.hpp"
 #include "picture/svg.hpp"
 #include "shape.hpp"

@@ -113,7 +113,9 @@ TEST_F(Program, WritesTheTwoPicturesPrintsNothingAndExitsZero) {
   EXPECT_LE(std::filesystem::last_write_time(dir_.path() / "img/test7_1.svg"),
             std::filesystem::last_write_time(dir_.path() / "img/test7_2.svg"));
   for (const char* file : {"img/test7_1.svg", "img/test7_2.svg"}) {
-    EXPECT_TRUE(testing::well_formed_xml(dir_.path() / file)) << file;
+    const testing::xml_check xml = testing::check_well_formed(dir_.path() / file);
+    if (xml == testing::xml_check::skipped) GTEST_SKIP() << "xmllint is not installed";
+    EXPECT_EQ(xml, testing::xml_check::well_formed) << file;
   }
 }
 

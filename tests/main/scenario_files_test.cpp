@@ -40,7 +40,11 @@ TEST_P(ScenarioFiles, WritesExactlyItsPictures) {
     if (entry.is_regular_file()) written.insert(std::filesystem::relative(entry.path(), dir_.path()).string());
   }
   EXPECT_EQ(written, GetParam().files);
-  for (const std::string& file : written) EXPECT_TRUE(testing::well_formed_xml(file)) << file;
+  for (const std::string& file : written) {
+    const testing::xml_check xml = testing::check_well_formed(file);
+    if (xml == testing::xml_check::skipped) GTEST_SKIP() << "xmllint is not installed";
+    EXPECT_EQ(xml, testing::xml_check::well_formed) << file;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 
@@ -51,12 +52,32 @@ inline std::string read_file(const std::filesystem::path& file) {
   return text.str();
 }
 
-inline bool have_xmllint() { return std::system("command -v xmllint >/dev/null 2>&1") == 0; }
+inline bool have_xmllint() {
+  static const bool found = std::system("command -v xmllint >/dev/null 2>&1") == 0;
+  return found;
+}
 
-// Whether xmllint reads the file as well-formed XML (true when it is not installed).
-inline bool well_formed_xml(const std::filesystem::path& file) {
-  if (!have_xmllint()) return true;
-  return std::system(("xmllint --noout --huge '" + file.string() + "'").c_str()) == 0;
+// What xmllint makes of a document; `skipped` where it is not installed, so
+// that the caller can report the check as skipped (GTEST_SKIP) rather than
+// passed.
+enum class xml_check { well_formed, malformed, skipped };
+
+inline std::ostream& operator<<(std::ostream& out, xml_check c) {
+  switch (c) {
+    case xml_check::well_formed:
+      return out << "well-formed";
+    case xml_check::malformed:
+      return out << "malformed";
+    case xml_check::skipped:
+      return out << "skipped (xmllint is not installed)";
+  }
+  return out << "unknown";
+}
+
+inline xml_check check_well_formed(const std::filesystem::path& file) {
+  if (!have_xmllint()) return xml_check::skipped;
+  const bool ok = std::system(("xmllint --noout --huge '" + file.string() + "'").c_str()) == 0;
+  return ok ? xml_check::well_formed : xml_check::malformed;
 }
 
 }  // namespace joinery::testing
