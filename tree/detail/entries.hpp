@@ -38,11 +38,18 @@ struct by_key {
   static constexpr bool is_entry = std::is_same_v<T, entry>;
 
  public:
+  // As `Compare` answers: a less-than as a less-than, anything else (a
+  // three-way comparison, or the keys' own < under the default) as a
+  // three-way order.
   template <class A, class B>
   requires((is_entry<A> && (is_entry<B> || direct_probe<Compare, B, Key>)) ||
            (is_entry<B> && direct_probe<Compare, A, Key>)) [[nodiscard]] auto
-  operator()(const A& a, const B& b) const -> decltype(Compare{}(key_of(a), key_of(b))) {
-    return Compare{}(key_of(a), key_of(b));
+  operator()(const A& a, const B& b) const {
+    if constexpr (less_than_order<Compare, decltype(key_of(a)), decltype(key_of(b))>) {
+      return Compare{}(key_of(a), key_of(b));
+    } else {
+      return order<Compare>::compare(key_of(a), key_of(b));
+    }
   }
 };
 
