@@ -99,13 +99,6 @@ auto tree<Key, Compare, Storage>::find(const Probe& probe) const -> iterator {
 
 namespace detail {
 
-template <class Iterator, class Record, class Stop>
-void descend_to_first(Iterator& at, const Record* r, Stop stop);
-
-}  // namespace detail
-
-namespace detail {
-
 // The path to the first key for which `stop(key)` holds, in a tree in which
 // it holds from some key on: the last record passed where the descent went
 // left, or where it holds.
