@@ -1,10 +1,12 @@
-// std::hash of a tree whose keys have one: it combines the keys' hashes in
-// ascending order, so equal sets hash alike whatever their shapes. O(n).
+// std::hash of a tree whose keys have one, and of a map whose keys and
+// values have one: it combines their hashes in ascending key order, so equal
+// sets (and maps) hash alike whatever their shapes. O(n).
 #pragma once
 
 #include <cstddef>
 #include <functional>
 
+#include "map.hpp"
 #include "set.hpp"
 
 template <class Key, class Compare, class Storage>
@@ -15,6 +17,22 @@ struct std::hash<joinery::tree<Key, Compare, Storage>> {
   [[nodiscard]] std::size_t operator()(const joinery::tree<Key, Compare, Storage>& t) const {
     std::size_t h = t.size();
     for (const Key& key : t) h ^= std::hash<Key>{}(key) + 0x9E3779B97F4A7C15u + (h << 6) + (h >> 2);
+    return h;
+  }
+};
+
+template <class Key, class Value, class Compare, class Storage>
+requires requires(const Key& key, const Value& value) {
+  { std::hash<Key>{}(key) } -> std::convertible_to<std::size_t>;
+  { std::hash<Value>{}(value) } -> std::convertible_to<std::size_t>;
+}
+struct std::hash<joinery::map<Key, Value, Compare, Storage>> {
+  [[nodiscard]] std::size_t operator()(const joinery::map<Key, Value, Compare, Storage>& m) const {
+    std::size_t h = m.size();
+    for (const auto& [key, value] : m) {
+      h ^= std::hash<Key>{}(key) + 0x9E3779B97F4A7C15u + (h << 6) + (h >> 2);
+      h ^= std::hash<Value>{}(value) + 0x9E3779B97F4A7C15u + (h << 6) + (h >> 2);
+    }
     return h;
   }
 };

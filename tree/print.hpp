@@ -1,5 +1,6 @@
 // A tree as text, its keys in ascending order between braces: {1, 2, 3},
-// and {} for the empty tree. By operator<< for keys that have one, and by
+// and {} for the empty tree; a map likewise with its entries, {1: a, 2: b}.
+// By operator<< for keys (and values) that have one, and for trees by
 // std::format where the standard library has it, for keys it formats.
 #pragma once
 
@@ -10,6 +11,7 @@
 #include <format>
 #endif
 
+#include "map.hpp"
 #include "set.hpp"
 
 namespace joinery {
@@ -24,6 +26,23 @@ std::basic_ostream<CharT, Traits>& operator<<(std::basic_ostream<CharT, Traits>&
     if (!first) out << ", ";
     first = false;
     out << key;
+  }
+  return out << '}';
+}
+
+template <class CharT, class Traits, class Key, class Value, class Compare, class Storage>
+requires requires(std::basic_ostream<CharT, Traits>& out, const Key& key, const Value& value) {
+  out << key;
+  out << value;
+}
+std::basic_ostream<CharT, Traits>& operator<<(std::basic_ostream<CharT, Traits>& out,
+                                              const map<Key, Value, Compare, Storage>& m) {
+  out << '{';
+  bool first = true;
+  for (const auto& [key, value] : m) {
+    if (!first) out << ", ";
+    first = false;
+    out << key << ": " << value;
   }
   return out << '}';
 }

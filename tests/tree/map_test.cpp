@@ -9,6 +9,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -205,6 +206,11 @@ TEST(Values, CompareByEntriesWhateverTheShapes) {
   EXPECT_LT((int_map{{0, 0}}), up.erase(1).erase(2));
   EXPECT_GT(up.erase(1), up);
   EXPECT_EQ(int_map{} <=> int_map{}, std::strong_ordering::equal);
+  EXPECT_EQ(std::hash<int_map>{}(up), std::hash<int_map>{}(built));
+  EXPECT_NE(std::hash<int_map>{}(up), std::hash<int_map>{}(up.insert_or_assign(6, 61)));
+  std::ostringstream text;
+  text << up.take(2) << " " << int_map{};
+  EXPECT_EQ(text.str(), "{1: 10, 2: 20} {}");
 }
 
 // Drawn, a map is the tree of its entries, the printer given each entry;
