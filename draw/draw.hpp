@@ -7,9 +7,11 @@
 // `file_name`, created or emptied (permissions 0666 before the umask; no
 // directory is created). The file is closed on every path. A file that
 // cannot be opened, written or closed raises Sys_error("<file name>: <the
-// system's message>"). draw(key_printer, out, t, s) writes the same bytes
-// onto the stream `out` and flushes it; a stream found failed after a write
-// or the flush raises std::ios_base::failure, and may then hold part of the
+// system's message>"); a name holding a NUL byte, which no file can have,
+// raises Sys_error("<file name>: the file name holds a NUL byte") before any
+// file is touched. draw(key_printer, out, t, s) writes the same bytes onto
+// the stream `out` and flushes it; a stream found failed after a write or
+// the flush raises std::ios_base::failure, and may then hold part of the
 // document. draw_to_string returns the same bytes. The default style writes
 // the drawing's own pictures, byte for byte.
 //

@@ -171,6 +171,24 @@ TEST_F(Draw, ReportsAFailingStreamAsIosBaseFailure) {
   EXPECT_THROW(draw(decimal, raising, parse_shape("(1 2 3)")), std::ios_base::failure);
 }
 
+TEST_F(Draw, RefusesAFileNameHoldingANulByteBeforeCreatingAnything) {
+  const std::string name = path("t.svg") + std::string(1, '\0') + ".txt";
+  const std::string expected = name + ": the file name holds a NUL byte";
+  const auto failure_of = [&](auto call) {
+    try {
+      call();
+    } catch (const Sys_error& failure) {
+      return failure.text();
+    }
+    return std::string("no failure");
+  };
+  EXPECT_EQ(failure_of([&] { draw(decimal, name, parse_shape("(1 2 3)")); }), expected);
+  EXPECT_EQ(failure_of([&] { start_html_log(name); }), expected);
+  EXPECT_EQ(failure_of([&] { stop_html_log(name); }), expected);
+  // Not the file of the name up to the NUL byte, nor any other.
+  EXPECT_TRUE(std::filesystem::is_empty(dir_.path()));
+}
+
 TEST_F(Draw, RunsTheKeyPrinterBeforeTouchingTheFile) {
   const std::string file = path("kept.svg");
   std::ofstream(file) << "kept";
