@@ -163,6 +163,8 @@ TEST_F(Draw, ReportsAFailingStreamAsIosBaseFailure) {
     auto buffer = std::make_unique<failing_buffer>(at_flush);
     std::ostream out(buffer.get());
     EXPECT_THROW(draw(decimal, out, parse_shape("(1 2 3)")), std::ios_base::failure) << at_flush;
+    std::ostream versions_out(buffer.get());
+    EXPECT_THROW(draw_versions(decimal, versions_out, {parse_shape("1")}), std::ios_base::failure) << at_flush;
   }
   // A stream that raises on its own failures raises the same.
   failing_buffer buffer(false);
@@ -183,6 +185,7 @@ TEST_F(Draw, RefusesAFileNameHoldingANulByteBeforeCreatingAnything) {
     return std::string("no failure");
   };
   EXPECT_EQ(failure_of([&] { draw(decimal, name, parse_shape("(1 2 3)")); }), expected);
+  EXPECT_EQ(failure_of([&] { draw_versions(decimal, name, {parse_shape("1"), parse_shape("2")}); }), expected);
   EXPECT_EQ(failure_of([&] { start_html_log(name); }), expected);
   EXPECT_EQ(failure_of([&] { stop_html_log(name); }), expected);
   // Not the file of the name up to the NUL byte, nor any other.

@@ -100,6 +100,7 @@ TEST(GoldenDocuments, DrawingsInTheDefaultStyleGiven) {
   for (const golden_row& row : golden_drawings()) {
     EXPECT_TRUE(testing::same_bytes_as_file(golden(row.file), drawn(row.t, row.printer, &given)));
     EXPECT_TRUE(testing::same_bytes_as_file(golden(row.file), draw_to_string(row.printer, row.t, given)));
+    EXPECT_TRUE(testing::same_bytes_as_file(golden(row.file), draw_versions_to_string(row.printer, {row.t}, given)));
   }
 }
 

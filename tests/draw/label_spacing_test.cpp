@@ -10,6 +10,7 @@
 #include <limits>
 #include <map>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -29,8 +30,8 @@ using layout_testing::shape;
 // The layout that draw makes of `t` in the style `s`.
 template <class Printer>
 shadow_tree<int> laid_out(const tree<int>& t, Printer print, const style& s) {
-  auto d = detail::lay_out_drawing(print, t, s, pens(s));
-  return std::move(d.shadow);
+  auto d = detail::lay_out_drawing(print, std::span(&t, 1), s, pens(s));
+  return std::move(d.versions[0]);
 }
 
 style fitted() {

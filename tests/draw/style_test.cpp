@@ -123,7 +123,7 @@ TEST(Style, RefusesSizesScalesAndColoursOutOfRangeBeforeAnythingIsPrinted) {
     } catch (const std::invalid_argument& refusal) {
       EXPECT_STREQ(refusal.what(), row.message);
     }
-    EXPECT_THROW((void)draw_to_string(printer, parse_shape("1"), s), std::invalid_argument) << row.message;
+    EXPECT_THROW((void)draw_versions_to_string(printer, {parse_shape("1")}, s), std::invalid_argument) << row.message;
     EXPECT_EQ(printed, 0) << row.message;
     EXPECT_FALSE(std::filesystem::exists(file)) << row.message;
   }
