@@ -210,6 +210,9 @@ TEST_F(Draw, DrawsADeepChainWithoutRecursion) {
   const std::string file = path("chain.svg");
   draw(decimal, file, chain);
   EXPECT_TRUE(testing::read_file(file).ends_with("</g></svg>"));
+  style fitted;
+  fitted.spacing_fits_labels = true;
+  EXPECT_TRUE(draw_to_string(decimal, chain, fitted).ends_with("</g></svg>"));
   const testing::xml_check xml = testing::check_well_formed(file);
   if (xml == testing::xml_check::skipped) GTEST_SKIP() << "xmllint is not installed";
   EXPECT_EQ(xml, testing::xml_check::well_formed);
