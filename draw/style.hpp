@@ -3,9 +3,10 @@
 //
 // Sizes are in layout units, in which neighbours on a row stand at least 15
 // apart and rows 15 apart; the document shows `millimetres_per_unit` of them
-// to the millimetre, or is `fit_width_mm` wide when that is set. The default
-// style is the drawing's own: a picture drawn with `style{}` is, byte for
-// byte, the one drawn without a style.
+// to the millimetre, or is `fit_width_mm` wide when that is set. Rows stay
+// 15 apart whatever the sizes, so a font or a disc far larger than the
+// default crowds them. The default style is the drawing's own: a picture
+// drawn with `style{}` is, byte for byte, the one drawn without a style.
 #pragma once
 
 #include <optional>
