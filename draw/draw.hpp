@@ -1,72 +1,319 @@
-// Pictures of trees as SVG files.
+// Pictures of trees as SVG documents: into a file, onto a stream or as a
+// string, of one tree or of several versions side by side.
 //
-// draw(key_printer, file_name, t) lays `t` out, composes its scene (the key
-// printer turns each key into its label, once per node, before the file is
-// touched) and writes one SVG document into `file_name`, created or emptied
-// (permissions 0666 before the umask; no directory is created). The file is
-// closed on every path. A file that cannot be opened, written or closed
-// raises Sys_error("<file name>: <the system's message>").
+// draw(key_printer, file_name, t, s) lays `t` out, composes its scene in the
+// style `s` (the key printer turns each key into its label, once per node,
+// in pre-order, before anything is written) and writes one SVG document into
+// `file_name`, created or emptied (permissions 0666 before the umask; no
+// directory is created). The file is closed on every path. A file that
+// cannot be opened, written or closed raises Sys_error("<file name>: <the
+// system's message>"); a name holding a NUL byte, which no file can have,
+// raises Sys_error("<file name>: the file name holds a NUL byte") before any
+// file is touched. draw(key_printer, out, t, s) writes the same bytes onto
+// the stream `out` and flushes it; a stream found failed after a write or
+// the flush raises std::ios_base::failure, and may then hold part of the
+// document. draw_to_string returns the same bytes. The default style writes
+// the drawing's own pictures, byte for byte.
 //
-// Time and memory are linear in the size of the tree, and no step recurses
-// on its height, so trees of any shape can be drawn.
+// draw_versions draws several versions of a tree in one document, left to
+// right in the order given: each is laid out alone, as draw lays it out, and
+// stands `version_gap` to the right of the room the one before needs (an
+// empty version takes the room of a node at its place, and no version at
+// all is drawn as the empty tree). A record that two
+// or more of the versions hold, the same record by identity, has its disc
+// filled with the style's shared fill, so that a reader sees what an update
+// copied and what it shared; a version that shares nothing looks as it
+// does alone, and a single version is drawn exactly as draw draws it. The
+// key printer is called once per node drawn, version by version.
+//
+// Every drawing checks its style first: one that check_style refuses raises
+// std::invalid_argument. Whatever the key printer raises passes through
+// before anything is written.
+//
+// Time and memory are linear in the number of nodes drawn (versions add a
+// hash table of their records), and no step recurses on a tree's height, so
+// trees of any shape can be drawn.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
-#include <memory>
+#include <initializer_list>
+#include <iosfwd>
+#include <ranges>
 #include <span>
 #include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
 
 #include "../picture/picture.hpp"
+#include "../picture/sink.hpp"
+#include "../picture/svg.hpp"
 #include "../tree/node.hpp"
 #include "detail/label_store.hpp"
+#include "detail/shared_records.hpp"
+#include "file.hpp"
 #include "html_log.hpp"
 #include "layout.hpp"
 #include "scene.hpp"
+#include "style.hpp"
 
 namespace joinery::drawing {
 
+// The room between two versions drawn side by side, beyond the room their
+// nodes need.
+inline constexpr double version_gap = static_cast<double>(2 * spacing);
+
 namespace detail {
 
-// A document written into a file a layer at a time; see svg_layer_writer,
-// which is told to expect `paths` distinct paths.
-class layered_file {
- public:
-  layered_file(const std::string& file_name, const framing& f, std::size_t paths);
-  layered_file(const layered_file&) = delete;
-  layered_file& operator=(const layered_file&) = delete;
-  ~layered_file();
+template <class T>
+struct is_tree : std::false_type {};
+template <class Key, class Compare, class Storage>
+struct is_tree<tree<Key, Compare, Storage>> : std::true_type {};
 
-  void add(const pictures::picture& layer);
-  // Writes the document end and closes the file.
-  void finish();
+template <class Versions>
+concept range_of_trees = std::ranges::input_range<Versions> && is_tree<std::ranges::range_value_t<Versions>>::value;
+
+// A document's file, created or emptied when it is made. close() closes it
+// and reports failures; the destructor closes it without a word while a
+// failure passes through.
+class svg_file final : public pictures::byte_sink {
+ public:
+  explicit svg_file(const std::string& file_name);
+
+  void write(std::string_view bytes) override;
+  std::size_t write_some(std::string_view bytes) override;
+  void close();
 
  private:
-  struct parts;
-  std::unique_ptr<parts> parts_;
+  output_file file_;
 };
+
+// Flushes `out`, raising std::ios_base::failure if it is found failed.
+void flush(std::ostream& out);
+
+// The separation that fits the labels of a laid-out version, which the
+// drawing's labels hold from `first_label` on, in the shadow's order.
+template <class Key>
+class label_spacing {
+ public:
+  label_spacing(const pens& p, const label_store& labels, const shadow_tree<Key>& shadow, std::size_t first_label)
+      : pens_(&p), labels_(&labels), first_node_(shadow.nodes().data()), first_label_(first_label) {}
+
+  [[nodiscard]] std::size_t label_bytes(const layout_node<Key>& n) const noexcept {
+    return (*labels_)[first_label_ + static_cast<std::size_t>(&n - first_node_)].size();
+  }
+  [[nodiscard]] std::ptrdiff_t operator()(const layout_node<Key>& left, const layout_node<Key>& right) const noexcept {
+    return pens_->separation(label_bytes(left), label_bytes(right));
+  }
+
+ private:
+  const pens* pens_;
+  const label_store* labels_;
+  const layout_node<Key>* first_node_;
+  std::size_t first_label_;
+};
+
+// A drawing made ready to be written: every label printed, every version
+// laid out and moved to its place in the row, the marks of the records that
+// versions share, and the frame.
+template <class Key>
+struct laid_out_drawing {
+  std::vector<shadow_tree<Key>> versions;
+  // Every node's label, version by version, each version's in pre-order.
+  label_store labels;
+  // For each version, whether each node by pre-order index is a shared
+  // record; none when a single version is drawn.
+  std::vector<std::vector<bool>> shared;
+  framing frame;
+};
+
+// Moves every node of a laid-out version `dx` to the right.
+template <class Key>
+void move_right(shadow_tree<Key>& shadow, std::ptrdiff_t dx) noexcept {
+  for (layout_node<Key>& n : shadow.nodes()) n.xcoord += dx;
+}
+
+// Prints the labels, lays the versions out side by side, marks the shared
+// records and frames it all.
+template <class Tree, class KeyPrinter>
+[[nodiscard]] laid_out_drawing<typename Tree::key_type> lay_out_drawing(KeyPrinter& key_printer,
+                                                                        std::span<const Tree> versions, const style& s,
+                                                                        const pens& p) {
+  using Key = typename Tree::key_type;
+  laid_out_drawing<Key> d;
+  d.versions.reserve(versions.size());
+  std::size_t nodes = 0;
+  for (const Tree& t : versions) {
+    d.versions.push_back(node_of_tree(t));
+    nodes += d.versions.back().size();
+  }
+
+  // The shadows hold their nodes in pre-order, the order of the calls.
+  d.labels.reserve(nodes);
+  for (const shadow_tree<Key>& shadow : d.versions) {
+    for (const layout_node<Key>& n : shadow.nodes()) d.labels.add(key_printer(n.info.second));
+  }
+
+  bounds extent;
+  std::size_t first_label = 0;
+  for (std::size_t i = 0; i < d.versions.size(); ++i) {
+    shadow_tree<Key>& shadow = d.versions[i];
+    const label_spacing<Key> fitted(p, d.labels, shadow, first_label);
+    if (s.spacing_fits_labels) {
+      place_nodes(shadow, fitted);
+    } else {
+      place_nodes(shadow);
+    }
+    bounds own;
+    include_nodes(own, shadow, p, [&](const layout_node<Key>& n) { return fitted.label_bytes(n); });
+    // The first version stands where its layout put it.
+    const std::ptrdiff_t dx =
+        i == 0 ? 0 : static_cast<std::ptrdiff_t>(std::ceil(extent.max_x + version_gap - own.min_x));
+    if (dx != 0) move_right(shadow, dx);
+    extent.include(own, static_cast<double>(dx));
+    first_label += shadow.size();
+  }
+
+  // No version at all is drawn as the empty tree.
+  if (versions.empty()) extent.include({0.0, 0.0}, p.reach_x(0), p.reach_y());
+  if (versions.size() > 1) d.shared = shared_records(versions);
+  d.frame = frame(extent, s);
+  return d;
+}
+
+// Writes a laid-out drawing a layer at a time: the ground, then each
+// version's layers.
+template <class Key>
+void write_drawing(const laid_out_drawing<Key>& d, const pens& p, pictures::byte_sink& sink) {
+  std::size_t nodes = 0;
+  for (const shadow_tree<Key>& shadow : d.versions) nodes += shadow.size();
+  // The ground's rectangle, and a disc and an edge per node but the root.
+  pictures::svg_layer_writer writer(sink, d.frame.size_mm, d.frame.view, 2 * nodes);
+  writer.add(p.ground());
+  const auto take = [&](const pictures::picture& layer) { writer.add(layer); };
+  std::size_t first_label = 0;
+  for (std::size_t i = 0; i < d.versions.size(); ++i) {
+    const shadow_tree<Key>& shadow = d.versions[i];
+    const layout_node<Key>* first = shadow.nodes().data();
+    const auto index = [first](const layout_node<Key>& n) { return static_cast<std::size_t>(&n - first); };
+    const auto label = [&](const layout_node<Key>& n) { return d.labels[first_label + index(n)]; };
+    if (d.shared.empty()) {
+      for_each_layer(
+          shadow, p, label, [](const layout_node<Key>&) { return false; }, take);
+    } else {
+      const std::vector<bool>& shared = d.shared[i];
+      for_each_layer(
+          shadow, p, label, [&](const layout_node<Key>& n) { return static_cast<bool>(shared[index(n)]); }, take);
+    }
+    first_label += shadow.size();
+  }
+  writer.finish();
+}
+
+// The versions of any range, kept for the drawing.
+template <class Versions>
+[[nodiscard]] std::vector<std::ranges::range_value_t<Versions>> kept(const Versions& versions) {
+  std::vector<std::ranges::range_value_t<Versions>> held;
+  for (const auto& v : versions) held.push_back(v);
+  return held;
+}
+
+template <class Tree, class KeyPrinter>
+void draw_to_file(KeyPrinter& key_printer, const std::string& file_name, std::span<const Tree> versions,
+                  const style& s) {
+  check_style(s);
+  const pens p(s);
+  const auto d = lay_out_drawing(key_printer, versions, s, p);
+  svg_file file(file_name);
+  write_drawing(d, p, file);
+  file.close();
+}
+
+template <class Tree, class KeyPrinter>
+void draw_to_stream(KeyPrinter& key_printer, std::ostream& out, std::span<const Tree> versions, const style& s) {
+  check_style(s);
+  const pens p(s);
+  const auto d = lay_out_drawing(key_printer, versions, s, p);
+  pictures::ostream_sink sink(out);
+  write_drawing(d, p, sink);
+  flush(out);
+}
+
+template <class Tree, class KeyPrinter>
+[[nodiscard]] std::string draw_as_string(KeyPrinter& key_printer, std::span<const Tree> versions, const style& s) {
+  check_style(s);
+  const pens p(s);
+  const auto d = lay_out_drawing(key_printer, versions, s, p);
+  std::string document;
+  pictures::string_sink sink(document);
+  write_drawing(d, p, sink);
+  return document;
+}
 
 }  // namespace detail
 
-// The picture is never held whole: the labels are printed first, before the
-// file is touched, and then the scene is written a layer at a time as
+// The picture is never held whole: the labels are printed first, before
+// anything is written, and then the scene is written a layer at a time as
 // for_each_layer makes it, so that memory is the layout, the labels and the
 // writer's copies of the paths. The document is the one that writing
 // compose's picture gives.
-template <class KeyPrinter, class Key, class Compare>
-void draw(KeyPrinter&& key_printer, const std::string& file_name, const tree<Key, Compare>& t) {
-  const shadow_tree<Key> laid_out = lay_out(t);
-  const std::span<const layout_node<Key>> nodes = laid_out.nodes();
-  detail::label_store labels;
-  labels.reserve(nodes.size());
-  // The shadow holds its nodes in pre-order, the order of the calls.
-  for (const layout_node<Key>& n : nodes) labels.add(key_printer(n.info.second));
-  // The ground's rectangle, and a disc and an edge per node but the root.
-  detail::layered_file file(file_name, frame_of(laid_out), 2 * nodes.size());
-  file.add(detail::white_ground());
-  for_each_layer(
-      laid_out, [&](const layout_node<Key>& n) { return labels[static_cast<std::size_t>(&n - nodes.data())]; },
-      [&](const pictures::picture& layer) { file.add(layer); });
-  file.finish();
+template <class KeyPrinter, class Key, class Compare, class Storage>
+void draw(KeyPrinter&& key_printer, const std::string& file_name, const tree<Key, Compare, Storage>& t,
+          const style& s = {}) {
+  detail::draw_to_file(key_printer, file_name, std::span(&t, 1), s);
+}
+
+template <class KeyPrinter, class Key, class Compare, class Storage>
+void draw(KeyPrinter&& key_printer, std::ostream& out, const tree<Key, Compare, Storage>& t, const style& s = {}) {
+  detail::draw_to_stream(key_printer, out, std::span(&t, 1), s);
+}
+
+template <class KeyPrinter, class Key, class Compare, class Storage>
+[[nodiscard]] std::string draw_to_string(KeyPrinter&& key_printer, const tree<Key, Compare, Storage>& t,
+                                         const style& s = {}) {
+  return detail::draw_as_string(key_printer, std::span(&t, 1), s);
+}
+
+// Several versions side by side: a range of trees, e.g. a std::span or a
+// std::vector, or a braced list, draw_versions(key_printer, file, {a, b}).
+template <class KeyPrinter, detail::range_of_trees Versions>
+void draw_versions(KeyPrinter&& key_printer, const std::string& file_name, const Versions& versions,
+                   const style& s = {}) {
+  const auto held = detail::kept(versions);
+  detail::draw_to_file(key_printer, file_name, std::span(held), s);
+}
+
+template <class KeyPrinter, class Key, class Compare, class Storage>
+void draw_versions(KeyPrinter&& key_printer, const std::string& file_name,
+                   std::initializer_list<tree<Key, Compare, Storage>> versions, const style& s = {}) {
+  detail::draw_to_file(key_printer, file_name, std::span(versions.begin(), versions.size()), s);
+}
+
+template <class KeyPrinter, detail::range_of_trees Versions>
+void draw_versions(KeyPrinter&& key_printer, std::ostream& out, const Versions& versions, const style& s = {}) {
+  const auto held = detail::kept(versions);
+  detail::draw_to_stream(key_printer, out, std::span(held), s);
+}
+
+template <class KeyPrinter, class Key, class Compare, class Storage>
+void draw_versions(KeyPrinter&& key_printer, std::ostream& out,
+                   std::initializer_list<tree<Key, Compare, Storage>> versions, const style& s = {}) {
+  detail::draw_to_stream(key_printer, out, std::span(versions.begin(), versions.size()), s);
+}
+
+template <class KeyPrinter, detail::range_of_trees Versions>
+[[nodiscard]] std::string draw_versions_to_string(KeyPrinter&& key_printer, const Versions& versions,
+                                                  const style& s = {}) {
+  const auto held = detail::kept(versions);
+  return detail::draw_as_string(key_printer, std::span(held), s);
+}
+
+template <class KeyPrinter, class Key, class Compare, class Storage>
+[[nodiscard]] std::string draw_versions_to_string(KeyPrinter&& key_printer,
+                                                  std::initializer_list<tree<Key, Compare, Storage>> versions,
+                                                  const style& s = {}) {
+  return detail::draw_as_string(key_printer, std::span(versions.begin(), versions.size()), s);
 }
 
 }  // namespace joinery::drawing

@@ -1,7 +1,9 @@
 // A file opened for writing, closed by its handle. Opening, writing and an
 // explicit close() report failures as Sys_error("<file name>: <the
 // system's message>"); the destructor closes without throwing, so a file is
-// closed on every path while a failure passes through.
+// closed on every path while a failure passes through. A name holding a NUL
+// byte names no file: it is refused with Sys_error("<file name>: the file
+// name holds a NUL byte") before anything is opened.
 #pragma once
 
 #include <string>

@@ -1,4 +1,6 @@
-// The header and the footer of an HTML page used as a log of pictures.
+// The header and the footer of an HTML page used as a log of pictures. A
+// file that cannot be opened or written raises Sys_error, as output_file
+// reports it (draw/file.hpp), a name holding a NUL byte included.
 #pragma once
 
 #include <string>

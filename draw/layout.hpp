@@ -3,14 +3,22 @@
 // Every node of a `tree` gets an integer position: it sits on the row of its
 // depth (`ycoord` = `spacing` x depth, growing downward from the root at 0), a
 // node with two children is centred between them, neighbours on one row are
-// at least `spacing` apart, and a subtree is drawn identically wherever it
-// occurs, pushed as close to its sibling as that separation allows.
+// at least their separation apart, and a subtree is drawn identically
+// wherever it occurs, pushed as close to its sibling as that separation
+// allows.
+//
+// The separation, as in d3-hierarchy's tidy tree, is a function of the two
+// neighbours, the left one first: the least distance between their centres.
+// It must never be less than `spacing`, and by default it is `spacing` for
+// every pair (`constant_spacing`); a drawing whose labels are wider than
+// that gives one that grows with them.
 //
 // The method works on the tree's shadow (draw/shadow.hpp) in two passes.
 // `setup` goes bottom-up: it gives every node its row and the offset to its
 // children, and threads the contours of subtrees shallower than their
 // siblings. `petrify` goes top-down: it turns offsets into absolute positions
-// and removes the threads. `lay_out` builds the shadow and runs both.
+// and removes the threads. `place_nodes` runs both on a shadow, and `lay_out`
+// builds the shadow of a tree and places it.
 //
 // Cost: linear in the number of nodes, in time and in memory. No pass
 // recurses: each keeps its own stack on the heap, so a chain of a million
@@ -31,6 +39,14 @@ namespace joinery::drawing {
 // Both the least horizontal distance between neighbours on one row and the
 // vertical distance between two rows.
 inline constexpr std::ptrdiff_t spacing = 15;
+
+// The separation of neighbours that hold nothing wider than `spacing`.
+struct constant_spacing {
+  template <class Key>
+  [[nodiscard]] constexpr std::ptrdiff_t operator()(const layout_node<Key>&, const layout_node<Key>&) const noexcept {
+    return spacing;
+  }
+};
 
 namespace detail {
 
@@ -85,19 +101,21 @@ struct contour_walk {
 };
 
 // Walk the contours. The cursors l and r go down the two facing contours of
-// the node's subtrees a row at a time, as long as both subtrees have rows.
+// the node's subtrees a row at a time, as long as both subtrees have rows:
+// on each row they are the two neighbours that meet across the node.
 // `cursep` is the distance between l and r on the current row if the
-// children stand `rootsep` apart; whenever a row is too tight, `rootsep`
-// grows by the shortfall. `loffsum` and `roffsum` sum the moves of each
-// cursor from its subtree's root.
-template <class Key>
-[[nodiscard]] contour_walk<Key> walk_contours(const layout_node<Key>& n) noexcept {
+// children stand `rootsep` apart; whenever a row is tighter than the
+// separation of l and r, `rootsep` grows by the shortfall. `loffsum` and
+// `roffsum` sum the moves of each cursor from its subtree's root.
+template <class Key, class Separation>
+[[nodiscard]] contour_walk<Key> walk_contours(const layout_node<Key>& n, const Separation& separation) {
   contour_walk<Key> walk{n.llink, n.rlink, spacing, 0, 0};
   std::ptrdiff_t cursep = spacing;
   while (walk.l != nullptr && walk.r != nullptr) {
-    if (cursep < spacing) {
-      walk.rootsep += spacing - cursep;
-      cursep = spacing;
+    const std::ptrdiff_t least = separation(*walk.l, *walk.r);
+    if (cursep < least) {
+      walk.rootsep += least - cursep;
+      cursep = least;
     }
     const contour_step<Key> left = next_on_right_contour(*walk.l);
     walk.l = left.next;
@@ -112,7 +130,8 @@ template <class Key>
 }
 
 // Centre the node over its children: half of `rootsep`, rounded up, to each
-// side, so that two children stand at least 16 apart.
+// side, so that two children stand at least 16 apart, and an only child 8 to
+// its side.
 template <class Key>
 void centre_over_children(layout_node<Key>& n, const contour_walk<Key>& walk) noexcept {
   n.offset = (walk.rootsep + 1) / 2;
@@ -184,11 +203,11 @@ struct setup_call {
 }  // namespace detail
 
 // The bottom-up pass over the subtree at `t`, whose row is `level`: sets the
-// `ycoord` and `offset` of every node in it and threads the contours of
-// subtrees shallower than their siblings. On return `rmost` and `lmost` name
-// the rightmost and the leftmost node of the subtree's deepest row, with
-// `off` relative to `t`. For an empty `t` only the two `lev` fields are set,
-// to -1.
+// `ycoord` and `offset` of every node in it, keeping neighbours on each row
+// `separation` apart, and threads the contours of subtrees shallower than
+// their siblings. On return `rmost` and `lmost` name the rightmost and the
+// leftmost node of the subtree's deepest row, with `off` relative to `t`.
+// For an empty `t` only the two `lev` fields are set, to -1.
 //
 // The textbook recursion, run on stacks of its own. The walk goes down left
 // links, setting each node's row, until it comes to an empty subtree or a
@@ -197,8 +216,9 @@ struct setup_call {
 // goes down its sibling; a finished right subtree, or a left one without a
 // sibling, completes its parent, which is placed over its subtrees and is in
 // its turn a finished subtree. Each stack holds at most one entry per row.
-template <class Key>
-void setup(layout_node<Key>* t, std::ptrdiff_t level, extreme<Key>& rmost, extreme<Key>& lmost) {
+template <class Key, class Separation = constant_spacing>
+void setup(layout_node<Key>* t, std::ptrdiff_t level, extreme<Key>& rmost, extreme<Key>& lmost,
+           const Separation& separation = {}) {
   if (t == nullptr) {
     lmost.lev = -1;
     rmost.lev = -1;
@@ -254,7 +274,7 @@ void setup(layout_node<Key>* t, std::ptrdiff_t level, extreme<Key>& rmost, extre
       }
       // Place the node over its subtrees.
       layout_node<Key>& parent = *c.node;
-      const detail::contour_walk<Key> walk = detail::walk_contours(parent);
+      const detail::contour_walk<Key> walk = detail::walk_contours(parent, separation);
       detail::centre_over_children(parent, walk);
       finished = detail::choose_extremes(parent, left, right);
       detail::thread_shallower_side(parent, walk, left, right);
@@ -292,16 +312,23 @@ void petrify(layout_node<Key>* t, std::ptrdiff_t xpos) {
   }
 }
 
-// The whole layout of `t`: its shadow after `setup` from row 0 and `petrify`
-// from position 0. Every node then holds its final `xcoord` and `ycoord`,
-// and `llink` and `rlink` are exactly the tree's children.
-template <class Key, class Compare>
-[[nodiscard]] shadow_tree<Key> lay_out(const tree<Key, Compare>& t) {
-  shadow_tree<Key> shadow = node_of_tree(t);
+// Places every node of a shadow fresh from `node_of_tree`: `setup` from row
+// 0, keeping neighbours `separation` apart, then `petrify` from position 0.
+// Every node then holds its final `xcoord` and `ycoord`, and `llink` and
+// `rlink` are exactly the tree's children.
+template <class Key, class Separation = constant_spacing>
+void place_nodes(shadow_tree<Key>& shadow, const Separation& separation = {}) {
   extreme<Key> rmost = extr<Key>();
   extreme<Key> lmost = extr<Key>();
-  setup(shadow.root(), 0, rmost, lmost);
+  setup(shadow.root(), 0, rmost, lmost, separation);
   petrify(shadow.root(), 0);
+}
+
+// The whole layout of `t`, neighbours `spacing` apart: its shadow, placed.
+template <class Key, class Compare, class Storage>
+[[nodiscard]] shadow_tree<Key> lay_out(const tree<Key, Compare, Storage>& t) {
+  shadow_tree<Key> shadow = node_of_tree(t);
+  place_nodes(shadow);
   return shadow;
 }
 

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "layout.hpp"
+
 namespace joinery::drawing {
 namespace {
 
@@ -9,77 +11,91 @@ using pictures::picture;
 using pictures::point;
 
 // Labels are set in a monospace font whose glyphs advance 0.6 of its size.
-constexpr double label_size = 3.75;
-constexpr double label_advance = 0.6 * label_size;
-constexpr double label_drop = label_size / 4;
-constexpr double millimetres_per_unit = 3.0;
+constexpr double advance_per_size = 0.6;
+
+// A separation larger than this is taken as this: far beyond any drawing,
+// and small enough that positions summed over millions of nodes stay exact.
+constexpr double largest_separation = 1099511627776.0;  // 2^40
 
 }  // namespace
 
-const picture& node_fill() {
-  static const picture fill = pictures::solid(pictures::srgb_gray(0.9));
-  return fill;
+const picture& node_fill() { return default_pens().fill(); }
+const picture& ink() { return default_pens().ink(); }
+const pictures::area& stroke() { return default_pens().stroke(); }
+const pictures::font& label_font() { return default_pens().font(); }
+
+picture mk_circle(point centre) { return default_pens().node(centre, node_fill()); }
+picture mk_circle(point centre, picture fill) { return default_pens().node(centre, fill); }
+picture line(point from, point to) { return default_pens().edge(from, to); }
+picture line(point from, point to, picture paint) { return default_pens().edge(from, to, paint); }
+picture text(std::string label, point at) { return default_pens().label(std::move(label), at); }
+picture text(std::string label, point at, picture paint) { return default_pens().label(std::move(label), at, paint); }
+
+pens::pens(const style& s)
+    : fill_(pictures::solid(s.fill)),
+      shared_fill_(pictures::solid(s.shared_fill)),
+      ink_(pictures::solid(s.ink)),
+      background_(s.background),
+      stroke_(pictures::outline{s.stroke_width, pictures::line_cap::butt, pictures::line_join::miter,
+                                pictures::default_miter_angle, std::nullopt}),
+      font_("monospace", pictures::font_slant::normal, pictures::font_weight::normal, s.font_size),
+      radius_(s.radius),
+      advance_(advance_per_size * s.font_size),
+      drop_(s.font_size / 4),
+      disc_width_(2 * s.radius + s.stroke_width),
+      reach_y_(std::max({margin, disc_width_, s.font_size + advance_})),
+      fits_labels_(s.spacing_fits_labels) {}
+
+picture pens::node(point centre, const picture& fill) const {
+  const pictures::path circle = pictures::path_circle(pictures::empty_path, centre, radius_);
+  return pictures::blend(pictures::cut_path(stroke_, circle, ink_),
+                         pictures::cut_path(pictures::fill_rule::nonzero, circle, fill));
 }
 
-const picture& ink() {
-  static const picture black = pictures::solid({0.0, 0.0, 0.0, 1.0});
-  return black;
-}
-
-const pictures::area& stroke() {
-  static const pictures::area outline = pictures::outline{
-      stroke_width, pictures::line_cap::butt, pictures::line_join::miter, pictures::default_miter_angle, std::nullopt};
-  return outline;
-}
-
-const pictures::font& label_font() {
-  static const pictures::font font("monospace", pictures::font_slant::normal, pictures::font_weight::normal,
-                                   label_size);
-  return font;
-}
-
-picture mk_circle(point centre) { return mk_circle(centre, node_fill()); }
-
-picture mk_circle(point centre, picture fill) {
-  const pictures::path circle = pictures::path_circle(pictures::empty_path, centre, radius);
-  return pictures::blend(pictures::cut_path(stroke(), circle, ink()),
-                         pictures::cut_path(pictures::fill_rule::nonzero, circle, std::move(fill)));
-}
-
-picture line(point from, point to) { return line(from, to, ink()); }
-
-picture line(point from, point to, picture paint) {
+picture pens::edge(point from, point to, const picture& paint) const {
   // The segments path_line(path_start(empty_path, from), to) gives, made in
   // one allocation rather than two: a drawing makes one edge per node.
   const pictures::segment segments[] = {pictures::subpath_start{from}, pictures::line_to{to}};
-  return pictures::cut_path(stroke(), pictures::empty_path.append(segments), std::move(paint));
+  return pictures::cut_path(stroke_, pictures::empty_path.append(segments), paint);
 }
 
-picture text(std::string label, point at) { return text(std::move(label), at, ink()); }
+picture pens::label(std::string text, point at, const picture& paint) const {
+  const double bytes = static_cast<double>(text.size());
+  const pictures::vector start{at.x - advance_ * bytes * 0.5, at.y - drop_};
+  return pictures::moved(start, pictures::cut_text(pictures::fill_rule::nonzero, font_, std::move(text), paint));
+}
 
-picture text(std::string label, point at, picture paint) {
-  const double bytes = static_cast<double>(label.size());
-  const pictures::vector start{at.x - label_advance * bytes * 0.5, at.y - label_drop};
-  return pictures::moved(
-      start, pictures::cut_text(pictures::fill_rule::nonzero, label_font(), std::move(label), std::move(paint)));
+double pens::width(std::size_t bytes) const noexcept { return std::max(disc_width_, label_width(bytes)); }
+
+std::ptrdiff_t pens::separation(std::size_t left_bytes, std::size_t right_bytes) const noexcept {
+  if (!fits_labels_) return spacing;
+  const double least = std::min((width(left_bytes) + width(right_bytes)) / 2 + advance_, largest_separation);
+  return std::max(spacing, static_cast<std::ptrdiff_t>(std::ceil(least)));
+}
+
+double pens::reach_x(std::size_t bytes) const noexcept {
+  const double disc = std::max(margin, disc_width_);
+  return fits_labels_ ? std::max(disc, label_width(bytes) / 2 + advance_) : disc;
+}
+
+const pens& default_pens() {
+  static const pens p{style{}};
+  return p;
 }
 
 namespace detail {
 
-picture white_ground() { return pictures::solid({1.0, 1.0, 1.0, 1.0}); }
+picture white_ground() { return default_pens().ground(); }
 
-framing frame(bounds extent) {
-  // An empty tree has no node to frame: it is shown as the ground under
-  // the view of a single node at the origin, so that every number written
-  // stays finite.
-  if (!std::isfinite(extent.min_x)) extent = {0.0, 0.0, 0.0, 0.0};
-  extent.min_x -= margin;
-  extent.max_x += margin;
-  extent.min_y -= margin;
-  extent.max_y += margin;
+framing frame(bounds extent, const style& s) {
   const double w = extent.max_x - extent.min_x;
   const double h = extent.max_y - extent.min_y;
-  return {{millimetres_per_unit * w, millimetres_per_unit * h}, {{extent.min_x, extent.min_y}, {w, h}}};
+  const pictures::box view{{extent.min_x, extent.min_y}, {w, h}};
+  if (s.fit_width_mm) {
+    const double scale = *s.fit_width_mm / w;
+    return {{*s.fit_width_mm, scale * h}, view};
+  }
+  return {{s.millimetres_per_unit * w, s.millimetres_per_unit * h}, view};
 }
 
 }  // namespace detail

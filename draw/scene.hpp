@@ -1,9 +1,10 @@
-// The scene of a laid-out tree: on a white ground, an edge from every node
-// to each child, and for every node a grey disc with a thin black ring and
-// its key in black monospace text centred on it. The node at layout
-// position (x, row) stands at the picture point (x, -row): y points up, so
-// the root is at the top. The view is the nodes' extent widened by `margin`
-// on every side, shown at 3 mm per picture unit.
+// The scene of a laid-out tree: on the style's background, an edge from
+// every node to each child, and for every node a disc with a thin ring and
+// its key in monospace text centred on it; by default grey discs, black ink
+// and a white ground. The node at layout position (x, row) stands at the
+// picture point (x, -row): y points up, so the root is at the top. The view
+// is the nodes' extent widened by `margin` on every side (more where a disc,
+// or a label the style fits, needs it), shown at the style's scale.
 //
 // The walk keeps its own stack, so a tree of any height is composed without
 // deepening the call stack; the key printer is called once per node, in
@@ -11,6 +12,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <limits>
 #include <optional>
 #include <string>
@@ -21,6 +23,7 @@
 
 #include "../picture/picture.hpp"
 #include "shadow.hpp"
+#include "style.hpp"
 
 namespace joinery::drawing {
 
@@ -28,13 +31,14 @@ inline constexpr double margin = 15.0;
 inline constexpr double radius = 3.75;
 inline constexpr double stroke_width = 0.46875;
 
-// The drawing's paints, outline and font, made once on first use.
+// The default style's paints, outline and font, made once on first use.
 [[nodiscard]] const pictures::picture& node_fill();
 [[nodiscard]] const pictures::picture& ink();
 [[nodiscard]] const pictures::area& stroke();
 [[nodiscard]] const pictures::font& label_font();
 
-// A node: the black ring over the disc filled with `fill`, both one path.
+// A node as the default style draws it: the black ring over the disc filled
+// with `fill`, both one path.
 [[nodiscard]] pictures::picture mk_circle(pictures::point centre);
 [[nodiscard]] pictures::picture mk_circle(pictures::point centre, pictures::picture fill);
 // One straight stroke from `from` to `to`.
@@ -43,6 +47,70 @@ inline constexpr double stroke_width = 0.46875;
 // A label centred on `at`: each byte advances 2.25, the baseline lies 0.9375 below.
 [[nodiscard]] pictures::picture text(std::string label, pictures::point at);
 [[nodiscard]] pictures::picture text(std::string label, pictures::point at, pictures::picture paint);
+
+// A style made into the picture model's paints, outline and font, once for
+// a drawing, with the sizes that place what it draws.
+class pens {
+ public:
+  explicit pens(const style& s);
+
+  // The ring in ink over the disc filled with `fill`, both one path.
+  [[nodiscard]] pictures::picture node(pictures::point centre, const pictures::picture& fill) const;
+  // One straight stroke, in ink or in `paint`.
+  [[nodiscard]] pictures::picture edge(pictures::point from, pictures::point to) const { return edge(from, to, ink_); }
+  [[nodiscard]] pictures::picture edge(pictures::point from, pictures::point to, const pictures::picture& paint) const;
+  // A label centred on `at`, in ink or in `paint`: its baseline lies a
+  // quarter of the font size below.
+  [[nodiscard]] pictures::picture label(std::string text, pictures::point at) const {
+    return label(std::move(text), at, ink_);
+  }
+  [[nodiscard]] pictures::picture label(std::string text, pictures::point at, const pictures::picture& paint) const;
+  // The background, everywhere.
+  [[nodiscard]] pictures::picture ground() const { return pictures::solid(background_); }
+
+  [[nodiscard]] const pictures::picture& fill() const noexcept { return fill_; }
+  [[nodiscard]] const pictures::picture& shared_fill() const noexcept { return shared_fill_; }
+  [[nodiscard]] const pictures::picture& ink() const noexcept { return ink_; }
+  [[nodiscard]] const pictures::area& stroke() const noexcept { return stroke_; }
+  [[nodiscard]] const pictures::font& font() const noexcept { return font_; }
+
+  // The width of a label of `bytes` bytes.
+  [[nodiscard]] double label_width(std::size_t bytes) const noexcept { return advance_ * static_cast<double>(bytes); }
+  // The least distance between the centres of two neighbours on a row with
+  // labels of these lengths: when the style fits labels, half the width of
+  // each (of its label or of its disc and ring, whichever is wider) and a
+  // byte's advance between them; `spacing` when that is more, or when the
+  // style does not fit labels.
+  [[nodiscard]] std::ptrdiff_t separation(std::size_t left_bytes, std::size_t right_bytes) const noexcept;
+  // How much room a node with a label of `bytes` bytes needs around its
+  // centre, to either side: `margin`, or more where its disc and ring (with
+  // as much room again) or, when the style fits labels, its label (with a
+  // byte's advance beyond it) need more.
+  [[nodiscard]] double reach_x(std::size_t bytes) const noexcept;
+  // And above and below: `margin`, or more for a large disc or font.
+  [[nodiscard]] double reach_y() const noexcept { return reach_y_; }
+  // Whether labels set the separation and the room at the edges.
+  [[nodiscard]] bool fits_labels() const noexcept { return fits_labels_; }
+
+ private:
+  [[nodiscard]] double width(std::size_t bytes) const noexcept;
+
+  pictures::picture fill_;
+  pictures::picture shared_fill_;
+  pictures::picture ink_;
+  pictures::color background_;
+  pictures::area stroke_;
+  pictures::font font_;
+  double radius_;
+  double advance_;
+  double drop_;
+  double disc_width_;
+  double reach_y_;
+  bool fits_labels_;
+};
+
+// The pens of the default style, made once.
+[[nodiscard]] const pens& default_pens();
 
 // A picture with the physical size and the view under which it is shown.
 struct scene {
@@ -53,18 +121,26 @@ struct scene {
 
 namespace detail {
 
-// The running extent of the node centres.
+// The running extent of what the nodes need room for.
 struct bounds {
   double min_x = std::numeric_limits<double>::infinity();
   double min_y = std::numeric_limits<double>::infinity();
   double max_x = -std::numeric_limits<double>::infinity();
   double max_y = -std::numeric_limits<double>::infinity();
 
-  void include(pictures::point p) {
-    min_x = std::min(min_x, p.x);
-    max_x = std::max(max_x, p.x);
-    min_y = std::min(min_y, p.y);
-    max_y = std::max(max_y, p.y);
+  // Room of `reach_x` to either side of `p` and `reach_y` above and below.
+  void include(pictures::point p, double reach_x, double reach_y) {
+    min_x = std::min(min_x, p.x - reach_x);
+    max_x = std::max(max_x, p.x + reach_x);
+    min_y = std::min(min_y, p.y - reach_y);
+    max_y = std::max(max_y, p.y + reach_y);
+  }
+  // The room of `other`, moved `dx` to the right.
+  void include(const bounds& other, double dx) {
+    min_x = std::min(min_x, other.min_x + dx);
+    max_x = std::max(max_x, other.max_x + dx);
+    min_y = std::min(min_y, other.min_y);
+    max_y = std::max(max_y, other.max_y);
   }
 };
 
@@ -75,19 +151,44 @@ struct framing {
   pictures::size size_mm;
   pictures::box view;
 };
-// The framing of the nodes' extent.
-[[nodiscard]] framing frame(bounds extent);
+// The framing of an extent that holds at least one node's room: the extent
+// is the view, shown at the style's scale or at its fitted width.
+[[nodiscard]] framing frame(bounds extent, const style& s);
+
+// The picture point of a laid-out node. The row is negated as an integer,
+// so the root row is 0, not -0.
+template <class Key>
+[[nodiscard]] pictures::point point_of(const layout_node<Key>& n) noexcept {
+  return {static_cast<double>(n.xcoord), static_cast<double>(-n.ycoord)};
+}
+
+// Includes the room of every node of a laid-out tree; `label_bytes(node)`
+// is the length of its label. An empty tree takes the room of a node
+// without a label at the origin, as though it held one.
+template <class Key, class LabelBytes>
+void include_nodes(bounds& extent, const shadow_tree<Key>& laid_out, const pens& p, LabelBytes&& label_bytes) {
+  const double reach_y = p.reach_y();
+  if (laid_out.empty()) extent.include({0.0, 0.0}, p.reach_x(0), reach_y);
+  if (!p.fits_labels()) {
+    // Every node then needs the same room, whatever its label.
+    const double reach_x = p.reach_x(0);
+    for (const layout_node<Key>& n : laid_out.nodes()) extent.include(point_of(n), reach_x, reach_y);
+    return;
+  }
+  for (const layout_node<Key>& n : laid_out.nodes()) extent.include(point_of(n), p.reach_x(label_bytes(n)), reach_y);
+}
 
 }  // namespace detail
 
 // The layers of the scene of a laid-out tree, bottom first: for each node
 // in pre-order, the edge into it from its parent when it has one, and after
-// its whole left and right subtrees its own disc, ring and label. The white
+// its whole left and right subtrees its own disc, ring and label. The
 // ground, below them all, is not among them. `label(node)` gives the label of
 // a node; it is called once per node, in pre-order, and before any layer of
-// the node's subtrees. Each layer is handed to `take` as it is made.
-template <class Key, class Label, class Take>
-void for_each_layer(const shadow_tree<Key>& laid_out, Label&& label, Take&& take) {
+// the node's subtrees. A node for which `marked(node)` holds has its disc
+// filled with the shared fill. Each layer is handed to `take` as it is made.
+template <class Key, class Label, class Marked, class Take>
+void for_each_layer(const shadow_tree<Key>& laid_out, const pens& p, Label&& label, Marked&& marked, Take&& take) {
   using pictures::point;
   // A label given as a view into storage the caller keeps is held as that
   // view until its node is drawn, and copied only then.
@@ -102,10 +203,9 @@ void for_each_layer(const shadow_tree<Key>& laid_out, Label&& label, Take&& take
   std::vector<visit> stack;
   const auto enter = [&](const layout_node<Key>* n, const point* parent) {
     if (n == nullptr) return;
-    // Negated as an integer, so the root row is 0, not -0.
-    const point p{static_cast<double>(n->xcoord), static_cast<double>(-n->ycoord)};
-    if (parent != nullptr) take(line(*parent, p));
-    stack.push_back({n, p, label(*n)});
+    const point at = detail::point_of(*n);
+    if (parent != nullptr) take(p.edge(*parent, at));
+    stack.push_back({n, at, label(*n)});
   };
   enter(laid_out.root(), nullptr);
   while (!stack.empty()) {
@@ -123,31 +223,54 @@ void for_each_layer(const shadow_tree<Key>& laid_out, Label&& label, Take&& take
       enter(v.node->rlink, &at);
       continue;
     }
-    take(pictures::blend(text(std::string(std::move(v.label)), v.at), mk_circle(v.at)));
+    const pictures::picture& fill = marked(*v.node) ? p.shared_fill() : p.fill();
+    take(pictures::blend(p.label(std::string(std::move(v.label)), v.at), p.node(v.at, fill)));
     stack.pop_back();
   }
 }
 
-// The extent of a laid-out tree's node centres, framed with the margin.
+// The same in the default style, nothing marked.
+template <class Key, class Label, class Take>
+void for_each_layer(const shadow_tree<Key>& laid_out, Label&& label, Take&& take) {
+  for_each_layer(
+      laid_out, default_pens(), label, [](const layout_node<Key>&) { return false; }, take);
+}
+
+// The framing of a laid-out tree drawn in the default style.
 template <class Key>
 [[nodiscard]] detail::framing frame_of(const shadow_tree<Key>& laid_out) {
   detail::bounds extent;
-  for (const layout_node<Key>& n : laid_out.nodes()) {
-    extent.include({static_cast<double>(n.xcoord), static_cast<double>(-n.ycoord)});
-  }
-  return detail::frame(extent);
+  detail::include_nodes(extent, laid_out, default_pens(), [](const layout_node<Key>&) { return std::size_t{0}; });
+  return detail::frame(extent, style{});
 }
 
-// Composes the scene of a laid-out tree. Bottom to top: the ground, then
-// for each subtree in pre-order the edge into its root, its left subtree,
-// its right subtree, and last its root's disc, ring and label.
+// Composes the whole scene of a laid-out tree in the style `s`. Bottom to
+// top: the ground, then for each subtree in pre-order the edge into its
+// root, its left subtree, its right subtree, and last its root's disc, ring
+// and label. The layout is taken as it is: one meant to fit the labels is
+// made with their separation (see draw.hpp). Raises std::invalid_argument
+// for a style that check_style refuses.
 template <class Key, class KeyPrinter>
-[[nodiscard]] scene compose(const shadow_tree<Key>& laid_out, KeyPrinter&& key_printer) {
-  pictures::picture below = detail::white_ground();
+[[nodiscard]] scene compose(const shadow_tree<Key>& laid_out, KeyPrinter&& key_printer, const style& s = {}) {
+  check_style(s);
+  const pens p(s);
+  pictures::picture below = p.ground();
+  std::vector<std::size_t> label_bytes;
+  label_bytes.reserve(laid_out.size());
   for_each_layer(
-      laid_out, [&](const layout_node<Key>& n) { return key_printer(n.info.second); },
+      laid_out, p,
+      [&](const layout_node<Key>& n) {
+        auto label = key_printer(n.info.second);
+        label_bytes.push_back(std::string_view(label).size());
+        return label;
+      },
+      [](const layout_node<Key>&) { return false; },
       [&](pictures::picture layer) { below = pictures::blend(std::move(layer), std::move(below)); });
-  const detail::framing f = frame_of(laid_out);
+  detail::bounds extent;
+  const layout_node<Key>* first = laid_out.nodes().data();
+  detail::include_nodes(extent, laid_out, p,
+                        [&](const layout_node<Key>& n) { return label_bytes[static_cast<std::size_t>(&n - first)]; });
+  const detail::framing f = detail::frame(extent, s);
   return {std::move(below), f.size_mm, f.view};
 }
 

@@ -73,8 +73,8 @@ class shadow_tree {
   [[nodiscard]] bool empty() const noexcept { return nodes_.empty(); }
 
  private:
-  template <class K, class C>
-  friend shadow_tree<K> node_of_tree(const tree<K, C>&);
+  template <class K, class C, class S>
+  friend shadow_tree<K> node_of_tree(const tree<K, C, S>&);
 
   std::vector<layout_node<Key>> nodes_;
   layout_node<Key>* root_ = nullptr;
@@ -93,8 +93,8 @@ class shadow_tree {
 // at random; and a parent still waiting for its right child was made only
 // that child's left sibling's subtree ago, so for all but the few nodes near
 // the root it is still in cache.
-template <class Key, class Compare>
-[[nodiscard]] shadow_tree<Key> node_of_tree(const tree<Key, Compare>& t) {
+template <class Key, class Compare, class Storage>
+[[nodiscard]] shadow_tree<Key> node_of_tree(const tree<Key, Compare, Storage>& t) {
   shadow_tree<Key> shadow;
   if (!t) return shadow;
   detail::level_order_notes<Key> notes(t);

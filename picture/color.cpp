@@ -5,11 +5,24 @@
 
 namespace joinery::pictures {
 
+namespace {
+
+// One sRGB level as a linear component. The reciprocals are taken as
+// doubles first and then multiplied, which is what makes srgb_gray(0.9)
+// convert back to exactly 0.9.
+double linear_of(double level) noexcept {
+  return level <= 0.04045 ? level * (1.0 / 12.92) : std::pow((level + 0.055) * (1.0 / 1.055), 2.4);
+}
+
+}  // namespace
+
 color srgb_gray(double level) noexcept {
-  // The reciprocals are taken as doubles first and then multiplied, which is
-  // what makes srgb_gray(0.9) convert back to exactly 0.9.
-  const double linear = level <= 0.04045 ? level * (1.0 / 12.92) : std::pow((level + 0.055) * (1.0 / 1.055), 2.4);
+  const double linear = linear_of(level);
   return {linear, linear, linear, 1.0};
+}
+
+color srgb(double red, double green, double blue) noexcept {
+  return {linear_of(red), linear_of(green), linear_of(blue), 1.0};
 }
 
 namespace {

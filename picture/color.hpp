@@ -20,6 +20,11 @@ struct color {
 // The opaque grey of sRGB level `level`, stored linear.
 [[nodiscard]] color srgb_gray(double level) noexcept;
 
+// The opaque colour of sRGB levels `red`, `green` and `blue`, each in [0, 1],
+// stored linear, each level as srgb_gray converts it: srgb(l, l, l) is
+// srgb_gray(l).
+[[nodiscard]] color srgb(double red, double green, double blue) noexcept;
+
 // The text "#RRGGBB" of a colour's red, green and blue after the sRGB transfer
 // function, each rounded to 0..255 with halves away from zero; alpha is not
 // part of it. Components outside [0, 1] are clamped to 00 or FF.

@@ -30,9 +30,9 @@ class level_order_notes {
   };
 
   // Reads every record of the non-empty tree `t`.
-  template <class Compare>
-  explicit level_order_notes(const tree<Key, Compare>& t) {
-    using record = typename tree<Key, Compare>::record;
+  template <class Compare, class Storage>
+  explicit level_order_notes(const tree<Key, Compare, Storage>& t) {
+    using record = typename tree<Key, Compare, Storage>::record;
     constexpr std::size_t ahead = 16;
     // Entry i names the i-th record in level order until that record is
     // visited, and then where its children are. A record is visited once

@@ -1,14 +1,22 @@
 // draw as a whole: the exact document of a one-node tree, the files it
-// writes and refuses, and trees of any height and size.
+// writes and refuses, the same bytes on a stream and as a string, and trees
+// of any height and size.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
+#include <ios>
+#include <memory>
+#include <ostream>
+#include <sstream>
 #include <stdexcept>
+#include <streambuf>
 #include <string>
 #include <type_traits>
 
 #include "draw/draw.hpp"
+#include "same_bytes.hpp"
 #include "scratch.hpp"
 #include "shape.hpp"
 #include "tree/failure.hpp"
@@ -105,6 +113,85 @@ TEST_F(Draw, ReportsFilesThatCannotBeWritten) {
   EXPECT_EQ(failure_of(path("adir")), path("adir") + ": Is a directory");
 }
 
+TEST_F(Draw, WritesTheFilesBytesToAStreamAndAString) {
+  style fitted;
+  fitted.spacing_fits_labels = true;
+  style coloured;
+  coloured.ink = pictures::srgb(0.1, 0.2, 0.6);
+  coloured.fit_width_mm = 180;
+  int_tree large;
+  for (int k = 0; k < 3000; ++k) large = add((k * 7919) % 3000, large);
+  const struct {
+    const char* name;
+    int_tree t;
+    style s;
+  } rows[] = {{"empty", {}, {}},
+              {"one node", parse_shape("7"), {}},
+              {"3000 nodes", large, {}},
+              {"3000 nodes, labels fitted", large, fitted},
+              {"coloured", large, coloured}};
+  const std::string file = path("t.svg");
+  for (const auto& row : rows) {
+    draw(decimal, file, row.t, row.s);
+    const std::string written = testing::read_file(file);
+    std::ostringstream out;
+    draw(decimal, out, row.t, row.s);
+    EXPECT_TRUE(testing::same_bytes(written, out.str())) << row.name;
+    EXPECT_TRUE(testing::same_bytes(written, draw_to_string(decimal, row.t, row.s))) << row.name;
+  }
+}
+
+// A stream buffer that takes nothing, or that takes everything into memory
+// and fails when it is told to pass it on.
+class failing_buffer : public std::streambuf {
+ public:
+  explicit failing_buffer(bool at_flush) : at_flush_(at_flush) {
+    if (at_flush_) setp(held_.data(), held_.data() + held_.size());
+  }
+
+ protected:
+  int_type overflow(int_type) override { return traits_type::eof(); }
+  int sync() override { return at_flush_ ? -1 : 0; }
+
+ private:
+  bool at_flush_;
+  std::array<char, 1 << 20> held_{};
+};
+
+TEST_F(Draw, ReportsAFailingStreamAsIosBaseFailure) {
+  for (const bool at_flush : {false, true}) {
+    auto buffer = std::make_unique<failing_buffer>(at_flush);
+    std::ostream out(buffer.get());
+    EXPECT_THROW(draw(decimal, out, parse_shape("(1 2 3)")), std::ios_base::failure) << at_flush;
+    std::ostream versions_out(buffer.get());
+    EXPECT_THROW(draw_versions(decimal, versions_out, {parse_shape("1")}), std::ios_base::failure) << at_flush;
+  }
+  // A stream that raises on its own failures raises the same.
+  failing_buffer buffer(false);
+  std::ostream raising(&buffer);
+  raising.exceptions(std::ios_base::badbit);
+  EXPECT_THROW(draw(decimal, raising, parse_shape("(1 2 3)")), std::ios_base::failure);
+}
+
+TEST_F(Draw, RefusesAFileNameHoldingANulByteBeforeCreatingAnything) {
+  const std::string name = path("t.svg") + std::string(1, '\0') + ".txt";
+  const std::string expected = name + ": the file name holds a NUL byte";
+  const auto failure_of = [&](auto call) {
+    try {
+      call();
+    } catch (const Sys_error& failure) {
+      return failure.text();
+    }
+    return std::string("no failure");
+  };
+  EXPECT_EQ(failure_of([&] { draw(decimal, name, parse_shape("(1 2 3)")); }), expected);
+  EXPECT_EQ(failure_of([&] { draw_versions(decimal, name, {parse_shape("1"), parse_shape("2")}); }), expected);
+  EXPECT_EQ(failure_of([&] { start_html_log(name); }), expected);
+  EXPECT_EQ(failure_of([&] { stop_html_log(name); }), expected);
+  // Not the file of the name up to the NUL byte, nor any other.
+  EXPECT_TRUE(std::filesystem::is_empty(dir_.path()));
+}
+
 TEST_F(Draw, RunsTheKeyPrinterBeforeTouchingTheFile) {
   const std::string file = path("kept.svg");
   std::ofstream(file) << "kept";
@@ -123,6 +210,9 @@ TEST_F(Draw, DrawsADeepChainWithoutRecursion) {
   const std::string file = path("chain.svg");
   draw(decimal, file, chain);
   EXPECT_TRUE(testing::read_file(file).ends_with("</g></svg>"));
+  style fitted;
+  fitted.spacing_fits_labels = true;
+  EXPECT_TRUE(draw_to_string(decimal, chain, fitted).ends_with("</g></svg>"));
   const testing::xml_check xml = testing::check_well_formed(file);
   if (xml == testing::xml_check::skipped) GTEST_SKIP() << "xmllint is not installed";
   EXPECT_EQ(xml, testing::xml_check::well_formed);

@@ -1,7 +1,8 @@
 // draw writes a tree's document a layer at a time and never holds its whole
 // picture. Composing the whole scene and writing it with svg_document is the
 // plain route to the same document: on random trees of every shape, with
-// labels plain, escaped, empty and long, the two give the same bytes.
+// labels plain, escaped, empty and long, in the default style and in one
+// that changes everything it can, the two give the same bytes.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -42,6 +43,30 @@ std::string composed(const tree<int>& t, std::string (*print)(int)) {
   return pictures::svg_document(s.size_mm, s.view, s.image);
 }
 
+// The same in a style, laid out with the separation its pens give.
+std::string composed(const tree<int>& t, std::string (*print)(int), const style& look) {
+  shadow_tree<int> laid_out = node_of_tree(t);
+  const pens p(look);
+  place_nodes(laid_out, [&](const layout_node<int>& a, const layout_node<int>& b) {
+    return look.spacing_fits_labels ? p.separation(print(a.info.second).size(), print(b.info.second).size()) : spacing;
+  });
+  const scene s = compose(laid_out, print, look);
+  return pictures::svg_document(s.size_mm, s.view, s.image);
+}
+
+style styled() {
+  style s;
+  s.spacing_fits_labels = true;
+  s.radius = 5;
+  s.font_size = 4.5;
+  s.stroke_width = 0.25;
+  s.fill = pictures::srgb(0.9, 0.8, 0.5);
+  s.ink = pictures::srgb(0.1, 0.1, 0.3);
+  s.background = pictures::srgb(1.0, 1.0, 0.95);
+  s.fit_width_mm = 250;
+  return s;
+}
+
 TEST(DrawingPath, DrawWritesTheBytesOfTheComposedPicture) {
   testing::scratch_dir dir;
   const std::string file = dir / "t.svg";
@@ -59,6 +84,24 @@ TEST(DrawingPath, DrawWritesTheBytesOfTheComposedPicture) {
         draw(printer.print, file, t);
         ASSERT_TRUE(testing::same_bytes(composed(t, printer.print), testing::read_file(file)));
       }
+    }
+  }
+}
+
+TEST(DrawingPath, DrawWritesTheBytesOfTheComposedPictureInAStyle) {
+  testing::scratch_dir dir;
+  const std::string file = dir / "t.svg";
+  std::mt19937 random(20240612);
+  std::uniform_int_distribution<int> size(1, 1000);
+  const style look = styled();
+  for (const printer_row& printer : printers) {
+    for (const auto kind : every_shape_kind) {
+      const int n = size(random);
+      const tree<int> t = random_shape(random, kind, n);
+      SCOPED_TRACE(::testing::Message() << name_of(kind) << " of about " << n << " nodes, " << printer.name
+                                        << " labels");
+      draw(printer.print, file, t, look);
+      ASSERT_TRUE(testing::same_bytes(composed(t, printer.print, look), testing::read_file(file)));
     }
   }
 }

@@ -49,10 +49,15 @@ key_tree chain(int n) {
   return t;
 }
 
-std::string drawn(const key_tree& t, std::string (*printer)(std::int64_t)) {
+// Drawn without a style, or with the one given.
+std::string drawn(const key_tree& t, std::string (*printer)(std::int64_t), const style* s = nullptr) {
   const std::string file =
       (std::filesystem::temp_directory_path() / ("joinery-golden-" + std::to_string(::getpid()) + ".svg")).string();
-  draw(printer, file, t);
+  if (s != nullptr) {
+    draw(printer, file, t, *s);
+  } else {
+    draw(printer, file, t);
+  }
   std::ifstream in(file, std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
@@ -70,8 +75,8 @@ struct golden_row {
   std::string (*printer)(std::int64_t);
 };
 
-TEST(GoldenDocuments, Drawings) {
-  const golden_row rows[] = {
+std::vector<golden_row> golden_drawings() {
+  return {
       {"empty.svg", key_tree{}, decimal},
       {"one-key.svg", random_tree(1, 1), decimal},
       {"two-keys.svg", random_tree(2, 2), decimal},
@@ -82,8 +87,21 @@ TEST(GoldenDocuments, Drawings) {
       {"empty-labels.svg", random_tree(7, 300), empty_label},
       {"chain-of-2000.svg", chain(2000), decimal},
   };
-  for (const golden_row& row : rows)
+}
+
+TEST(GoldenDocuments, Drawings) {
+  for (const golden_row& row : golden_drawings())
     EXPECT_TRUE(testing::same_bytes_as_file(golden(row.file), drawn(row.t, row.printer)));
+}
+
+// The default style, given: the same bytes, on every path out.
+TEST(GoldenDocuments, DrawingsInTheDefaultStyleGiven) {
+  const style given{};
+  for (const golden_row& row : golden_drawings()) {
+    EXPECT_TRUE(testing::same_bytes_as_file(golden(row.file), drawn(row.t, row.printer, &given)));
+    EXPECT_TRUE(testing::same_bytes_as_file(golden(row.file), draw_to_string(row.printer, row.t, given)));
+    EXPECT_TRUE(testing::same_bytes_as_file(golden(row.file), draw_versions_to_string(row.printer, {row.t}, given)));
+  }
 }
 
 // The two trees of the demonstration's seventh scenario: the keys 1 to 10,

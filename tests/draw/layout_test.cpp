@@ -232,6 +232,43 @@ TEST(setup, starts_rows_at_the_given_level) {
   EXPECT_EQ(lmost.off, -8);
 }
 
+// A separation wider for some pairs of neighbours moves exactly the
+// subtrees those pairs meet across, on whichever row they meet.
+TEST(place_nodes, keeps_every_pair_of_neighbours_its_separation_apart) {
+  const struct {
+    const char* tree;
+    int key;  // neighbours stand `wide` apart when either holds it
+    std::ptrdiff_t wide;
+    const char* positions;
+  } rows[] = {
+      {"(1 2 3)", 3, 25, "2:(0, 0) 1:(-13, 15) 3:(13, 15)"},
+      // 5 meets 7 across 6, and 3 across the root.
+      {"((1 2 3) 4 (5 6 7))", 5, 30, "4:(0, 0) 2:(-27, 15) 6:(27, 15) 1:(-35, 30) 3:(-19, 30) 5:(12, 30) 7:(42, 30)"},
+      {"((1 2 3) 4 (5 6 7))", 5, 20, "4:(0, 0) 2:(-19, 15) 6:(19, 15) 1:(-27, 30) 3:(-11, 30) 5:(9, 30) 7:(29, 30)"},
+      // Neither an only child nor its parent has a neighbour on its row.
+      {"(1 2 .)", 1, 40, "2:(0, 0) 1:(-8, 15)"},
+      {"((1 2 3) 4 .)", 2, 40, "4:(0, 0) 2:(-8, 15) 1:(-16, 30) 3:(0, 30)"},
+      {"((1 16 (. 20 21)) 22 (23 33 (37 38 .)))", 1, 15,
+       "22:(0, 0) 16:(-16, 15) 33:(16, 15) 1:(-24, 30) 20:(-8, 30) 23:(8, 30) 38:(24, 30) 21:(0, 45) 37:(16, 45)"},
+  };
+  for (const auto& row : rows) {
+    const tree<int> t = shape(row.tree);
+    shadow_tree<int> shadow = node_of_tree(t);
+    std::vector<std::pair<int, int>> asked;
+    place_nodes(shadow, [&](const layout_node<int>& left, const layout_node<int>& right) {
+      asked.emplace_back(left.info.second, right.info.second);
+      return left.info.second == row.key || right.info.second == row.key ? row.wide : spacing;
+    });
+    EXPECT_EQ(positions(shadow), row.positions) << row.tree;
+    // Always the left neighbour first.
+    for (const auto& [left, right] : asked) EXPECT_LT(left, right) << row.tree;
+  }
+  // The constant separation is the layout's own.
+  shadow_tree<int> constant = node_of_tree(shape("((1 2 3) 4 (5 6 7))"));
+  place_nodes(constant, constant_spacing{});
+  EXPECT_EQ(positions(constant), positions(lay_out(shape("((1 2 3) 4 (5 6 7))"))));
+}
+
 TEST(shape_notation, rejects_malformed_text) {
   for (const char* text : {"", "(1 2", "(1 2 3) 4", "(. .)", "x"})
     EXPECT_THROW((void)shape(text), std::invalid_argument) << text;

@@ -1,0 +1,43 @@
+#include "style.hpp"
+
+#include <cmath>
+#include <stdexcept>
+#include <string>
+
+namespace joinery::drawing {
+namespace {
+
+[[noreturn]] void refuse(const char* member, const char* rule) {
+  throw std::invalid_argument(std::string("style: ") + member + " must be " + rule);
+}
+
+void check_size(double value, const char* member) {
+  // Written so that a NaN fails too.
+  if (!(value >= 0.0 && value <= largest_style_size)) refuse(member, "a number from 0 to 1e6");
+}
+
+void check_scale(double value, const char* member) {
+  if (!(value > 0.0 && std::isfinite(value))) refuse(member, "a finite number above 0");
+}
+
+void check_color(const pictures::color& c, const char* member) {
+  for (const double component : {c.r, c.g, c.b, c.a}) {
+    if (!(component >= 0.0 && component <= 1.0)) refuse(member, "a colour whose components are from 0 to 1");
+  }
+}
+
+}  // namespace
+
+void check_style(const style& s) {
+  check_scale(s.millimetres_per_unit, "millimetres_per_unit");
+  check_size(s.radius, "radius");
+  check_size(s.font_size, "font_size");
+  check_size(s.stroke_width, "stroke_width");
+  check_color(s.fill, "fill");
+  check_color(s.ink, "ink");
+  check_color(s.background, "background");
+  if (s.fit_width_mm) check_scale(*s.fit_width_mm, "fit_width_mm");
+  check_color(s.shared_fill, "shared_fill");
+}
+
+}  // namespace joinery::drawing
