@@ -20,6 +20,8 @@ TEST(ColorText, Rows) {
       {{0.0, 0.5, 1.0, 1.0}, "#00BCFF"},   // 187.516 on the power segment
       {{1.0, 1.0, 1.0, 0.25}, "#FFFFFF"},  // alpha is not part of the text
       {{2.0, -1.0, nan, 1.0}, "#FF0000"},  // out of range: clamped
+      {srgb(0.2, 0.4, 0.6), "#336699"},    // sRGB levels in, the same levels out
+      {srgb(0.68, 0.85, 0.9), "#ADD9E6"},
   };
   for (const auto& [c, text] : rows) {
     EXPECT_EQ(hex_text(c).view(), text) << c.r << " " << c.g << " " << c.b;
