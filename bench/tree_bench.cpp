@@ -11,6 +11,11 @@
 // t = add(k, std::move(t)), as a program that keeps no older version does;
 // `build_copying` and `remove_copying` pass it as a copy, t = add(k, t),
 // which copies every record on the path and releases the old ones after.
+//
+// The container workloads (range_for and on) measure the members beside
+// their std::set counterparts; nth_rank, for which std::set has nothing,
+// is measured against our own mem. `memory` counts int keys and
+// `memory_int64` int64_t keys.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +23,7 @@
 #include <numeric>
 #include <random>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -40,11 +46,13 @@ tree<Key> tree_of(const std::vector<Key>& keys) {
 
 // Everything the workloads read, built once, outside any timing.
 struct fixtures {
-  std::vector<key> a_keys;      // n keys, in the order they are drawn
-  std::vector<key> b_keys;      // n keys: the second half of a_keys, then n/2 new ones
-  std::vector<key> small_keys;  // 1,000 keys: 500 of a_keys, 500 new ones
-  std::vector<key> lookups;     // n keys: the even-numbered of a_keys and n/2 new ones, shuffled
-  std::vector<key> removals;    // n/2 keys: the odd-numbered of a_keys, shuffled
+  std::vector<key> a_keys;             // n keys, in the order they are drawn
+  std::vector<key> b_keys;             // n keys: the second half of a_keys, then n/2 new ones
+  std::vector<key> small_keys;         // 1,000 keys: 500 of a_keys, 500 new ones
+  std::vector<key> lookups;            // n keys: the even-numbered of a_keys and n/2 new ones, shuffled
+  std::vector<key> removals;           // n/2 keys: the odd-numbered of a_keys, shuffled
+  std::vector<key> sorted_keys;        // a_keys in ascending order
+  std::vector<std::size_t> positions;  // n positions in [0, n), drawn at random
   set a, b, small, a_ascending;
   std_set std_a, std_b, std_small;
 
@@ -75,12 +83,16 @@ struct fixtures {
     a = tree_of(a_keys);
     b = tree_of(b_keys);
     small = tree_of(small_keys);
-    std::vector<key> sorted = a_keys;
-    std::sort(sorted.begin(), sorted.end());
-    a_ascending = tree_of(sorted);
+    sorted_keys = a_keys;
+    std::sort(sorted_keys.begin(), sorted_keys.end());
+    a_ascending = tree_of(sorted_keys);
     std_a.insert(a_keys.begin(), a_keys.end());
     std_b.insert(b_keys.begin(), b_keys.end());
     std_small.insert(small_keys.begin(), small_keys.end());
+
+    key_stream places(4);
+    positions.resize(million);
+    for (auto& i : positions) i = static_cast<std::uint64_t>(places.next()) % million;
   }
 };
 
@@ -99,26 +111,38 @@ void discard(benchmark::State& state, T& result) {
 
 }  // namespace
 
-// Bytes per node of an n-key set of int keys, ours and std::set<int>, each
-// measured in a process of its own, once.
+// Bytes per node of an n-key set, ours and std::set, for int keys and for
+// int64_t keys, each measured in a process of its own, once.
 struct memory_figures {
   std::pair<double, double> ours;
   std::pair<double, double> std;
+  double record_bytes = 0;  // ours without the allocator: sizeof the record
 };
 
-const memory_figures& memory() {
-  static const memory_figures figures = [] {
+template <class Key>
+memory_figures memory_of(const std::vector<Key>& keys) {
+  memory_figures f;
+  // The pool maps its slabs itself, out of malloc's sight.
+  using blocks = pooled::blocks<typename tree<Key>::record>;
+  f.ours = bytes_per_item([&] { return tree_of(keys); }, keys.size(), &blocks::reserved_bytes);
+  f.std = bytes_per_item([&] { return std::set<Key>(keys.begin(), keys.end()); }, keys.size());
+  f.record_bytes = sizeof(typename tree<Key>::record);
+  return f;
+}
+
+struct memory_table {
+  memory_figures int_keys;
+  memory_figures int64_keys;
+};
+
+const memory_table& memory() {
+  static const memory_table table = [] {
     std::vector<int> keys(million);
     std::iota(keys.begin(), keys.end(), 0);
     std::shuffle(keys.begin(), keys.end(), std::mt19937_64(3));
-    memory_figures f;
-    // The pool maps its slabs itself, out of malloc's sight.
-    using int_blocks = detail::pool<sizeof(tree<int>::record), alignof(tree<int>::record)>;
-    f.ours = bytes_per_item([&] { return tree_of(keys); }, million, &int_blocks::reserved_bytes);
-    f.std = bytes_per_item([&] { return std::set<int>(keys.begin(), keys.end()); }, million);
-    return f;
+    return memory_table{memory_of(keys), memory_of(key_stream(3).take(million))};
   }();
-  return figures;
+  return table;
 }
 
 namespace {
@@ -145,14 +169,20 @@ Set std_diff(const Set& first, const Set& second) {
 }
 
 void register_all() {
-  benchmark::RegisterBenchmark("memory/ours", [](benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(memory());
-    report_bytes(state, memory().ours, 32);
-  })->Iterations(1);
-  benchmark::RegisterBenchmark("memory/std", [](benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(memory());
-    report_bytes(state, memory().std, 0);
-  })->Iterations(1);
+  // `memory` has int keys, `memory_int64` int64_t keys.
+  const auto memory_workload = [](const char* name, double target_bytes, memory_figures memory_table::*keys) {
+    benchmark::RegisterBenchmark((std::string(name) + "/ours").c_str(), [=](benchmark::State& state) {
+      for (auto _ : state) benchmark::DoNotOptimize(memory());
+      report_bytes(state, (memory().*keys).ours, target_bytes);
+      state.counters["record_bytes"] = (memory().*keys).record_bytes;
+    })->Iterations(1);
+    benchmark::RegisterBenchmark((std::string(name) + "/std").c_str(), [=](benchmark::State& state) {
+      for (auto _ : state) benchmark::DoNotOptimize(memory());
+      report_bytes(state, (memory().*keys).std, 0);
+    })->Iterations(1);
+  };
+  memory_workload("memory", 32, &memory_table::int_keys);
+  memory_workload("memory_int64", 40, &memory_table::int64_keys);
 
   // The set goes to each update handed over (`pass` is hand_over) or as a
   // copy (copy_of).
@@ -307,6 +337,145 @@ void register_all() {
         }
       },
       {5, 3});
+
+  // The container interface.
+
+  workload(
+      "range_for", 0.5,
+      [](benchmark::State& state) {
+        const auto& d = data();
+        for (auto _ : state) {
+          std::uint64_t sum = 0;
+          for (key k : d.a) sum += static_cast<std::uint64_t>(k);
+          benchmark::DoNotOptimize(sum);
+        }
+      },
+      [](benchmark::State& state) {
+        const auto& d = data();
+        for (auto _ : state) {
+          std::uint64_t sum = 0;
+          for (key k : d.std_a) sum += static_cast<std::uint64_t>(k);
+          benchmark::DoNotOptimize(sum);
+        }
+      },
+      {10, 3});
+
+  // Half the probes are keys of the set, half fall between them.
+  workload(
+      "lower_bound", 1.0,
+      [](benchmark::State& state) {
+        const auto& d = data();
+        const auto last = d.a.end();
+        for (auto _ : state) {
+          key seen = 0;
+          for (key k : d.lookups) {
+            const auto at = d.a.lower_bound(k);
+            if (at != last) seen ^= *at;
+          }
+          benchmark::DoNotOptimize(seen);
+        }
+      },
+      [](benchmark::State& state) {
+        const auto& d = data();
+        for (auto _ : state) {
+          key seen = 0;
+          for (key k : d.lookups) {
+            const auto at = d.std_a.lower_bound(k);
+            if (at != d.std_a.end()) seen ^= *at;
+          }
+          benchmark::DoNotOptimize(seen);
+        }
+      });
+
+  // `mem` through the member.
+  workload(
+      "contains", 0.8,
+      [](benchmark::State& state) {
+        const auto& d = data();
+        for (auto _ : state) {
+          std::size_t hits = 0;
+          for (key k : d.lookups) hits += d.a.contains(k);
+          benchmark::DoNotOptimize(hits);
+        }
+      },
+      [](benchmark::State& state) {
+        const auto& d = data();
+        for (auto _ : state) {
+          std::size_t hits = 0;
+          for (key k : d.lookups) hits += d.std_a.find(k) != d.std_a.end();
+          benchmark::DoNotOptimize(hits);
+        }
+      });
+
+  // Ours against ours: std::set has no positions, so the baseline half is
+  // our own `mem` of as many keys, and the figure is what a descent that
+  // counts costs beside one that only compares. Half the descents are nth of
+  // a random position, half rank of a probe of `mem`'s.
+  workload(
+      "nth_rank", 1.5,
+      [](benchmark::State& state) {
+        const auto& d = data();
+        for (auto _ : state) {
+          key seen = 0;
+          std::size_t below = 0;
+          for (std::size_t i = 0; i < million / 2; ++i) seen ^= d.a.nth(d.positions[i]);
+          for (std::size_t i = million / 2; i < million; ++i) below += d.a.rank(d.lookups[i]);
+          benchmark::DoNotOptimize(seen);
+          benchmark::DoNotOptimize(below);
+        }
+      },
+      [](benchmark::State& state) {
+        const auto& d = data();
+        for (auto _ : state) {
+          std::size_t hits = 0;
+          for (key k : d.lookups) hits += mem(k, d.a);
+          benchmark::DoNotOptimize(hits);
+        }
+      });
+
+  // Both build from the same ascending vector, so neither sorts.
+  workload(
+      "build_sorted", 0.3,
+      [](benchmark::State& state) {
+        const auto& keys = data().sorted_keys;
+        for (auto _ : state) {
+          set t(keys.begin(), keys.end());
+          benchmark::DoNotOptimize(t.get());
+          discard(state, t);
+        }
+      },
+      [](benchmark::State& state) {
+        const auto& keys = data().sorted_keys;
+        for (auto _ : state) {
+          std_set s(keys.begin(), keys.end());
+          benchmark::DoNotOptimize(s.size());
+          discard(state, s);
+        }
+      },
+      {10, 3});
+
+  // The keys in the order they are drawn, into an empty set: ours sorts
+  // them and builds the tree at once, std::set takes one insertion each.
+  workload(
+      "add_many", 0.5,
+      [](benchmark::State& state) {
+        const auto& keys = data().a_keys;
+        for (auto _ : state) {
+          set t = add_many(keys, set{});
+          benchmark::DoNotOptimize(t.get());
+          discard(state, t);
+        }
+      },
+      [](benchmark::State& state) {
+        const auto& keys = data().a_keys;
+        for (auto _ : state) {
+          std_set s;
+          for (key k : keys) s.insert(k);
+          benchmark::DoNotOptimize(s.size());
+          discard(state, s);
+        }
+      },
+      {3, 1});
 }
 
 }  // namespace
