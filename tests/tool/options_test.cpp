@@ -1,0 +1,3 @@
+#include "tool/options.hpp"
+#include <gtest/gtest.h>
+TEST(Options, Placeholder) {}
