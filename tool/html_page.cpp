@@ -87,7 +87,8 @@ void html_page::heading(const std::string& html) { put("<h3>" + html + "</h3>\n"
 void html_page::paragraph(const std::string& html) { put("<p>" + html + "</p>\n"); }
 
 void html_page::figure(const std::vector<figure_part>& parts, const std::string& caption_html) {
-  put("<div class=\"img\"><figure>");
+  // One row, however wide: a join's inputs and result side by side.
+  put("<div class=\"img\" style=\"white-space:nowrap\"><figure>");
   for (const figure_part& part : parts) {
     if (part.svg_file.empty()) {
       put("<span style=\"font:bold 150% monospace;margin:0 1em\">" + html_text(part.word) + "</span>");

@@ -87,6 +87,39 @@ std::string cut_short(const std::string& text) {
   return text.size() <= longest_heading ? text : text.substr(0, longest_heading) + "...";
 }
 
+// How an operation makes its joins, for the reader of a trace.
+std::string how(operation op) {
+  const std::string splits =
+      " A split walks down to its key and rebuilds the keys below it and those above it with "
+      "a join for every node it passes.";
+  switch (op) {
+    case operation::union_:
+      return "The union splits the first set at the second one's root key, unites the lesser halves, then the greater "
+             "ones, and joins the two results around that key." +
+             splits;
+    case operation::inter:
+      return "The intersection splits the first set at the second one's root key, intersects the lesser halves, then "
+             "the greater ones, and joins the two results around that key when the first set holds it, else merges "
+             "them (a merge takes out the greatest key of the lesser one and joins around it)." +
+             splits;
+    case operation::diff:
+      return "The difference splits the first set at the second one's root key, takes the lesser halves apart, then "
+             "the greater ones, and merges the two results (a merge takes out the greatest key of the lesser one and "
+             "joins around it)." +
+             splits;
+    case operation::add:
+      return "Adding splits the set at the key and, unless the key was there already, joins the two halves around it: "
+             "the last join." +
+             splits;
+    case operation::remove:
+      return "Removing splits the set at the key and merges the two halves (a merge takes out the greatest key of the "
+             "lesser one and joins around it)." +
+             splits;
+    default:
+      return splits.substr(1);
+  }
+}
+
 template <class Key>
 std::string summary(const tree<Key>& t) {
   if (!t) return "empty";
@@ -117,7 +150,8 @@ class run_steps final : public steps<Key> {
     heading(s);
     const std::size_t n = calls.size();
     page_->paragraph("<b>" + html_text(what) + "</b>: " + std::to_string(n) + (n == 1 ? " join" : " joins") +
-                     (n > most_joins_shown ? ", the first " + std::to_string(most_joins_shown) + " drawn" : ""));
+                     (n > most_joins_shown ? ", the first " + std::to_string(most_joins_shown) + " drawn" : "") + ". " +
+                     how(s.op));
     for (std::size_t i = 0; i < n && i < most_joins_shown; ++i) {
       const join_call<Key>& call = calls[i];
       const scratch_file left(where(s.at));
