@@ -1,8 +1,5 @@
 #include "html_page.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -10,6 +7,8 @@
 #include <joinery/draw.hpp>
 #include <joinery/picture.hpp>
 #include <joinery/tree.hpp>
+
+#include "output.hpp"
 
 namespace joinery::tool {
 
@@ -112,33 +111,25 @@ void html_page::put(std::string_view html) {
 
 void html_page::put_svg(const std::string& file, const std::string& alt) {
   put("<img alt=\"" + html_text(alt) + "\" style=\"vertical-align:middle\" src=\"data:image/svg+xml;base64,");
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw Sys_error(file + ": " + std::strerror(errno));
-  // A multiple of 3 bytes encodes without padding, so blocks can be
-  // encoded one after the other.
+  input_file svg(file);
+  if (svg.open_error() != 0) throw Sys_error(file + ": " + std::strerror(svg.open_error()));
+  // Base64 takes 3 bytes at a time: the up to 2 bytes left of a block go in
+  // front of the next one.
   std::string encoded;
-  unsigned char block[3 * 16384];
-  std::size_t held = 0;
-  for (;;) {
-    const ssize_t got = ::read(fd, block + held, sizeof block - held);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      const int error_number = errno;
-      ::close(fd);
-      throw Sys_error(file + ": " + std::strerror(error_number));
+  std::string held;
+  const int error_number = svg.read_blocks([&](std::string_view block) {
+    held += block;
+    const std::size_t whole = held.size() / 3 * 3;
+    append_base64(encoded, reinterpret_cast<const unsigned char*>(held.data()), whole);
+    held.erase(0, whole);
+    if (encoded.size() >= flush_at) {
+      out_.write(encoded);
+      encoded.clear();
     }
-    held += static_cast<std::size_t>(got);
-    if (got == 0 || held == sizeof block) {
-      append_base64(encoded, block, held);
-      held = 0;
-      if (encoded.size() >= flush_at || got == 0) {
-        out_.write(encoded);
-        encoded.clear();
-      }
-    }
-    if (got == 0) break;
-  }
-  ::close(fd);
+  });
+  if (error_number != 0) throw Sys_error(file + ": " + std::strerror(error_number));
+  append_base64(encoded, reinterpret_cast<const unsigned char*>(held.data()), held.size());
+  out_.write(encoded);
   put("\">");
 }
 

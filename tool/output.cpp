@@ -84,26 +84,11 @@ void output::commit() {
     temporary_ = false;
     return;
   }
-  const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw as_error(errno);
-  std::vector<char> block(1 << 16);
-  for (;;) {
-    const ssize_t got = ::read(fd, block.data(), block.size());
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      const int error_number = errno;
-      ::close(fd);
-      throw as_error(error_number);
-    }
-    if (got == 0) break;
-    try {
-      write_all(STDOUT_FILENO, {block.data(), static_cast<std::size_t>(got)}, this, asked_at_);
-    } catch (...) {
-      ::close(fd);
-      throw;
-    }
-  }
-  ::close(fd);
+  input_file written(path_);
+  if (written.open_error() != 0) throw as_error(written.open_error());
+  const int error_number =
+      written.read_blocks([&](std::string_view block) { write_all(STDOUT_FILENO, block, this, asked_at_); });
+  if (error_number != 0) throw as_error(error_number);
 }
 
 tool_error output::as_error(const joinery::error& failure) const {
@@ -137,25 +122,27 @@ void write_stdout(std::string_view bytes, const origin& asked_at) {
   write_all(STDOUT_FILENO, bytes, nullptr, asked_at);
 }
 
-std::string read_input(const std::string& file, const origin& asked_at) {
-  const bool from_stdin = file == "-";
-  const int fd = from_stdin ? STDIN_FILENO : ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  const std::string shown = from_stdin ? "standard input" : file;
-  if (fd < 0) throw asked_at.error("cannot read " + shown + ": " + std::strerror(errno));
-  std::string text;
-  std::vector<char> block(1 << 16);
-  for (;;) {
-    const ssize_t got = ::read(fd, block.data(), block.size());
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      const int error_number = errno;
-      if (!from_stdin) ::close(fd);
-      throw asked_at.error("cannot read " + shown + ": " + std::strerror(error_number));
-    }
-    if (got == 0) break;
-    text.append(block.data(), static_cast<std::size_t>(got));
+input_file::input_file(const std::string& name) {
+  if (name == "-") {
+    fd_ = STDIN_FILENO;
+    return;
   }
-  if (!from_stdin) ::close(fd);
+  fd_ = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  owned_ = fd_ >= 0;
+  if (fd_ < 0) open_error_ = errno;
+}
+
+input_file::~input_file() {
+  if (owned_) ::close(fd_);
+}
+
+std::string read_input(const std::string& file, const origin& asked_at) {
+  const std::string shown = file == "-" ? "standard input" : file;
+  input_file in(file);
+  int error_number = in.open_error();
+  std::string text;
+  if (error_number == 0) error_number = in.read_blocks([&](std::string_view block) { text += block; });
+  if (error_number != 0) throw asked_at.error("cannot read " + shown + ": " + std::strerror(error_number));
   return text;
 }
 

@@ -9,6 +9,9 @@
 // that asked for it: "cannot write FILE: <the system's message>".
 #pragma once
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <string>
 #include <string_view>
 
@@ -73,6 +76,38 @@ class scratch_file {
 
  private:
   std::string path_;
+};
+
+// A file open for reading, closed with its handle; "-" is standard input,
+// which stays open.
+class input_file {
+ public:
+  explicit input_file(const std::string& name);
+  input_file(const input_file&) = delete;
+  input_file& operator=(const input_file&) = delete;
+  ~input_file();
+
+  // 0 once open, else the errno of the failed open.
+  [[nodiscard]] int open_error() const noexcept { return open_error_; }
+
+  // Reads to the end, handing each block read to `take(std::string_view)`;
+  // returns 0, or the errno of a failed read.
+  template <class Take>
+  [[nodiscard]] int read_blocks(Take&& take) {
+    char block[1 << 16];
+    for (;;) {
+      const ssize_t got = ::read(fd_, block, sizeof block);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) return errno;
+      if (got == 0) return 0;
+      take(std::string_view(block, static_cast<std::size_t>(got)));
+    }
+  }
+
+ private:
+  int fd_ = -1;
+  int open_error_ = 0;
+  bool owned_ = false;
 };
 
 // Writes all of `bytes` onto standard output; raises at `asked_at`.
