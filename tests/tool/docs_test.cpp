@@ -17,8 +17,8 @@ const std::filesystem::path docs = JOINERY_DOCS;
 TEST(Tutorial, TheTreeIsTheToolsPicture) {
   joinery::testing::scratch_dir dir;
   // joinery-draw -o tree.svg 5 3 8 1 4 7 2 6
-  const testing::ending e = testing::run_program(JOINERY_TOOL, {"-o", "tree.svg", "5", "3", "8", "1", "4", "7", "2", "6"},
-                                                 dir.path());
+  const testing::ending e =
+      testing::run_program(JOINERY_TOOL, {"-o", "tree.svg", "5", "3", "8", "1", "4", "7", "2", "6"}, dir.path());
   ASSERT_EQ(e.status, 0) << e.err;
   EXPECT_TRUE(joinery::testing::same_bytes_as_file(docs / "tree.svg", joinery::testing::read_file(dir / "tree.svg")));
 }
