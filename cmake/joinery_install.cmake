@@ -10,7 +10,8 @@
 # and FetchContent: joinery::tree and joinery::drawing_layout (header-only),
 # joinery::pictures and joinery::drawing (static libraries), and
 # joinery::version, which they all bring. The licence goes with the package
-# under <prefix>/share/doc/joinery. The demonstration is not installed.
+# under <prefix>/share/doc/joinery. The demonstration is not installed;
+# joinery-draw, the command-line tool, is, into <prefix>/bin.
 include(CMakePackageConfigHelpers)
 
 set(JOINERY_INSTALL_CMAKEDIR "${CMAKE_INSTALL_LIBDIR}/cmake/joinery"
@@ -45,3 +46,8 @@ write_basic_package_version_file("${PROJECT_BINARY_DIR}/joinery-config-version.c
                                  COMPATIBILITY SameMinorVersion)
 install(FILES "${PROJECT_BINARY_DIR}/joinery-config.cmake" "${PROJECT_BINARY_DIR}/joinery-config-version.cmake"
         DESTINATION "${JOINERY_INSTALL_CMAKEDIR}")
+
+# joinery-draw, the command-line tool, goes into <prefix>/bin.
+if(JOINERY_BUILD_TOOL AND TARGET joinery-draw)
+  install(TARGETS joinery-draw RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
+endif()

@@ -3,6 +3,7 @@
 #include <cxxabi.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -46,6 +47,11 @@ std::string describe_foreign(const std::exception& e) {
 }
 
 int run_reporting(const std::function<void()>& run) {
+  // A reader that closes its end of a pipe early would otherwise end the
+  // process by SIGPIPE, silently and with no status of ours; ignored, the
+  // signal becomes EPIPE from the write, which is reported as any other
+  // output that could not be written.
+  std::signal(SIGPIPE, SIG_IGN);
   try {
     run();
   } catch (const error& failure) {

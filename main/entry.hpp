@@ -1,6 +1,7 @@
 // The program's failure reporting: a failure that escapes the run is
 // described on one line of standard error and ends the process with
-// status 2; a complete run ends with status 0.
+// status 2; a complete run ends with status 0. Output to a pipe whose
+// reader has gone is such a failure too, never a death by SIGPIPE.
 #pragma once
 
 #include <exception>

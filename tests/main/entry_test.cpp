@@ -76,6 +76,28 @@ TEST(Reporting, LostOutputMakesAFailedRun) {
             "Fatal error: exception Sys_error(\"standard output: No space left on device\")\n");
 }
 
+// Output into a pipe whose reader has gone: the write fails with EPIPE
+// instead of ending the process by SIGPIPE, and the run reports it.
+TEST(Reporting, AClosedPipeMakesAFailedRunNotADeath) {
+  testing::scratch_dir dir;
+  const std::string errors = dir / "stderr.txt";
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  ::close(ends[0]);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::dup2(ends[1], STDOUT_FILENO) < 0 || std::freopen(errors.c_str(), "w", stderr) == nullptr) ::_exit(99);
+    ::_exit(run_reporting([] { std::fputs("1 2 3 \n", stdout); }));
+  }
+  ::close(ends[1]);
+  int raw = 0;
+  ASSERT_EQ(::waitpid(child, &raw, 0), child);
+  ASSERT_TRUE(WIFEXITED(raw)) << "ended by signal " << WTERMSIG(raw);
+  EXPECT_EQ(WEXITSTATUS(raw), 2);
+  EXPECT_EQ(testing::read_file(errors), "Fatal error: exception Sys_error(\"standard output: Broken pipe\")\n");
+}
+
 // The program as a process, in a fresh working directory.
 class Program : public ::testing::Test {
  protected:
@@ -144,6 +166,27 @@ TEST_F(Program, APictureThatIsADirectoryIsReportedAndNothingIsHalfWritten) {
   EXPECT_EQ(read("stderr.txt"), "Fatal error: exception Sys_error(\"img/test7_1.svg: Is a directory\")\n");
   EXPECT_EQ(files_in("img"), std::set<std::string>{"test7_1.svg"});
   EXPECT_TRUE(std::filesystem::is_empty(dir_.path() / "img/test7_1.svg"));
+}
+
+// A report into a pipe that nobody reads any more cannot be seen, but the
+// status still says the run failed, rather than a death by SIGPIPE (141
+// from a shell).
+TEST_F(Program, AReportIntoAClosedPipeStillExitsTwo) {
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  ::close(ends[0]);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::chdir(dir_.path().c_str()) != 0 || ::dup2(ends[1], STDERR_FILENO) < 0) ::_exit(99);
+    ::execl(JOINERY_PROGRAM, JOINERY_PROGRAM, static_cast<char*>(nullptr));
+    ::_exit(98);
+  }
+  ::close(ends[1]);
+  int raw = 0;
+  ASSERT_EQ(::waitpid(child, &raw, 0), child);
+  ASSERT_TRUE(WIFEXITED(raw)) << "ended by signal " << WTERMSIG(raw);
+  EXPECT_EQ(WEXITSTATUS(raw), 2);
 }
 
 // The pictures shown in the README are the program's own output.

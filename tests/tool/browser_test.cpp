@@ -1,0 +1,205 @@
+// joinery-draw's pictures as a person sees them: a picture file and the
+// HTML page opened in headless Chromium, the screenshot checked for a disc
+// of the fill colour at every centre the layout computes, dark label
+// pixels over each disc and the white ground between them; and the labels'
+// boxes, as the browser lays the text out, disjoint. Skipped where Chromium
+// or the PNG decoder is missing.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <joinery/layout.hpp>
+#include <joinery/tree.hpp>
+
+#include "browser.hpp"
+#include "program.hpp"
+#include "scratch.hpp"
+
+namespace joinery::tool {
+namespace {
+
+// The default drawing: 3 mm per layout unit, and CSS's 96 pixels per inch.
+constexpr double millimetres_per_unit = 3.0;
+constexpr double pixels_per_unit = millimetres_per_unit * 96.0 / 25.4;
+constexpr double margin = 15.0;
+constexpr double disc_radius = 3.75;
+constexpr int disc_gray = 0xE6;
+
+struct centre {
+  double x;
+  double y;
+  std::size_t label_bytes;
+};
+
+// Where the layout puts each node's centre, in pixels from the picture's
+// top left corner.
+std::vector<centre> centres_of(const tree<std::int64_t>& t) {
+  const auto laid_out = drawing::lay_out(t);
+  double min_x = 0;
+  for (const auto& n : laid_out.nodes()) min_x = std::min(min_x, static_cast<double>(n.xcoord));
+  std::vector<centre> result;
+  for (const auto& n : laid_out.nodes()) {
+    result.push_back({(static_cast<double>(n.xcoord) - min_x + margin) * pixels_per_unit,
+                      (static_cast<double>(n.ycoord) + margin) * pixels_per_unit,
+                      std::to_string(n.info.second).size()});
+  }
+  return result;
+}
+
+// What a person should see of the tree whose picture's top left corner is
+// at (left, top) of the screenshot.
+void expect_the_drawing(const testing::image& shot, const std::vector<centre>& nodes, double left, double top) {
+  ASSERT_GT(shot.width, 0) << "no screenshot";
+  const double r = disc_radius * pixels_per_unit;
+  for (const centre& c : nodes) {
+    const double x = left + c.x;
+    const double y = top + c.y;
+    const auto at = [&](double dx, double dy) {
+      return shot.gray(static_cast<int>(std::lround(x + dx)), static_cast<int>(std::lround(y + dy)));
+    };
+    // The disc's fill below the label, and the ground well above the disc.
+    EXPECT_NEAR(at(0, 0.6 * r), disc_gray, 12) << "no disc at (" << x << ", " << y << ")";
+    EXPECT_GE(at(0, -1.5 * r), 245) << "no ground above (" << x << ", " << y << ")";
+    // The label: dark pixels in the box its text takes over the centre.
+    const double half_width = 0.5 * 2.25 * static_cast<double>(c.label_bytes) * pixels_per_unit;
+    int dark = 0;
+    for (double dy = -0.5 * r; dy <= 0.25 * r; dy += 1) {
+      for (double dx = -half_width; dx <= half_width; dx += 1) dark += at(dx, dy) >= 0 && at(dx, dy) < 110;
+    }
+    EXPECT_GE(dark, 8) << "no label over the disc at (" << x << ", " << y << ")";
+  }
+}
+
+class Browser : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto found = testing::find_chromium();
+    if (!found) GTEST_SKIP() << "Chromium is not installed (nor named by JOINERY_CHROMIUM)";
+    if (!testing::can_decode_png) GTEST_SKIP() << "built without libpng, which decodes the screenshots";
+    browser_.emplace(*found, dir_.path());
+  }
+
+  testing::ending tool(const std::vector<std::string>& arguments) {
+    return testing::run_program(JOINERY_TOOL, arguments, dir_.path());
+  }
+
+  void write(const std::string& name, const std::string& text) { std::ofstream(dir_.path() / name) << text; }
+  std::string read(const std::string& name) const { return joinery::testing::read_file(dir_.path() / name); }
+
+  joinery::testing::scratch_dir dir_;
+  std::optional<testing::chromium> browser_;
+};
+
+const std::vector<std::int64_t> keys = {5, 3, 8, 1, 4, 7, 2, 6, 10, 9};
+
+tree<std::int64_t> added(const std::vector<std::int64_t>& in_order) {
+  tree<std::int64_t> t;
+  for (const std::int64_t k : in_order) t = add(k, t);
+  return t;
+}
+
+TEST_F(Browser, APictureShowsEveryDiscAndLabelWhereTheLayoutPutsThem) {
+  std::vector<std::string> arguments = {"-o", "tree.svg"};
+  for (const std::int64_t k : keys) arguments.push_back(std::to_string(k));
+  ASSERT_EQ(tool(arguments).status, 0);
+  const testing::image shot = browser_->screenshot(dir_.path() / "tree.svg", 1200, 1000);
+  expect_the_drawing(shot, centres_of(added(keys)), 0, 0);
+}
+
+TEST_F(Browser, ThePageShowsEachStatementsPicture) {
+  std::string list;
+  for (const std::int64_t k : keys) list += " " + std::to_string(k);
+  write("s.jd", "a = [" + list + " ]\nb = remove a 4\n");
+  ASSERT_EQ(tool({"-f", "s.jd", "--html", "page.html"}).status, 0);
+  // Where the browser puts the pictures: read by a script in a copy of the
+  // page, which appends its findings after everything else, so that the
+  // pictures stand where they stand in the page itself.
+  std::string probe = read("page.html");
+  const std::string script =
+      "<script>window.addEventListener('load', () => { const p = document.createElement('pre'); p.id = 'at';"
+      " p.textContent = [...document.images].map(i => { const r = i.getBoundingClientRect();"
+      " return r.left + ' ' + r.top; }).join(' '); document.body.appendChild(p); });</script>";
+  probe.insert(probe.rfind("</body>"), script);
+  write("probe.html", probe);
+  const std::string dom = browser_->dom(dir_.path() / "probe.html", 1400, 2400);
+  const std::size_t from = dom.find("<pre id=\"at\">");
+  ASSERT_NE(from, std::string::npos) << dom;
+  std::istringstream at(dom.substr(from + 13));
+  double a_left = 0, a_top = 0, b_left = 0, b_top = 0;
+  ASSERT_TRUE(at >> a_left >> a_top >> b_left >> b_top);
+  const testing::image shot = browser_->screenshot(dir_.path() / "page.html", 1400, 2400);
+  {
+    SCOPED_TRACE("a");
+    expect_the_drawing(shot, centres_of(added(keys)), a_left, a_top);
+  }
+  {
+    SCOPED_TRACE("b");
+    expect_the_drawing(shot, centres_of(remove(4, added(keys))), b_left, b_top);
+  }
+}
+
+struct label_row {
+  const char* name;
+  std::vector<std::string> arguments;
+};
+
+class Labels : public Browser, public ::testing::WithParamInterface<label_row> {};
+
+// The boxes of the labels as the browser lays their text out, read by a
+// script in a copy of the picture, are pairwise disjoint.
+TEST_P(Labels, NeverOverlap) {
+  std::vector<std::string> arguments = {"-o", "labels.svg"};
+  arguments.insert(arguments.end(), GetParam().arguments.begin(), GetParam().arguments.end());
+  const testing::ending made = tool(arguments);
+  if (made.status == 2 && made.err.find("draws only its default style") != std::string::npos) {
+    GTEST_SKIP() << "this build draws only the default style: " << made.err;
+  }
+  ASSERT_EQ(made.status, 0) << made.err;
+  std::string probe = read("labels.svg");
+  probe.insert(probe.rfind("</svg>"),
+               "<script><![CDATA[window.addEventListener('load', () => {"
+               " const boxes = [...document.querySelectorAll('text')].map(t => { const r = t.getBoundingClientRect();"
+               " return [r.left, r.top, r.right, r.bottom].join(' '); });"
+               " document.documentElement.setAttribute('data-boxes', boxes.join(';')); });]]></script>");
+  write("probe.svg", probe);
+  const std::string dom = browser_->dom(dir_.path() / "probe.svg", 1600, 1000);
+  const std::size_t from = dom.find("data-boxes=\"");
+  ASSERT_NE(from, std::string::npos) << dom.substr(0, 400);
+  const std::string listed = dom.substr(from + 12, dom.find('"', from + 12) - from - 12);
+  struct box {
+    double left, top, right, bottom;
+  };
+  std::vector<box> boxes;
+  std::istringstream in(listed);
+  for (std::string one; std::getline(in, one, ';');) {
+    std::istringstream numbers(one);
+    box b{};
+    ASSERT_TRUE(numbers >> b.left >> b.top >> b.right >> b.bottom) << one;
+    EXPECT_GT(b.right - b.left, 0) << "a label drawn with no width";
+    boxes.push_back(b);
+  }
+  EXPECT_EQ(boxes.size(), GetParam().arguments.size() - (GetParam().arguments.front().rfind("--", 0) == 0 ? 2 : 0));
+  for (std::size_t i = 0; i < boxes.size(); ++i) {
+    for (std::size_t j = i + 1; j < boxes.size(); ++j) {
+      const bool apart = boxes[i].right <= boxes[j].left || boxes[j].right <= boxes[i].left ||
+                         boxes[i].bottom <= boxes[j].top || boxes[j].bottom <= boxes[i].top;
+      EXPECT_TRUE(apart) << "labels " << i << " and " << j << " overlap";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, Labels,
+                         ::testing::Values(label_row{"default_style_short_keys",
+                                                     {"5", "3", "8", "1", "4", "7", "2", "6"}},
+                                           label_row{"fitted_style_long_words",
+                                                     {"--strings", "--spread-labels", "pear", "strawberry", "fig",
+                                                      "apple", "blackcurrant", "kiwi", "elderberry"}}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+}  // namespace
+}  // namespace joinery::tool

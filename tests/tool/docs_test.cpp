@@ -1,0 +1,39 @@
+// The README's tutorial shows files that the tool made: each is what the
+// tool writes today for the commands the README gives.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "program.hpp"
+#include "same_bytes.hpp"
+#include "scratch.hpp"
+
+namespace joinery::tool {
+namespace {
+
+const std::filesystem::path docs = JOINERY_DOCS;
+
+TEST(Tutorial, TheTreeIsTheToolsPicture) {
+  joinery::testing::scratch_dir dir;
+  // joinery-draw -o tree.svg 5 3 8 1 4 7 2 6
+  const testing::ending e =
+      testing::run_program(JOINERY_TOOL, {"-o", "tree.svg", "5", "3", "8", "1", "4", "7", "2", "6"}, dir.path());
+  ASSERT_EQ(e.status, 0) << e.err;
+  EXPECT_TRUE(joinery::testing::same_bytes_as_file(docs / "tree.svg", joinery::testing::read_file(dir / "tree.svg")));
+}
+
+TEST(Tutorial, TheUnionAndItsPageAreTheTools) {
+  joinery::testing::scratch_dir dir;
+  std::filesystem::copy_file(docs / "union.jd", dir.path() / "union.jd");
+  // joinery-draw -f union.jd --html union.html --trace
+  const testing::ending e =
+      testing::run_program(JOINERY_TOOL, {"-f", "union.jd", "--html", "union.html", "--trace"}, dir.path());
+  ASSERT_EQ(e.status, 0) << e.err;
+  for (const char* name : {"union.svg", "union.html"}) {
+    EXPECT_TRUE(joinery::testing::same_bytes_as_file(docs / name, joinery::testing::read_file(dir / name))) << name;
+  }
+}
+
+}  // namespace
+}  // namespace joinery::tool

@@ -1,0 +1,156 @@
+#include "tool/options.hpp"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace joinery::tool {
+namespace {
+
+// Reads `words` as the arguments after the program's name.
+options read(const std::vector<std::string>& words) {
+  std::vector<const char*> argv = {"joinery-draw"};
+  for (const std::string& w : words) argv.push_back(w.c_str());
+  return parse_options(static_cast<int>(argv.size()), argv.data());
+}
+
+std::string error_of(const std::vector<std::string>& words) {
+  try {
+    (void)read(words);
+  } catch (const tool_error& e) {
+    return e.line();
+  }
+  return "no error";
+}
+
+// What a test row states of the options read: each field that is set.
+std::string summary(const options& o) {
+  std::ostringstream out;
+  const auto file = [&](const char* name, const std::optional<argument>& a) {
+    if (a) out << name << "=" << a->text << "@" << a->at.column << " ";
+  };
+  file("o", o.output);
+  file("f", o.script);
+  file("html", o.html);
+  if (o.strings) out << "strings ";
+  if (o.trace) out << "trace ";
+  if (o.help) out << "help ";
+  if (o.version) out << "version ";
+  if (o.help || o.version) out << "asked@" << o.asked_at.column << " ";
+  for (const argument& k : o.keys) out << "key=" << k.text << "@" << k.at.column << " ";
+  const drawing_options& s = o.style;
+  if (s.millimetres_per_unit) out << "scale=" << *s.millimetres_per_unit << " ";
+  if (s.radius) out << "radius=" << *s.radius << " ";
+  if (s.font_size) out << "font=" << *s.font_size << " ";
+  if (s.stroke_width) out << "stroke=" << *s.stroke_width << " ";
+  if (s.fit_width_mm) out << "fit=" << *s.fit_width_mm << " ";
+  if (s.spacing_fits_labels) out << "spread ";
+  const auto paint = [&](const char* name, const std::optional<colour>& c) {
+    if (c) out << name << "=" << int{c->red} << "," << int{c->green} << "," << int{c->blue} << " ";
+  };
+  paint("fill", s.fill);
+  paint("ink", s.ink);
+  paint("background", s.background);
+  paint("shared", s.shared_fill);
+  if (s.first_given) out << "first=" << s.first_given->first << "@" << s.first_given->second.column << " ";
+  std::string text = out.str();
+  if (!text.empty()) text.pop_back();
+  return text;
+}
+
+struct read_row {
+  const char* name;
+  std::vector<std::string> words;
+  const char* expected;
+};
+
+class Reading : public ::testing::TestWithParam<read_row> {};
+
+TEST_P(Reading, GivesTheOptionsWithTheirColumns) { EXPECT_EQ(summary(read(GetParam().words)), GetParam().expected); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, Reading,
+    ::testing::Values(
+        read_row{"nothing", {}, ""},
+        read_row{"keys_and_output", {"-o", "tree.svg", "5", "3", "8"}, "o=tree.svg@4 key=5@13 key=3@15 key=8@17"},
+        read_row{"negative_keys_are_keys", {"-5", "-o", "t.svg", "-12"}, "o=t.svg@7 key=-5@1 key=-12@13"},
+        read_row{"dash_alone_is_a_key", {"-"}, "key=-@1"},
+        read_row{"after_double_dash_all_are_keys", {"--", "-o", "--html"}, "key=-o@4 key=--html@7"},
+        read_row{"long_forms_and_attached_values",
+                 {"--output=a.svg", "--script", "s.jd", "--html=p.html"},
+                 "o=a.svg@10 f=s.jd@25 html=p.html@37"},
+        read_row{"script_from_stdin_and_trace",
+                 {"-f", "-", "--html", "-", "--trace", "--strings"},
+                 "f=-@4 html=-@13 strings trace"},
+        read_row{"help_wins_and_says_where", {"1", "--version", "--help"}, "help version asked@13 key=1@1"},
+        read_row{"sizes",
+                 {"--scale", "2.5", "--radius=4", "--font-size", "3", "--stroke-width", "0", "--fit", "180"},
+                 "scale=2.5 radius=4 font=3 stroke=0 fit=180 first=--scale@1"},
+        read_row{"colours_long_and_short",
+                 {"--fill", "#ff8000", "--ink=#123", "--background", "#FFFFFF", "--shared-fill", "#0a0B0c"},
+                 "fill=255,128,0 ink=17,34,51 background=255,255,255 shared=10,11,12 first=--fill@1"},
+        read_row{"label_spacing", {"1", "--spread-labels"}, "key=1@1 spread first=--spread-labels@3"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+struct error_row {
+  const char* name;
+  std::vector<std::string> words;
+  const char* expected;
+};
+
+class Refusing : public ::testing::TestWithParam<error_row> {};
+
+TEST_P(Refusing, SaysWhatAndWhereOnOneLine) { EXPECT_EQ(error_of(GetParam().words), GetParam().expected); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, Refusing,
+    ::testing::Values(
+        error_row{"unknown_option", {"1", "--colour"}, "<command line>:1:3: unknown option '--colour' (see --help)"},
+        error_row{"missing_value", {"-o"}, "<command line>:1:1: -o needs a FILE"},
+        error_row{"given_twice", {"-o", "a", "--output", "b"}, "<command line>:1:6: --output is given twice"},
+        error_row{"value_on_a_flag", {"--trace=yes"}, "<command line>:1:9: --trace takes no value"},
+        error_row{"keys_with_a_script",
+                  {"-f", "s", "7"},
+                  "<command line>:1:6: keys cannot be given with -f: the script makes the sets"},
+        error_row{
+            "trace_without_page", {"--trace", "1"}, "<command line>:1:1: --trace draws onto the page: it needs --html"},
+        error_row{"both_to_stdout",
+                  {"-o", "-", "--html", "-"},
+                  "<command line>:1:13: the page and the picture cannot both go to standard output"},
+        error_row{"empty_file_name", {"--html="}, "<command line>:1:8: expected a file name, found ''"},
+        error_row{
+            "scale_not_a_number", {"--scale", "big"}, "<command line>:1:9: --scale takes a number above 0, not 'big'"},
+        error_row{"scale_zero", {"--scale=0"}, "<command line>:1:9: --scale takes a number above 0, not '0'"},
+        error_row{
+            "radius_negative", {"--radius", "-1"}, "<command line>:1:10: --radius takes a number above 0, not '-1'"},
+        error_row{"stroke_below_zero",
+                  {"--stroke-width", "-0.5"},
+                  "<command line>:1:16: --stroke-width takes a number of 0 or more, not '-0.5'"},
+        error_row{"fit_infinite", {"--fit", "inf"}, "<command line>:1:7: --fit takes a number above 0, not 'inf'"},
+        error_row{"fit_with_unit", {"--fit", "180mm"}, "<command line>:1:7: --fit takes a number above 0, not '180mm'"},
+        error_row{"colour_without_hash",
+                  {"--fill", "ff0000"},
+                  "<command line>:1:8: --fill takes a colour as #RRGGBB or #RGB, not 'ff0000'"},
+        error_row{"colour_not_hex",
+                  {"--ink", "#12345g"},
+                  "<command line>:1:7: --ink takes a colour as #RRGGBB or #RGB, not '#12345g'"},
+        error_row{"control_bytes_stay_on_one_line",
+                  {"--x\ny"},
+                  "<command line>:1:1: unknown option '--x\\x0ay' (see --help)"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// The text of --help holds the whole grammar that the README documents.
+TEST(Help, StatesEveryRuleOfTheGrammar) {
+  const std::string help = help_text();
+  for (const char* rule : {"line       =", "statement  =", "expression =", "shape      =", "test       =", "\"split\"",
+                           "\"partition\"", "\"draw\"", "\"node\"", "\"union\"", "\"inter\"", "\"diff\"", "\"add\"",
+                           "\"remove\"", "\"even\"", "\"odd\"", "\"below\""}) {
+    EXPECT_NE(help.find(rule), std::string::npos) << rule;
+  }
+}
+
+}  // namespace
+}  // namespace joinery::tool

@@ -1,0 +1,40 @@
+#include "keys.hpp"
+
+#include <charconv>
+#include <system_error>
+
+#include "../picture/number.hpp"
+
+namespace joinery::tool {
+
+namespace {
+
+void check_length(std::string_view text, const origin& where) {
+  if (text.size() > longest_key) {
+    throw where.error("key too long: " + std::to_string(text.size()) + " bytes, at most " +
+                      std::to_string(longest_key));
+  }
+}
+
+}  // namespace
+
+template <>
+std::int64_t read_key<std::int64_t>(std::string_view text, const origin& where) {
+  check_length(text, where);
+  std::int64_t key = 0;
+  const char* const end = text.data() + text.size();
+  const auto [stop, fault] = std::from_chars(text.data(), end, key);
+  if (fault == std::errc::result_out_of_range) throw where.error("number out of range: " + shown(text));
+  if (fault != std::errc{} || stop != end) throw where.error("bad number: " + shown(text));
+  return key;
+}
+
+template <>
+std::string read_key<std::string>(std::string_view text, const origin& where) {
+  check_length(text, where);
+  return std::string(text);
+}
+
+std::string key_label(std::int64_t key) { return pictures::d_text(key); }
+
+}  // namespace joinery::tool
