@@ -9,11 +9,12 @@
 #include <cmath>
 #include <cstdint>
 #include <fstream>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include <joinery/layout.hpp>
+#include <joinery/draw.hpp>
 #include <joinery/tree.hpp>
 
 #include "browser.hpp"
@@ -26,27 +27,37 @@ namespace {
 // The default drawing: 3 mm per layout unit, and CSS's 96 pixels per inch.
 constexpr double millimetres_per_unit = 3.0;
 constexpr double pixels_per_unit = millimetres_per_unit * 96.0 / 25.4;
-constexpr double margin = 15.0;
 constexpr double disc_radius = 3.75;
 constexpr int disc_gray = 0xE6;
+constexpr int shared_disc_gray = (0xAD + 0xD9 + 0xE6) / 3;  // the default shared fill, #ADD9E6
 
 struct centre {
   double x;
   double y;
   std::size_t label_bytes;
+  int fill_gray;
 };
 
-// Where the layout puts each node's centre, in pixels from the picture's
-// top left corner.
-std::vector<centre> centres_of(const tree<std::int64_t>& t) {
-  const auto laid_out = drawing::lay_out(t);
-  double min_x = 0;
-  for (const auto& n : laid_out.nodes()) min_x = std::min(min_x, static_cast<double>(n.xcoord));
+// Where the drawing puts each node's centre, in pixels from the picture's
+// top left corner, and the grey its disc is filled with: the versions
+// laid out side by side as the library lays them out, framed as it frames
+// them; a node of a record that two versions share has the shared fill.
+std::vector<centre> centres_of(const std::vector<tree<std::int64_t>>& versions) {
+  auto label = [](std::int64_t k) { return std::to_string(k); };
+  const drawing::style defaults;
+  const drawing::pens pens(defaults);
+  const auto drawing = drawing::detail::lay_out_drawing(
+      label, std::span<const tree<std::int64_t>>(versions.data(), versions.size()), defaults, pens);
+  const pictures::box& view = drawing.frame.view;
   std::vector<centre> result;
-  for (const auto& n : laid_out.nodes()) {
-    result.push_back({(static_cast<double>(n.xcoord) - min_x + margin) * pixels_per_unit,
-                      (static_cast<double>(n.ycoord) + margin) * pixels_per_unit,
-                      std::to_string(n.info.second).size()});
+  for (std::size_t i = 0; i < drawing.versions.size(); ++i) {
+    const auto nodes = drawing.versions[i].nodes();
+    for (std::size_t j = 0; j < nodes.size(); ++j) {
+      const bool shared = !drawing.shared.empty() && drawing.shared[i][j];
+      result.push_back({(static_cast<double>(nodes[j].xcoord) - view.origin.x) * pixels_per_unit,
+                        (view.origin.y + view.extent.h + static_cast<double>(nodes[j].ycoord)) * pixels_per_unit,
+                        std::to_string(nodes[j].info.second).size(), shared ? shared_disc_gray : disc_gray});
+    }
   }
   return result;
 }
@@ -63,7 +74,7 @@ void expect_the_drawing(const testing::image& shot, const std::vector<centre>& n
       return shot.gray(static_cast<int>(std::lround(x + dx)), static_cast<int>(std::lround(y + dy)));
     };
     // The disc's fill below the label, and the ground well above the disc.
-    EXPECT_NEAR(at(0, 0.6 * r), disc_gray, 12) << "no disc at (" << x << ", " << y << ")";
+    EXPECT_NEAR(at(0, 0.6 * r), c.fill_gray, 12) << "no disc at (" << x << ", " << y << ")";
     EXPECT_GE(at(0, -1.5 * r), 245) << "no ground above (" << x << ", " << y << ")";
     // The label: dark pixels in the box its text takes over the centre.
     const double half_width = 0.5 * 2.25 * static_cast<double>(c.label_bytes) * pixels_per_unit;
@@ -108,7 +119,7 @@ TEST_F(Browser, APictureShowsEveryDiscAndLabelWhereTheLayoutPutsThem) {
   for (const std::int64_t k : keys) arguments.push_back(std::to_string(k));
   ASSERT_EQ(tool(arguments).status, 0);
   const testing::image shot = browser_->screenshot(dir_.path() / "tree.svg", 1200, 1000);
-  expect_the_drawing(shot, centres_of(added(keys)), 0, 0);
+  expect_the_drawing(shot, centres_of({added(keys)}), 0, 0);
 }
 
 TEST_F(Browser, ThePageShowsEachStatementsPicture) {
@@ -126,20 +137,22 @@ TEST_F(Browser, ThePageShowsEachStatementsPicture) {
       " return r.left + ' ' + r.top; }).join(' '); document.body.appendChild(p); });</script>";
   probe.insert(probe.rfind("</body>"), script);
   write("probe.html", probe);
-  const std::string dom = browser_->dom(dir_.path() / "probe.html", 1400, 2400);
+  const std::string dom = browser_->dom(dir_.path() / "probe.html", 2600, 2400);
   const std::size_t from = dom.find("<pre id=\"at\">");
   ASSERT_NE(from, std::string::npos) << dom;
   std::istringstream at(dom.substr(from + 13));
   double a_left = 0, a_top = 0, b_left = 0, b_top = 0;
   ASSERT_TRUE(at >> a_left >> a_top >> b_left >> b_top);
-  const testing::image shot = browser_->screenshot(dir_.path() / "page.html", 1400, 2400);
+  const testing::image shot = browser_->screenshot(dir_.path() / "page.html", 2600, 2400);
   {
     SCOPED_TRACE("a");
-    expect_the_drawing(shot, centres_of(added(keys)), a_left, a_top);
+    expect_the_drawing(shot, centres_of({added(keys)}), a_left, a_top);
   }
   {
+    // b beside a, the version it came from, the records they share marked.
     SCOPED_TRACE("b");
-    expect_the_drawing(shot, centres_of(remove(4, added(keys))), b_left, b_top);
+    const tree<std::int64_t> a = added(keys);
+    expect_the_drawing(shot, centres_of({a, remove(4, a)}), b_left, b_top);
   }
 }
 
