@@ -176,12 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
                       error_row{"a_full_device",
                                 {"-o", "/dev/full", "1"},
                                 nullptr,
-                                "<command line>:1:4: cannot write /dev/full: No space left on device"},
-                      error_row{
-                          "drawing_options_not_yet_drawn",
-                          {"--fit", "180", "-o", "t.svg", "1"},
-                          nullptr,
-                          "<command line>:1:1: --fit: this build's drawing library draws only its default style"}),
+                                "<command line>:1:4: cannot write /dev/full: No space left on device"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // A run that fails partway leaves the pictures it completed, and neither
