@@ -1,10 +1,7 @@
-// The text of a font family or a text as a document holds it, in an
-// attribute value or as element content: "<", ">", the double quote and "&"
-// as entities; bytes below 32 other than tab, line feed and carriage return,
-// and every byte that is not part of a well-formed UTF-8 sequence, as U+FFFD
-// (one per byte); well-formed sequences of U+FFFE and U+FFFF, which are no
-// XML characters, as one U+FFFD each; everything else, apostrophe included,
-// unchanged. So whatever bytes a text holds, the document stays well-formed.
+/// \file
+/// The escaping of the texts a document holds, a font family in an attribute
+/// value or a text as element content, by one table for both: whatever bytes
+/// a text holds, the document stays well-formed.
 #pragma once
 
 #include <array>
@@ -15,6 +12,13 @@
 
 namespace joinery::pictures {
 
+/// `text` as a document holds it: `<`, `>`, the double quote and `&` as
+/// entities; bytes below 32 other than tab, line feed and carriage return,
+/// and every byte that is not part of a well-formed UTF-8 sequence, as
+/// U+FFFD (one per byte); well-formed sequences of U+FFFE and U+FFFF, which
+/// are no XML characters, as one U+FFFD each; everything else, apostrophe
+/// included, unchanged. So whatever bytes a text holds, the document stays
+/// well-formed. Linear in the length of `text`; throws only `std::bad_alloc`.
 [[nodiscard]] std::string xml_escaped(std::string_view text);
 
 namespace detail {
