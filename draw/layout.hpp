@@ -1,29 +1,31 @@
-// Tidy layout of binary trees: Reingold and Tilford's algorithm, threaded form.
-//
-// Every node of a `tree` gets an integer position: it sits on the row of its
-// depth (`ycoord` = `spacing` x depth, growing downward from the root at 0), a
-// node with two children is centred between them, neighbours on one row are
-// at least their separation apart, and a subtree is drawn identically
-// wherever it occurs, pushed as close to its sibling as that separation
-// allows.
-//
-// The separation, as in d3-hierarchy's tidy tree, is a function of the two
-// neighbours, the left one first: the least distance between their centres.
-// It must never be less than `spacing`, and by default it is `spacing` for
-// every pair (`constant_spacing`); a drawing whose labels are wider than
-// that gives one that grows with them.
-//
-// The method works on the tree's shadow (draw/shadow.hpp) in two passes.
-// `setup` goes bottom-up: it gives every node its row and the offset to its
-// children, and threads the contours of subtrees shallower than their
-// siblings. `petrify` goes top-down: it turns offsets into absolute positions
-// and removes the threads. `place_nodes` runs both on a shadow, and `lay_out`
-// builds the shadow of a tree and places it.
-//
-// Cost: linear in the number of nodes, in time and in memory. No pass
-// recurses: each keeps its own stack on the heap, so a chain of a million
-// nodes is laid out as safely as a balanced tree. The persistent tree is only
-// read, and any shape is accepted; nothing here depends on AVL balance.
+/// \file
+/// Tidy layout of binary trees: Reingold and Tilford's algorithm, threaded
+/// form.
+///
+/// Every node of a `tree` gets an integer position: it sits on the row of its
+/// depth (`ycoord` = `spacing` x depth, growing downward from the root at 0), a
+/// node with two children is centred between them, neighbours on one row are
+/// at least their separation apart, and a subtree is drawn identically
+/// wherever it occurs, pushed as close to its sibling as that separation
+/// allows.
+///
+/// The separation, as in d3-hierarchy's tidy tree, is a function of the two
+/// neighbours, the left one first: the least distance between their centres.
+/// It must never be less than `spacing`, and by default it is `spacing` for
+/// every pair (`constant_spacing`); a drawing whose labels are wider than
+/// that gives one that grows with them.
+///
+/// The method works on the tree's shadow (draw/shadow.hpp) in two passes.
+/// `setup` goes bottom-up: it gives every node its row and the offset to its
+/// children, and threads the contours of subtrees shallower than their
+/// siblings. `petrify` goes top-down: it turns offsets into absolute positions
+/// and removes the threads. `place_nodes` runs both on a shadow, and `lay_out`
+/// builds the shadow of a tree and places it.
+///
+/// Cost: linear in the number of nodes, in time and in memory. No pass
+/// recurses: each keeps its own stack on the heap, so a chain of a million
+/// nodes is laid out as safely as a balanced tree. The persistent tree is only
+/// read, and any shape is accepted; nothing here depends on AVL balance.
 #pragma once
 
 #include <cstddef>
@@ -36,12 +38,14 @@
 
 namespace joinery::drawing {
 
-// Both the least horizontal distance between neighbours on one row and the
-// vertical distance between two rows.
+/// Both the least horizontal distance between neighbours on one row and the
+/// vertical distance between two rows.
 inline constexpr std::ptrdiff_t spacing = 15;
 
-// The separation of neighbours that hold nothing wider than `spacing`.
+/// The separation of neighbours that hold nothing wider than `spacing`: the
+/// default of `setup` and `place_nodes`.
 struct constant_spacing {
+  /// `spacing`, whatever the two neighbours.
   template <class Key>
   [[nodiscard]] constexpr std::ptrdiff_t operator()(const layout_node<Key>&, const layout_node<Key>&) const noexcept {
     return spacing;
@@ -202,23 +206,28 @@ struct setup_call {
 
 }  // namespace detail
 
-// The bottom-up pass over the subtree at `t`, whose row is `level`: sets the
-// `ycoord` and `offset` of every node in it, keeping neighbours on each row
-// `separation` apart, and threads the contours of subtrees shallower than
-// their siblings. On return `rmost` and `lmost` name the rightmost and the
-// leftmost node of the subtree's deepest row, with `off` relative to `t`.
-// For an empty `t` only the two `lev` fields are set, to -1.
-//
-// The textbook recursion, run on stacks of its own. The walk goes down left
-// links, setting each node's row, until it comes to an empty subtree or a
-// childless node, which is finished at once. Then it goes back up: a
-// finished left subtree waits, its deepest row on `waiting`, while the walk
-// goes down its sibling; a finished right subtree, or a left one without a
-// sibling, completes its parent, which is placed over its subtrees and is in
-// its turn a finished subtree. Each stack holds at most one entry per row.
+/// The bottom-up pass over the subtree at `t`, whose row is `level`: sets the
+/// `ycoord` and `offset` of every node in it, keeping neighbours on each row
+/// `separation` apart, and threads the contours of subtrees shallower than
+/// their siblings. On return `rmost` and `lmost` name the rightmost and the
+/// leftmost node of the subtree's deepest row, with `off` relative to `t`.
+/// For an empty `t` only the two `lev` fields are set, to -1.
+///
+/// The subtree must hold no threads (it is fresh from `node_of_tree`, or has
+/// been through `petrify`), and `separation(left, right)` must never be less
+/// than `spacing`. Linear in the number of nodes, with stacks on the heap of at
+/// most one entry per row; throws only `std::bad_alloc`, or what `separation`
+/// throws.
 template <class Key, class Separation = constant_spacing>
 void setup(layout_node<Key>* t, std::ptrdiff_t level, extreme<Key>& rmost, extreme<Key>& lmost,
            const Separation& separation = {}) {
+  // The textbook recursion, run on stacks of its own. The walk goes down left
+  // links, setting each node's row, until it comes to an empty subtree or a
+  // childless node, which is finished at once. Then it goes back up: a
+  // finished left subtree waits, its deepest row on `waiting`, while the walk
+  // goes down its sibling; a finished right subtree, or a left one without a
+  // sibling, completes its parent, which is placed over its subtrees and is in
+  // its turn a finished subtree. Each stack holds at most one entry per row.
   if (t == nullptr) {
     lmost.lev = -1;
     rmost.lev = -1;
@@ -283,13 +292,16 @@ void setup(layout_node<Key>* t, std::ptrdiff_t level, extreme<Key>& rmost, extre
   }
 }
 
-// The top-down pass: places `t` at `xpos` and every node below it at its
-// parent's position minus (left child) or plus (right child) the parent's
-// offset, and removes every thread. Since a thread only ever sits on a node
-// without children, clearing a node's links before following them means the
-// walk follows real edges only, and the order of the visits does not matter.
+/// The top-down pass: places `t` at `xpos` and every node below it at its
+/// parent's position minus (left child) or plus (right child) the parent's
+/// offset, and removes every thread; it follows `setup` on the same subtree.
+/// Linear in the number of nodes, with a stack on the heap; throws only
+/// `std::bad_alloc`.
 template <class Key>
 void petrify(layout_node<Key>* t, std::ptrdiff_t xpos) {
+  // Since a thread only ever sits on a node without children, clearing a
+  // node's links before following them means the walk follows real edges
+  // only, and the order of the visits does not matter.
   if (t == nullptr) return;
   std::vector<std::pair<layout_node<Key>*, std::ptrdiff_t>> pending;
   pending.reserve(static_cast<std::size_t>(t->info.first));
@@ -312,10 +324,10 @@ void petrify(layout_node<Key>* t, std::ptrdiff_t xpos) {
   }
 }
 
-// Places every node of a shadow fresh from `node_of_tree`: `setup` from row
-// 0, keeping neighbours `separation` apart, then `petrify` from position 0.
-// Every node then holds its final `xcoord` and `ycoord`, and `llink` and
-// `rlink` are exactly the tree's children.
+/// Places every node of a shadow fresh from `node_of_tree`: `setup` from row
+/// 0, keeping neighbours `separation` apart, then `petrify` from position 0.
+/// Every node then holds its final `xcoord` and `ycoord`, and `llink` and
+/// `rlink` are exactly the tree's children. Linear in the number of nodes.
 template <class Key, class Separation = constant_spacing>
 void place_nodes(shadow_tree<Key>& shadow, const Separation& separation = {}) {
   extreme<Key> rmost = extr<Key>();
@@ -324,7 +336,9 @@ void place_nodes(shadow_tree<Key>& shadow, const Separation& separation = {}) {
   petrify(shadow.root(), 0);
 }
 
-// The whole layout of `t`, neighbours `spacing` apart: its shadow, placed.
+/// The whole layout of `t`, neighbours `spacing` apart: its shadow, placed.
+/// Linear in the size of `t`, in time and memory; throws what copying or
+/// moving a key throws, or `std::bad_alloc`.
 template <class Key, class Compare, class Storage>
 [[nodiscard]] shadow_tree<Key> lay_out(const tree<Key, Compare, Storage>& t) {
   shadow_tree<Key> shadow = node_of_tree(t);
