@@ -1,38 +1,40 @@
-// Pictures of trees as SVG documents: into a file, onto a stream or as a
-// string, of one tree or of several versions side by side.
-//
-// draw(key_printer, file_name, t, s) lays `t` out, composes its scene in the
-// style `s` (the key printer turns each key into its label, once per node,
-// in pre-order, before anything is written) and writes one SVG document into
-// `file_name`, created or emptied (permissions 0666 before the umask; no
-// directory is created). The file is closed on every path. A file that
-// cannot be opened, written or closed raises Sys_error("<file name>: <the
-// system's message>"); a name holding a NUL byte, which no file can have,
-// raises Sys_error("<file name>: the file name holds a NUL byte") before any
-// file is touched. draw(key_printer, out, t, s) writes the same bytes onto
-// the stream `out` and flushes it; a stream found failed after a write or
-// the flush raises std::ios_base::failure, and may then hold part of the
-// document. draw_to_string returns the same bytes. The default style writes
-// the drawing's own pictures, byte for byte.
-//
-// draw_versions draws several versions of a tree in one document, left to
-// right in the order given: each is laid out alone, as draw lays it out, and
-// stands `version_gap` to the right of the room the one before needs (an
-// empty version takes the room of a node at its place, and no version at
-// all is drawn as the empty tree). A record that two
-// or more of the versions hold, the same record by identity, has its disc
-// filled with the style's shared fill, so that a reader sees what an update
-// copied and what it shared; a version that shares nothing looks as it
-// does alone, and a single version is drawn exactly as draw draws it. The
-// key printer is called once per node drawn, version by version.
-//
-// Every drawing checks its style first: one that check_style refuses raises
-// std::invalid_argument. Whatever the key printer raises passes through
-// before anything is written.
-//
-// Time and memory are linear in the number of nodes drawn (versions add a
-// hash table of their records), and no step recurses on a tree's height, so
-// trees of any shape can be drawn.
+/// \file
+/// Pictures of trees as SVG documents: into a file, onto a stream or as a
+/// string, of one tree or of several versions side by side.
+///
+/// `draw(key_printer, file_name, t, s)` lays `t` out, composes its scene in
+/// the style `s` (the key printer turns each key into its label, once per
+/// node, in pre-order, before anything is written) and writes one SVG
+/// document into `file_name`, created or emptied (permissions 0666 before the
+/// umask; no directory is created). The file is closed on every path. A file
+/// that cannot be opened, written or closed raises
+/// `Sys_error("<file name>: <the system's message>")`; a name holding a NUL
+/// byte, which no file can have, raises
+/// `Sys_error("<file name>: the file name holds a NUL byte")` before any file
+/// is touched. `draw(key_printer, out, t, s)` writes the same bytes onto the
+/// stream `out` and flushes it; a stream found failed after a write or the
+/// flush raises `std::ios_base::failure`, and may then hold part of the
+/// document. `draw_to_string` returns the same bytes. The default style
+/// writes the drawing's own pictures, byte for byte.
+///
+/// `draw_versions` draws several versions of a tree in one document, left to
+/// right in the order given: each is laid out alone, as `draw` lays it out,
+/// and stands `version_gap` to the right of the room the one before needs (an
+/// empty version takes the room of a node at its place, and no version at
+/// all is drawn as the empty tree). A record that two or more of the
+/// versions hold, the same record by identity, has its disc filled with the
+/// style's shared fill, so that a reader sees what an update copied and what
+/// it shared; a version that shares nothing looks as it does alone, and a
+/// single version is drawn exactly as `draw` draws it. The key printer is
+/// called once per node drawn, version by version.
+///
+/// Every drawing checks its style first: one that `check_style` refuses
+/// raises `std::invalid_argument`. Whatever the key printer raises passes
+/// through before anything is written.
+///
+/// Time and memory are linear in the number of nodes drawn (versions add a
+/// hash table of their records), and no step recurses on a tree's height, so
+/// trees of any shape can be drawn. The trees are only read.
 #pragma once
 
 #include <cmath>
@@ -58,10 +60,12 @@
 #include "scene.hpp"
 #include "style.hpp"
 
+/// Pictures of trees: the tidy layout, the scene in a style, and the drawing
+/// of trees and of their versions as SVG documents.
 namespace joinery::drawing {
 
-// The room between two versions drawn side by side, beyond the room their
-// nodes need.
+/// The room between two versions drawn side by side, beyond the room their
+/// nodes need.
 inline constexpr double version_gap = static_cast<double>(2 * spacing);
 
 namespace detail {
@@ -253,30 +257,57 @@ template <class Tree, class KeyPrinter>
 
 }  // namespace detail
 
-// The picture is never held whole: the labels are printed first, before
-// anything is written, and then the scene is written a layer at a time as
-// for_each_layer makes it, so that memory is the layout, the labels and the
-// writer's copies of the paths. The document is the one that writing
-// compose's picture gives.
+/// \name Drawing one tree
+/// `key_printer` is called with each key as a `const Key&`, once per node, in
+/// pre-order, before anything is written, and returns its label: a
+/// `std::string`, or anything else that converts to `std::string_view`,
+/// whose text is copied at once. The picture is never held whole: the
+/// labels are printed first, and then the scene is written a layer at a time
+/// as `for_each_layer` makes it, so that memory is the layout, the labels and
+/// the writer's copies of the paths. The document is the one that writing
+/// `compose`'s picture gives.
+///@{
+
+/// Writes the drawing of `t` in the style `s` into the file `file_name`,
+/// created or emptied, and closes it on every path. Raises
+/// `std::invalid_argument` for a style that `check_style` refuses, and
+/// `Sys_error` for a file that cannot be opened, written or closed, or a
+/// name holding a NUL byte.
 template <class KeyPrinter, class Key, class Compare, class Storage>
 void draw(KeyPrinter&& key_printer, const std::string& file_name, const tree<Key, Compare, Storage>& t,
           const style& s = {}) {
   detail::draw_to_file(key_printer, file_name, std::span(&t, 1), s);
 }
 
+/// Writes the same bytes onto `out` and flushes it. Raises
+/// `std::invalid_argument` for a style that `check_style` refuses, and
+/// `std::ios_base::failure` when the stream is found failed after a write or
+/// the flush; `out` may then hold part of the document.
 template <class KeyPrinter, class Key, class Compare, class Storage>
 void draw(KeyPrinter&& key_printer, std::ostream& out, const tree<Key, Compare, Storage>& t, const style& s = {}) {
   detail::draw_to_stream(key_printer, out, std::span(&t, 1), s);
 }
 
+/// The same bytes as a string. Raises `std::invalid_argument` for a style
+/// that `check_style` refuses.
 template <class KeyPrinter, class Key, class Compare, class Storage>
 [[nodiscard]] std::string draw_to_string(KeyPrinter&& key_printer, const tree<Key, Compare, Storage>& t,
                                          const style& s = {}) {
   return detail::draw_as_string(key_printer, std::span(&t, 1), s);
 }
 
-// Several versions side by side: a range of trees, e.g. a std::span or a
-// std::vector, or a braced list, draw_versions(key_printer, file, {a, b}).
+///@}
+
+/// \name Drawing versions side by side
+/// The versions are a range of trees, for instance a `std::span` or a
+/// `std::vector`, or a braced list: `draw_versions(key_printer, file, {a, b})`.
+/// A range is first copied into a `std::vector` of handles, which shares every
+/// record with the trees given. The key printer is called as `draw` calls
+/// it, version by version; each output, and each failure, is that of the
+/// `draw` or `draw_to_string` with the same kind of output.
+///@{
+
+/// Writes the versions of the range into the file `file_name`.
 template <class KeyPrinter, detail::range_of_trees Versions>
 void draw_versions(KeyPrinter&& key_printer, const std::string& file_name, const Versions& versions,
                    const style& s = {}) {
@@ -284,24 +315,28 @@ void draw_versions(KeyPrinter&& key_printer, const std::string& file_name, const
   detail::draw_to_file(key_printer, file_name, std::span(held), s);
 }
 
+/// Writes the versions of the braced list into the file `file_name`.
 template <class KeyPrinter, class Key, class Compare, class Storage>
 void draw_versions(KeyPrinter&& key_printer, const std::string& file_name,
                    std::initializer_list<tree<Key, Compare, Storage>> versions, const style& s = {}) {
   detail::draw_to_file(key_printer, file_name, std::span(versions.begin(), versions.size()), s);
 }
 
+/// Writes the versions of the range onto `out`, and flushes it.
 template <class KeyPrinter, detail::range_of_trees Versions>
 void draw_versions(KeyPrinter&& key_printer, std::ostream& out, const Versions& versions, const style& s = {}) {
   const auto held = detail::kept(versions);
   detail::draw_to_stream(key_printer, out, std::span(held), s);
 }
 
+/// Writes the versions of the braced list onto `out`, and flushes it.
 template <class KeyPrinter, class Key, class Compare, class Storage>
 void draw_versions(KeyPrinter&& key_printer, std::ostream& out,
                    std::initializer_list<tree<Key, Compare, Storage>> versions, const style& s = {}) {
   detail::draw_to_stream(key_printer, out, std::span(versions.begin(), versions.size()), s);
 }
 
+/// The document of the versions of the range, as a string.
 template <class KeyPrinter, detail::range_of_trees Versions>
 [[nodiscard]] std::string draw_versions_to_string(KeyPrinter&& key_printer, const Versions& versions,
                                                   const style& s = {}) {
@@ -309,11 +344,14 @@ template <class KeyPrinter, detail::range_of_trees Versions>
   return detail::draw_as_string(key_printer, std::span(held), s);
 }
 
+/// The document of the versions of the braced list, as a string.
 template <class KeyPrinter, class Key, class Compare, class Storage>
 [[nodiscard]] std::string draw_versions_to_string(KeyPrinter&& key_printer,
                                                   std::initializer_list<tree<Key, Compare, Storage>> versions,
                                                   const style& s = {}) {
   return detail::draw_as_string(key_printer, std::span(versions.begin(), versions.size()), s);
 }
+
+///@}
 
 }  // namespace joinery::drawing

@@ -1,14 +1,15 @@
-// The scene of a laid-out tree: on the style's background, an edge from
-// every node to each child, and for every node a disc with a thin ring and
-// its key in monospace text centred on it; by default grey discs, black ink
-// and a white ground. The node at layout position (x, row) stands at the
-// picture point (x, -row): y points up, so the root is at the top. The view
-// is the nodes' extent widened by `margin` on every side (more where a disc,
-// or a label the style fits, needs it), shown at the style's scale.
-//
-// The walk keeps its own stack, so a tree of any height is composed without
-// deepening the call stack; the key printer is called once per node, in
-// pre-order, before any file is touched.
+/// \file
+/// The scene of a laid-out tree: on the style's background, an edge from
+/// every node to each child, and for every node a disc with a thin ring and
+/// its key in monospace text centred on it; by default grey discs, black ink
+/// and a white ground. The node at layout position (x, row) stands at the
+/// picture point (x, -row): y points up, so the root is at the top. The view
+/// is the nodes' extent widened by `margin` on every side (more where a disc,
+/// or a label the style fits, needs it), shown at the style's scale.
+///
+/// The walk keeps its own stack, so a tree of any height is composed without
+/// deepening the call stack; the key printer is called once per node, in
+/// pre-order, before any file is touched.
 #pragma once
 
 #include <algorithm>
@@ -27,69 +28,100 @@
 
 namespace joinery::drawing {
 
+/// The least room around the nodes, on every side of the view.
 inline constexpr double margin = 15.0;
+/// The radius of a node's disc in the default style.
 inline constexpr double radius = 3.75;
+/// The width of the rings and the edges in the default style.
 inline constexpr double stroke_width = 0.46875;
 
-// The default style's paints, outline and font, made once on first use.
+/// \name The default style's pieces
+/// The paints, outline and font of the default style are made once, on first
+/// use, and shared by every drawing in that style: the references to them
+/// stay valid for the life of the program. The nodes, edges and labels made
+/// with them share them too. Making a picture may throw `std::bad_alloc`.
+///@{
+
+/// The fill of the discs: `solid` of sRGB grey 0.9.
 [[nodiscard]] const pictures::picture& node_fill();
+/// The ink of the rings, the edges and the labels: `solid` opaque black.
 [[nodiscard]] const pictures::picture& ink();
+/// The outline of the rings and the edges: `stroke_width` wide.
 [[nodiscard]] const pictures::area& stroke();
+/// The font of the labels: monospace, normal, 400, 3.75.
 [[nodiscard]] const pictures::font& label_font();
 
-// A node as the default style draws it: the black ring over the disc filled
-// with `fill`, both one path.
+/// A node as the default style draws it: the black ring over the disc filled
+/// with `node_fill()`, both one path.
 [[nodiscard]] pictures::picture mk_circle(pictures::point centre);
+/// The same, the disc filled with `fill`.
 [[nodiscard]] pictures::picture mk_circle(pictures::point centre, pictures::picture fill);
-// One straight stroke from `from` to `to`.
+/// One straight stroke from `from` to `to`, in ink.
 [[nodiscard]] pictures::picture line(pictures::point from, pictures::point to);
+/// One straight stroke from `from` to `to`, in `paint`.
 [[nodiscard]] pictures::picture line(pictures::point from, pictures::point to, pictures::picture paint);
-// A label centred on `at`: each byte advances 2.25, the baseline lies 0.9375 below.
+/// A label in ink centred on `at`: each byte advances 2.25, the baseline lies
+/// 0.9375 below.
 [[nodiscard]] pictures::picture text(std::string label, pictures::point at);
+/// The same in `paint`.
 [[nodiscard]] pictures::picture text(std::string label, pictures::point at, pictures::picture paint);
 
-// A style made into the picture model's paints, outline and font, once for
-// a drawing, with the sizes that place what it draws.
+///@}
+
+/// A style made into the picture model's paints, outline and font, once for
+/// a drawing, with the sizes that place what it draws. Every picture a pen
+/// makes shares its paints, outline and font, so a drawing stores each once.
+/// Making the pens or a picture with them allocates a few nodes and may throw
+/// `std::bad_alloc`.
 class pens {
  public:
+  /// The pens of `s`, which should have passed `check_style`.
   explicit pens(const style& s);
 
-  // The ring in ink over the disc filled with `fill`, both one path.
+  /// The ring in ink over the disc filled with `fill`, both one path.
   [[nodiscard]] pictures::picture node(pictures::point centre, const pictures::picture& fill) const;
-  // One straight stroke, in ink or in `paint`.
+  /// One straight stroke, in ink.
   [[nodiscard]] pictures::picture edge(pictures::point from, pictures::point to) const { return edge(from, to, ink_); }
+  /// One straight stroke, in `paint`.
   [[nodiscard]] pictures::picture edge(pictures::point from, pictures::point to, const pictures::picture& paint) const;
-  // A label centred on `at`, in ink or in `paint`: its baseline lies a
-  // quarter of the font size below.
+  /// A label centred on `at`, in ink: its baseline lies a quarter of the font
+  /// size below.
   [[nodiscard]] pictures::picture label(std::string text, pictures::point at) const {
     return label(std::move(text), at, ink_);
   }
+  /// The same, in `paint`.
   [[nodiscard]] pictures::picture label(std::string text, pictures::point at, const pictures::picture& paint) const;
-  // The background, everywhere.
+  /// The background, everywhere.
   [[nodiscard]] pictures::picture ground() const { return pictures::solid(background_); }
 
+  /// The fill of the discs.
   [[nodiscard]] const pictures::picture& fill() const noexcept { return fill_; }
+  /// The fill of the discs of shared records.
   [[nodiscard]] const pictures::picture& shared_fill() const noexcept { return shared_fill_; }
+  /// The ink of the rings, the edges and the labels.
   [[nodiscard]] const pictures::picture& ink() const noexcept { return ink_; }
+  /// The outline of the rings and the edges.
   [[nodiscard]] const pictures::area& stroke() const noexcept { return stroke_; }
+  /// The font of the labels.
   [[nodiscard]] const pictures::font& font() const noexcept { return font_; }
 
-  // The width of a label of `bytes` bytes.
+  /// The width of a label of `bytes` bytes.
   [[nodiscard]] double label_width(std::size_t bytes) const noexcept { return advance_ * static_cast<double>(bytes); }
-  // The least distance between the centres of two neighbours on a row with
-  // labels of these lengths: when the style fits labels, half the width of
-  // each (of its label or of its disc and ring, whichever is wider) and a
-  // byte's advance between them; `spacing` when that is more, or when the
-  // style does not fit labels.
+  /// The least distance between the centres of two neighbours on a row with
+  /// labels of these lengths: when the style fits labels, half the width of
+  /// each (of its label or of its disc and ring, whichever is wider) and a
+  /// byte's advance between them; `spacing` when that is more, or when the
+  /// style does not fit labels.
   [[nodiscard]] std::ptrdiff_t separation(std::size_t left_bytes, std::size_t right_bytes) const noexcept;
-  // How much room a node with a label of `bytes` bytes needs around its
-  // centre, to either side: `margin`, or more where its disc and ring (with
-  // as much room again) or, when the style fits labels, its label (with a
-  // byte's advance beyond it) need more.
+  /// How much room a node with a label of `bytes` bytes needs around its
+  /// centre, to either side: `margin`, or more where its disc and ring (with
+  /// as much room again) or, when the style fits labels, its label (with a
+  /// byte's advance beyond it) need more.
   [[nodiscard]] double reach_x(std::size_t bytes) const noexcept;
-  // And above and below: `margin`, or more for a large disc or font.
+  /// How much room a node needs above and below its centre: `margin`, or
+  /// more for a large disc or font.
   [[nodiscard]] double reach_y() const noexcept { return reach_y_; }
-  // Whether labels set the separation and the room at the edges.
+  /// Whether labels set the separation and the room at the edges.
   [[nodiscard]] bool fits_labels() const noexcept { return fits_labels_; }
 
  private:
@@ -109,14 +141,16 @@ class pens {
   bool fits_labels_;
 };
 
-// The pens of the default style, made once.
+/// The pens of the default style, made once, on first use, and kept for the
+/// life of the program.
 [[nodiscard]] const pens& default_pens();
 
-// A picture with the physical size and the view under which it is shown.
+/// A picture with the physical size and the view under which it is shown:
+/// what `pictures::render_svg` takes.
 struct scene {
-  pictures::picture image;
-  pictures::size size_mm;
-  pictures::box view;
+  pictures::picture image;  ///< The whole picture, ground included.
+  pictures::size size_mm;   ///< The document's width and height, in millimetres.
+  pictures::box view;       ///< The box of picture space that the document shows.
 };
 
 namespace detail {
@@ -180,13 +214,17 @@ void include_nodes(bounds& extent, const shadow_tree<Key>& laid_out, const pens&
 
 }  // namespace detail
 
-// The layers of the scene of a laid-out tree, bottom first: for each node
-// in pre-order, the edge into it from its parent when it has one, and after
-// its whole left and right subtrees its own disc, ring and label. The
-// ground, below them all, is not among them. `label(node)` gives the label of
-// a node; it is called once per node, in pre-order, and before any layer of
-// the node's subtrees. A node for which `marked(node)` holds has its disc
-// filled with the shared fill. Each layer is handed to `take` as it is made.
+/// The layers of the scene of a laid-out tree, bottom first: for each node in
+/// pre-order, the edge into it from its parent when it has one, and after its
+/// whole left and right subtrees its own disc, ring and label. The ground,
+/// below them all, is not among them. `label(node)` gives the label of a node,
+/// as something that converts to `std::string` and is held until the node's own
+/// layer is made; it is called once per node, in pre-order, and before any
+/// layer of the node's subtrees. A node for which `marked(node)` holds has its
+/// disc filled with the shared fill. Each layer is handed to `take` as it is
+/// made, and nothing of it is kept here, so memory beyond the layout is a stack
+/// of at most one entry per row and the labels it holds. Whatever `label`,
+/// `marked` or `take` throws passes through.
 template <class Key, class Label, class Marked, class Take>
 void for_each_layer(const shadow_tree<Key>& laid_out, const pens& p, Label&& label, Marked&& marked, Take&& take) {
   using pictures::point;
@@ -229,14 +267,15 @@ void for_each_layer(const shadow_tree<Key>& laid_out, const pens& p, Label&& lab
   }
 }
 
-// The same in the default style, nothing marked.
+/// The same in the default style, nothing marked.
 template <class Key, class Label, class Take>
 void for_each_layer(const shadow_tree<Key>& laid_out, Label&& label, Take&& take) {
   for_each_layer(
       laid_out, default_pens(), label, [](const layout_node<Key>&) { return false; }, take);
 }
 
-// The framing of a laid-out tree drawn in the default style.
+/// The framing of a laid-out tree drawn in the default style: the size and
+/// the view that `compose` gives it.
 template <class Key>
 [[nodiscard]] detail::framing frame_of(const shadow_tree<Key>& laid_out) {
   detail::bounds extent;
@@ -244,12 +283,17 @@ template <class Key>
   return detail::frame(extent, style{});
 }
 
-// Composes the whole scene of a laid-out tree in the style `s`. Bottom to
-// top: the ground, then for each subtree in pre-order the edge into its
-// root, its left subtree, its right subtree, and last its root's disc, ring
-// and label. The layout is taken as it is: one meant to fit the labels is
-// made with their separation (see draw.hpp). Raises std::invalid_argument
-// for a style that check_style refuses.
+/// Composes the whole scene of a laid-out tree in the style `s`. Bottom to
+/// top: the ground, then for each subtree in pre-order the edge into its
+/// root, its left subtree, its right subtree, and last its root's disc, ring
+/// and label. The layout is taken as it is: one meant to fit the labels is
+/// made with their separation (as `draw` makes it). Raises
+/// `std::invalid_argument` for a style that `check_style` refuses, before the
+/// key printer is called; whatever the key printer raises passes through.
+/// The key printer returns each label as something that converts to
+/// `std::string` and to `std::string_view`; a view must stay valid until
+/// `compose` returns. The picture is held whole: time and memory are linear
+/// in the number of nodes.
 template <class Key, class KeyPrinter>
 [[nodiscard]] scene compose(const shadow_tree<Key>& laid_out, KeyPrinter&& key_printer, const style& s = {}) {
   check_style(s);

@@ -1,12 +1,14 @@
-// How a picture of a tree looks: the scale of the document, the sizes of the
-// discs, labels and lines, the colours, and how far apart neighbours stand.
-//
-// Sizes are in layout units, in which neighbours on a row stand at least 15
-// apart and rows 15 apart; the document shows `millimetres_per_unit` of them
-// to the millimetre, or is `fit_width_mm` wide when that is set. Rows stay
-// 15 apart whatever the sizes, so a font or a disc far larger than the
-// default crowds them. The default style is the drawing's own: a picture
-// drawn with `style{}` is, byte for byte, the one drawn without a style.
+/// \file
+/// How a picture of a tree looks: the scale of the document, the sizes of the
+/// discs, labels and lines, the colours, and how far apart neighbours stand.
+///
+/// Sizes are in layout units, in which neighbours on a row stand at least 15
+/// apart and rows 15 apart; the document shows one of them as
+/// `millimetres_per_unit` millimetres, or is `fit_width_mm` wide when that is
+/// set. Rows stay 15 apart whatever the sizes, so a font or a disc far larger
+/// than the default crowds them. The default style is the drawing's own: a
+/// picture drawn with `style{}` is, byte for byte, the one drawn without a
+/// style.
 #pragma once
 
 #include <optional>
@@ -15,42 +17,47 @@
 
 namespace joinery::drawing {
 
+/// The look of a drawing: a plain aggregate, copied freely, whose defaults
+/// are the drawing's own. Every drawing checks it with `check_style` first.
 struct style {
-  // The scale of the document; unused when `fit_width_mm` is set.
+  /// The scale of the document, in millimetres per layout unit; unused when
+  /// `fit_width_mm` is set.
   double millimetres_per_unit = 3.0;
-  // The node circles.
+  /// The radius of the node discs.
   double radius = 3.75;
-  // The labels, in a monospace font whose every byte advances 0.6 x font_size.
+  /// The size of the labels, in a monospace font whose every byte advances
+  /// 0.6 x font_size.
   double font_size = 3.75;
-  // The rings and the edges.
+  /// The width of the rings and the edges.
   double stroke_width = 0.46875;
-  // The discs.
+  /// The colour of the discs.
   pictures::color fill = pictures::srgb_gray(0.9);
-  // The rings, the edges and the labels.
+  /// The colour of the rings, the edges and the labels.
   pictures::color ink{0.0, 0.0, 0.0, 1.0};
+  /// The colour of the ground, under the whole view.
   pictures::color background{1.0, 1.0, 1.0, 1.0};
-  // Neighbours on a row stand apart by their labels' widths, or their discs',
-  // when those need more than the fixed spacing, so that no two labels touch,
-  // and the view grows to hold the labels at its edges. Without it the
-  // spacing and the margin are fixed, and labels wider than 13 bytes may run
-  // into their neighbours and out of the view.
+  /// Whether neighbours on a row stand apart by their labels' widths, or
+  /// their discs', when those need more than the fixed spacing, so that no two
+  /// labels touch, and the view grows to hold the labels at its edges. Without it the
+  /// spacing and the margin are fixed, and labels wider than 13 bytes may run
+  /// into their neighbours and out of the view.
   bool spacing_fits_labels = false;
-  // When set, the document is this wide, and as high as the drawing's
-  // proportions make it.
+  /// When set, the document is this wide, in millimetres, and as high as the
+  /// drawing's proportions make it.
   std::optional<double> fit_width_mm;
-  // The discs of records that two or more of the versions drawn together
-  // share (draw_versions).
+  /// The colour of the discs of records that two or more of the versions
+  /// drawn together share (`draw_versions`).
   pictures::color shared_fill = pictures::srgb(0.68, 0.85, 0.9);
 };
 
-// The largest size, in layout units, that a style may give a disc, a font or
-// a line.
+/// The largest size, in layout units, that a style may give a disc, a font or
+/// a line.
 inline constexpr double largest_style_size = 1e6;
 
-// Raises std::invalid_argument, naming the member, unless every size is
-// finite and between 0 and largest_style_size, the scale and the fitted
-// width are finite and above 0, and every colour component is in [0, 1].
-// Every drawing checks its style so before it calls the key printer.
+/// Raises `std::invalid_argument`, naming the member, unless every size is
+/// finite and between 0 and `largest_style_size`, the scale and the fitted
+/// width are finite and above 0, and every colour component is in [0, 1].
+/// Every drawing checks its style so before it calls the key printer.
 void check_style(const style& s);
 
 }  // namespace joinery::drawing
