@@ -9,11 +9,11 @@
 /// wherever it occurs, pushed as close to its sibling as that separation
 /// allows.
 ///
-/// The separation, as in d3-hierarchy's tidy tree, is a function of the two
-/// neighbours, the left one first: the least distance between their centres.
-/// It must never be less than `spacing`, and by default it is `spacing` for
-/// every pair (`constant_spacing`); a drawing whose labels are wider than
-/// that gives one that grows with them.
+/// The separation is a function of the two neighbours, the left one first:
+/// the least distance between their centres. It must never be less than
+/// `spacing`, and by default it is `spacing` for every pair
+/// (`constant_spacing`); a drawing whose labels are wider than that gives one
+/// that grows with them.
 ///
 /// The method works on the tree's shadow (draw/shadow.hpp) in two passes.
 /// `setup` goes bottom-up: it gives every node its row and the offset to its

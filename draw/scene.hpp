@@ -110,8 +110,9 @@ class pens {
   /// The least distance between the centres of two neighbours on a row with
   /// labels of these lengths: when the style fits labels, half the width of
   /// each (of its label or of its disc and ring, whichever is wider) and a
-  /// byte's advance between them; `spacing` when that is more, or when the
-  /// style does not fit labels.
+  /// byte's advance between them, rounded up to a whole unit and bounded far
+  /// beyond any real drawing (2^40) so that it stays an exact integer;
+  /// `spacing` when that is more, or when the style does not fit labels.
   [[nodiscard]] std::ptrdiff_t separation(std::size_t left_bytes, std::size_t right_bytes) const noexcept;
   /// How much room a node with a label of `bytes` bytes needs around its
   /// centre, to either side: `margin`, or more where its disc and ring (with

@@ -37,10 +37,12 @@ struct style {
   /// The colour of the ground, under the whole view.
   pictures::color background{1.0, 1.0, 1.0, 1.0};
   /// Whether neighbours on a row stand apart by their labels' widths, or
-  /// their discs', when those need more than the fixed spacing, so that no two
-  /// labels touch, and the view grows to hold the labels at its edges. Without it the
-  /// spacing and the margin are fixed, and labels wider than 13 bytes may run
-  /// into their neighbours and out of the view.
+  /// their discs', when those need more than the fixed spacing, so that no
+  /// two labels touch, and the view grows to hold the labels at its edges.
+  /// Without it the spacing and the margin are fixed: in the default font,
+  /// two neighbours whose labels hold more than 13 bytes between them may
+  /// run into each other, and a label of more than 13 bytes may run out of
+  /// the view.
   bool spacing_fits_labels = false;
   /// When set, the document is this wide, in millimetres, and as high as the
   /// drawing's proportions make it.
