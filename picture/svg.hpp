@@ -85,12 +85,16 @@ class svg_layer_writer {
 
 /// Writes the document of `p`, `size_mm` wide and high in millimetres,
 /// showing the box `view` of picture space stretched over it, into `sink`.
+/// Time is linear in the size of `p`. A cut of anything but a `solid` raises
+/// `std::invalid_argument`, and whatever the sink throws passes on; the sink
+/// may then hold part of the document.
 void render_svg(byte_sink& sink, size size_mm, box view, const picture& p);
 /// The same onto the stream `out`, without flushing it; throws
 /// `std::ios_base::failure` when the stream is found failed after a write,
 /// and may then have written part of the document.
 void render_svg(std::ostream& out, size size_mm, box view, const picture& p);
-/// The whole document as a string.
+/// The whole document as a string; a cut of anything but a `solid` raises
+/// `std::invalid_argument`.
 [[nodiscard]] std::string svg_document(size size_mm, box view, const picture& p);
 
 }  // namespace joinery::pictures
