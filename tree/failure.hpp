@@ -20,8 +20,8 @@ namespace joinery {
 /// description.
 class error : public std::exception {
  public:
-  /// The description, e.g. `Sys_error("img/a.svg: No such file or
-  /// directory")`: the kind's name and its values.
+  /// The description: the kind's name and its values, as in
+  /// `Sys_error("img/a.svg: No such file or directory")`.
   [[nodiscard]] const std::string& description() const noexcept { return description_; }
   /// The description, as a C string that lives as long as the failure.
   [[nodiscard]] const char* what() const noexcept override { return description_.c_str(); }
@@ -37,8 +37,9 @@ class error : public std::exception {
   std::string description_;
 };
 
-/// An operation refused its input; the message names the case, e.g.
-/// `Failure("arbre vide")` from `remove_max_elt` of an empty tree, or
+/// An operation refused its input; the message names the case.
+///
+/// `Failure("arbre vide")` comes from `remove_max_elt` of an empty tree,
 /// `Failure("rotate_left")` from a rotation that has no child to turn up.
 class Failure : public error {
  public:
@@ -51,7 +52,7 @@ class Failure : public error {
   std::string message_;
 };
 
-/// A check that did not hold, with its position, e.g.
+/// A check that did not hold, with its position: in the demonstration,
 /// `Assert_failure("main", 79, 2)`.
 class Assert_failure : public error {
  public:
@@ -76,7 +77,9 @@ class Assert_failure : public error {
 };
 
 /// An operating-system failure, its text `<file name>: <the system's
-/// message>`, e.g. `Sys_error("img/a.svg: No such file or directory")`.
+/// message>`.
+///
+/// As in `Sys_error("img/a.svg: No such file or directory")`.
 class Sys_error : public error {
  public:
   /// The failure described as `Sys_error("<text>")`.

@@ -199,7 +199,7 @@ class tree {
   tree(InputIterator first, Sentinel last);
   ///@}
 
-  /// Whether the tree has a root, i.e. is not empty. O(1).
+  /// Whether the tree has a root: whether it is not empty. O(1).
   [[nodiscard]] bool is_node() const noexcept { return root_ != nullptr; }
   /// Whether the tree has a root, as a test: `if (t) ...`. O(1).
   explicit operator bool() const noexcept { return root_ != nullptr; }
@@ -437,8 +437,8 @@ template <class Key, class Compare, class Storage>
   return t ? t->height : 0;
 }
 
-/// The empty tree of a key type, e.g. `empty<int>`: a constant that holds
-/// no record.
+/// The empty tree of a key type, as a constant that holds no record:
+/// `empty<int>`.
 template <class Key, class Compare = std::compare_three_way, class Storage = pooled>
 inline const tree<Key, Compare, Storage> empty{};
 
