@@ -286,9 +286,9 @@ template <class Key>
 /// Whether two trees hold equal keys (by the keys' `==`, not by `Compare`)
 /// in the same order, whatever their shapes: O(1) when they are the very
 /// same tree or their sizes differ, and otherwise a walk of both, key by
-/// key, to the first difference, O(n) at most. Allocates only as iterators
-/// do (on trees deeper than a balanced tree can be), and throws what the
-/// keys' `==` throws, or `std::bad_alloc` then.
+/// key, to the first difference, O(n) at most. Throws what the keys' `==`
+/// throws; on a tree deeper than a balanced tree can be (made with `node`)
+/// the walk allocates, and may also throw `std::bad_alloc`.
 template <class Key, class Compare, class Storage>
 requires std::equality_comparable<Key>
 [[nodiscard]] bool operator==(const tree<Key, Compare, Storage>& a, const tree<Key, Compare, Storage>& b) {
@@ -335,6 +335,8 @@ requires requires(const Key& k) { k < k; } || std::three_way_comparable<Key>
 ///
 /// A builder is one mutable object, to be used by one thread at a time; the
 /// tree it finishes is an ordinary immutable tree.
+///
+/// \headerfile container.hpp <joinery/set.hpp>
 template <class Key, class Compare, class Storage>
 class tree<Key, Compare, Storage>::builder {
  public:

@@ -18,6 +18,8 @@ namespace joinery {
 
 /// The base of every failure kind: a `std::exception` whose message is its
 /// description.
+///
+/// \headerfile failure.hpp <joinery/tree.hpp>
 class error : public std::exception {
  public:
   /// The description: the kind's name and its values, as in
@@ -41,6 +43,8 @@ class error : public std::exception {
 ///
 /// `Failure("arbre vide")` comes from `remove_max_elt` of an empty tree,
 /// `Failure("rotate_left")` from a rotation that has no child to turn up.
+///
+/// \headerfile failure.hpp <joinery/tree.hpp>
 class Failure : public error {
  public:
   /// The failure described as `Failure("<message>")`.
@@ -54,6 +58,8 @@ class Failure : public error {
 
 /// A check that did not hold, with its position: in the demonstration,
 /// `Assert_failure("main", 79, 2)`.
+///
+/// \headerfile failure.hpp <joinery/tree.hpp>
 class Assert_failure : public error {
  public:
   /// The failure of the check at `file`, `line`, `column`, described as
@@ -80,6 +86,8 @@ class Assert_failure : public error {
 /// message>`.
 ///
 /// As in `Sys_error("img/a.svg: No such file or directory")`.
+///
+/// \headerfile failure.hpp <joinery/tree.hpp>
 class Sys_error : public error {
  public:
   /// The failure described as `Sys_error("<text>")`.

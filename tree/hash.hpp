@@ -14,6 +14,8 @@
 #include "set.hpp"
 
 /// The hash of a set: equal sets hash alike, whatever their shapes.
+///
+/// \headerfile hash.hpp <joinery/tree.hpp>
 template <class Key, class Compare, class Storage>
 requires requires(const Key& key) {
   { std::hash<Key>{}(key) } -> std::convertible_to<std::size_t>;
@@ -28,6 +30,8 @@ struct std::hash<joinery::tree<Key, Compare, Storage>> {
 };
 
 /// The hash of a map: equal maps hash alike, whatever their shapes.
+///
+/// \headerfile hash.hpp <joinery/tree.hpp>
 template <class Key, class Value, class Compare, class Storage>
 requires requires(const Key& key, const Value& value) {
   { std::hash<Key>{}(key) } -> std::convertible_to<std::size_t>;

@@ -95,6 +95,8 @@ class key_range;
 /// \tparam Storage where records live (storage.hpp): `pooled`, the default,
 ///   or `new_delete`. Trees of different policies are different types and
 ///   never share records.
+///
+/// \headerfile node.hpp <joinery/set.hpp>
 template <class Key, class Compare, class Storage>
 class tree {
   static_assert(detail::key_order<Compare, Key>,
@@ -388,6 +390,8 @@ class tree {
 /// field is const, so a record reached through any tree stays the same
 /// until it is freed, when the last tree that reaches it is dropped. Its
 /// count of references is private.
+///
+/// \headerfile node.hpp <joinery/set.hpp>
 template <class Key, class Compare, class Storage>
 struct tree<Key, Compare, Storage>::record {
   const std::int32_t height;  ///< Nodes on the longest downward path from here, this one included.

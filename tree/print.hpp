@@ -61,6 +61,8 @@ std::basic_ostream<CharT, Traits>& operator<<(std::basic_ostream<CharT, Traits>&
 #if defined(__cpp_lib_format)
 /// `std::format("{}", t)`: the tree as `{k1, k2, ...}`, each key formatted
 /// by its own `{}`. Only the plain form is accepted.
+///
+/// \headerfile print.hpp <joinery/tree.hpp>
 template <class Key, class Compare, class Storage, class CharT>
 requires std::formattable<Key, CharT>
 struct std::formatter<joinery::tree<Key, Compare, Storage>, CharT> {

@@ -28,6 +28,8 @@ namespace joinery {
 
 /// Records from the C++ free store, one aligned `operator new` per record
 /// (which adds the allocator's own overhead to each).
+///
+/// \headerfile storage.hpp <joinery/set.hpp>
 struct new_delete {
   /// Storage for one `Record`. \throws std::bad_alloc when there is none.
   template <class Record>
@@ -51,6 +53,8 @@ struct new_delete {
 /// records: it is bounded by the peak number of records alive at once, plus
 /// the few blocks each thread keeps at hand. Under AddressSanitizer records
 /// come from `new_delete` instead, so that its quarantine sees every record.
+///
+/// \headerfile storage.hpp <joinery/set.hpp>
 struct pooled {
   /// Storage for one `Record` of height `height`, O(1) but for the calls
   /// that take a new slab. \throws std::bad_alloc when the system gives no
