@@ -1,9 +1,11 @@
-// The container interface of `tree` (declared in node.hpp): construction
-// from keys, iteration, look-ups, positions and updates by member, and the
-// builder.
-//
-// Look-ups and positions are each one descent from the root, O(log n) on a
-// balanced tree; updates are the AVL instances of tree.hpp.
+/// \file
+/// The container interface of `joinery::tree` (declared, and documented, in
+/// node.hpp): construction from keys, iteration, look-ups, positions and
+/// updates by member; equality and order of whole trees; and the builder.
+///
+/// Look-ups and positions are each one descent from the root, O(log n) on a
+/// balanced tree; updates are the AVL instances of the set header (`add`,
+/// `remove`, `split_at_gen` with `join_avl`).
 #pragma once
 
 #include <compare>
@@ -24,6 +26,12 @@
 #include "split.hpp"
 
 namespace joinery {
+
+// The members' definitions. Doxygen fails to match several of them (the
+// templates with constraints, and those with a reference qualifier before a
+// trailing return type) to their declarations, and warns: they are hidden
+// from it, and the declarations in node.hpp carry the documentation.
+/// \cond
 
 // ------------------------------------------------------------ construction
 
@@ -254,6 +262,8 @@ auto tree<Key, Compare, Storage>::drop(size_type i) const -> tree {
   return split_at(i).second;
 }
 
+/// \endcond
+
 // ------------------------------------------------------------ values
 
 namespace detail {
@@ -273,10 +283,12 @@ template <class Key>
 
 }  // namespace detail
 
-// Whether two trees hold equal keys (by the keys' ==) in the same order,
-// whatever their shapes: at once when they are the very same tree, at once
-// when their sizes differ, and otherwise key by key to the first
-// difference.
+/// Whether two trees hold equal keys (by the keys' `==`, not by `Compare`)
+/// in the same order, whatever their shapes: O(1) when they are the very
+/// same tree or their sizes differ, and otherwise a walk of both, key by
+/// key, to the first difference, O(n) at most. Throws what the keys' `==`
+/// throws; on a tree deeper than a balanced tree can be (made with `node`)
+/// the walk allocates, and may also throw `std::bad_alloc`.
 template <class Key, class Compare, class Storage>
 requires std::equality_comparable<Key>
 [[nodiscard]] bool operator==(const tree<Key, Compare, Storage>& a, const tree<Key, Compare, Storage>& b) {
@@ -290,7 +302,11 @@ requires std::equality_comparable<Key>
   return true;
 }
 
-// The lexicographic order of the two key sequences, as std::set has it.
+/// The lexicographic order of the two key sequences, as `std::set` has it:
+/// by the keys' `<=>`, or by their `<` where they have no `<=>` (a
+/// `std::weak_ordering` then). Equivalent at once when both are the very
+/// same tree; otherwise a walk of both to the first difference, O(n) at
+/// most, throwing as `==` does.
 template <class Key, class Compare, class Storage>
 requires requires(const Key& k) { k < k; } || std::three_way_comparable<Key>
 [[nodiscard]] auto operator<=>(const tree<Key, Compare, Storage>& a, const tree<Key, Compare, Storage>& b) {
@@ -309,28 +325,45 @@ requires requires(const Key& k) { k < k; } || std::three_way_comparable<Key>
 
 // ------------------------------------------------------------ the builder
 
-// A set under construction, for a loop of many updates: each update hands
-// the set over, so that the records that only it holds are taken apart and
-// reused rather than copied and released (`t = add(k, std::move(t))`
-// written once).
+/// A set under construction, for a loop of many updates.
+///
+/// Each update hands the set over, so that the records that only it holds
+/// are taken apart and reused rather than copied and released: the builder
+/// is `t = add(k, std::move(t))` written once, and gives the same trees. The
+/// set started from is shared, not changed: records that another tree
+/// still holds are copied, as any update copies them.
+///
+/// A builder is one mutable object, to be used by one thread at a time; the
+/// tree it finishes is an ordinary immutable tree.
+///
+/// \headerfile container.hpp <joinery/set.hpp>
 template <class Key, class Compare, class Storage>
 class tree<Key, Compare, Storage>::builder {
  public:
+  /// A builder of the empty set.
   builder() noexcept = default;
+  /// A builder that starts from `start` (handed over with `std::move` when
+  /// nothing else needs it, so that its records are reused too).
   explicit builder(tree start) noexcept : set_(std::move(start)) {}
 
+  /// Adds `key`, O(log n). Throws as `tree::insert` does; the set built so
+  /// far may then be left empty.
   builder& insert(const Key& key) {
     set_ = add(key, std::move(set_));
     return *this;
   }
+  /// Removes `key`, O(log n). Throws as `tree::erase` does; the set built
+  /// so far may then be left empty.
   builder& erase(const Key& key) {
     set_ = remove(key, std::move(set_));
     return *this;
   }
+  /// The number of keys so far, O(1).
   [[nodiscard]] size_type size() const noexcept { return set_.size(); }
+  /// Whether `key` is in the set so far, O(log n).
   [[nodiscard]] bool contains(const Key& key) const { return set_.contains(key); }
 
-  // The set built; the builder is left empty.
+  /// The set built, O(1); the builder is left empty.
   [[nodiscard]] tree finish() noexcept { return std::move(set_); }
 
  private:

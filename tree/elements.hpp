@@ -1,5 +1,6 @@
-// The keys of a tree as an ascending list. Apart from the other queries
-// because std::vector is the one heavy header they would need.
+/// \file
+/// `elements`: the keys of a tree as an ascending list. Apart from the other
+/// queries because `std::vector` is the one heavy header they would need.
 #pragma once
 
 #include <vector>
@@ -8,7 +9,8 @@
 
 namespace joinery {
 
-// All keys in ascending order.
+/// All keys of `t` in ascending order, copied into a new vector. O(n); may
+/// throw `std::bad_alloc` and what copying a key throws.
 template <class Key, class Compare, class Storage>
 [[nodiscard]] std::vector<Key> elements(const tree<Key, Compare, Storage>& t) {
   std::vector<Key> keys;

@@ -1,28 +1,31 @@
-// The tree handle and its node record.
-//
-// A `tree` is either empty or a shared reference to one immutable record
-// (height, size, left, key, right). Copying a tree copies one pointer and
-// bumps an intrusive atomic count; records are never copied and never
-// change, so any number of trees, on any number of threads, may share them
-// without locks. Only `node` builds records, and it alone computes heights
-// and sizes.
-//
-// Releasing the last handle of a tree frees every record that becomes
-// unreachable with a loop, not a recursion, so a tree of any shape (a chain
-// of a million records made with `node` included) is released without
-// growing the stack and without allocating.
-//
-// Keys are ordered by `Compare` (order.hpp). Records live where the storage
-// policy `Storage` puts them (storage.hpp): by default in a pool of blocks
-// of their exact size, 32 bytes for an int key and 40 for an int64_t one.
-// A tree holds at most 4294967295 keys, and heights (reached only by trees
-// made out of balance with `node`) are at most 2147483647; `node` raises
-// std::length_error rather than pass either limit.
-//
-// The handle is also a C++ container (the members below): a const,
-// bidirectional range of its keys in ascending order, with its size, the
-// look-ups of std::set, positions, and updates that return new trees. They
-// are defined in container.hpp; include the tree header, not this one.
+/// \file
+/// The tree handle, `joinery::tree`, its node record, and `node`, the one
+/// factory of records.
+///
+/// A `tree` is either empty or a shared reference to one immutable record
+/// (height, size, left, key, right). Copying a tree copies one pointer and
+/// bumps an intrusive atomic count; records are never copied and never
+/// change, so any number of trees, on any number of threads, may share them
+/// without locks. Only `node` builds records, and it alone computes heights
+/// and sizes.
+///
+/// Releasing the last handle of a tree frees every record that becomes
+/// unreachable with a loop, not a recursion, so a tree of any shape (a chain
+/// of a million records made with `node` included) is released without
+/// growing the stack and without allocating.
+///
+/// Keys are ordered by `Compare` (order.hpp). Records live where the storage
+/// policy `Storage` puts them (storage.hpp): by default in a pool of blocks
+/// of their exact size, 32 bytes for an `int` key and 40 for an `int64_t`
+/// one. A tree holds at most 4294967295 keys, and heights (reached only by
+/// trees made out of balance with `node`) are at most 2147483647; `node`
+/// throws `std::length_error` rather than pass either limit.
+///
+/// The handle is also a C++ container (its members): a const, bidirectional
+/// range of its keys in ascending order, with its size, the look-ups of
+/// `std::set`, positions, and updates that return new trees. They are
+/// defined in container.hpp: include `<joinery/set.hpp>` or
+/// `<joinery/tree.hpp>`, not this header.
 #pragma once
 
 #include <compare>
@@ -64,6 +67,36 @@ template <class Tree>
 class key_range;
 }  // namespace detail
 
+/// A persistent ordered set: an immutable value holding the keys of a
+/// balanced binary search tree, or of any tree made with `node`.
+///
+/// A tree is a handle on one shared, immutable root record (`record`), or
+/// is empty. Copying and moving trees are O(1) and never throw: they copy
+/// one pointer and adjust one atomic count, and the copies share every
+/// record. No operation changes a record, so trees may be read, copied and
+/// dropped on any number of threads at once without locks; one tree
+/// *object* is, like any value, not to be assigned on one thread while
+/// another uses it.
+///
+/// The members make it a C++ container of its keys, in the manner of a
+/// `std::set` that never changes: iteration, size, look-ups, positions, and
+/// updates that return a new tree and leave this one as it was. The same
+/// operations, and the set algebra, are also free functions (`add`,
+/// `remove`, `mem`, `union_`, ...). Costs are given for balanced trees, as
+/// every operation but `node` makes them; on a tree made out of balance
+/// with `node`, O(log n) becomes O(height).
+///
+/// \tparam Key the keys. The updates copy the keys of the records they make
+///   anew, so they need copyable keys.
+/// \tparam Compare how keys are ordered (order.hpp): a three-way comparison
+///   (`std::compare_three_way`, the default) or a less-than
+///   (`std::less<>`). It is default-constructed where it is used, so it
+///   carries no state. Keys that compare equivalent are the same element.
+/// \tparam Storage where records live (storage.hpp): `pooled`, the default,
+///   or `new_delete`. Trees of different policies are different types and
+///   never share records.
+///
+/// \headerfile node.hpp <joinery/set.hpp>
 template <class Key, class Compare, class Storage>
 class tree {
   static_assert(detail::key_order<Compare, Key>,
@@ -73,47 +106,92 @@ class tree {
 
  public:
   struct record;
-  using key_type = Key;
-  using value_type = Key;
-  using key_compare = Compare;
-  using storage_type = Storage;
-  using size_type = std::size_t;
-  using difference_type = std::ptrdiff_t;
-  using reference = const Key&;
-  using const_reference = const Key&;
-  using pointer = const Key*;
-  using const_pointer = const Key*;
-  // Iterators hold raw references into the records: they stay valid for as
-  // long as some tree holds the records they were made from, which the tree
-  // they came from does for as long as it lives. Moving along costs nothing
-  // but reads, whatever the tree's shape; copying one of a tree deeper than
-  // any balanced tree (made with `node`) allocates.
-  using iterator = detail::tree_iterator<tree>;
-  using const_iterator = iterator;
-  using reverse_iterator = detail::reverse_tree_iterator<tree>;
-  using const_reverse_iterator = reverse_iterator;
+  /// \name Member types
+  /// Those of a standard container. Keys are reached only through const
+  /// references: a tree never hands out a key to change.
+  ///@{
+  using key_type = Key;                    ///< The keys.
+  using value_type = Key;                  ///< The elements: the keys.
+  using key_compare = Compare;             ///< The order of the keys.
+  using storage_type = Storage;            ///< The storage policy of the records.
+  using size_type = std::size_t;           ///< Counts of keys.
+  using difference_type = std::ptrdiff_t;  ///< Distances between iterators.
+  using reference = const Key&;            ///< A key, as the iterators give it.
+  using const_reference = const Key&;      ///< The same as `reference`.
+  using pointer = const Key*;              ///< A pointer to a key.
+  using const_pointer = const Key*;        ///< The same as `pointer`.
+  ///@}
+  /// \name Iterators
+  /// Const, bidirectional iterators over the keys in ascending order (and,
+  /// for the reverse ones, descending); the tree models
+  /// `std::ranges::bidirectional_range` and `common_range`.
+  ///
+  /// Iterators hold raw references into the records: they stay valid for as
+  /// long as some tree holds the records they were made from, which the tree
+  /// they came from does for as long as it lives, unchanged (assigning
+  /// another tree to it, or handing it over to an update with `std::move`,
+  /// may free those records). An iterator keeps its path from the root, so a
+  /// step is O(1) amortised and O(height) at worst, on a tree of any shape,
+  /// without recursion. On a tree no deeper than a balanced tree can be, the
+  /// path stays inside the iterator and neither a step nor a copy
+  /// allocates; on a deeper one (made with `node`) the path moves to the
+  /// heap, doubling as it grows, so that a walk allocates a few times and
+  /// may throw `std::bad_alloc`. Iterators of one tree compare equal when
+  /// they stand on the same key; end() and rend() are not to be
+  /// dereferenced.
+  ///@{
+  using iterator = detail::tree_iterator<tree>;                  ///< Ascending.
+  using const_iterator = iterator;                               ///< The same as `iterator`.
+  using reverse_iterator = detail::reverse_tree_iterator<tree>;  ///< Descending.
+  using const_reverse_iterator = reverse_iterator;               ///< The same as `reverse_iterator`.
+  ///@}
   class builder;
 
-  // The empty tree.
+  /// The empty tree. O(1); allocates nothing.
   constexpr tree() noexcept = default;
+  /// \name Copy, move and release
+  /// A copy shares the other tree's records (one atomic increment); a move
+  /// leaves the other tree empty. Dropping a tree (its destructor, or an
+  /// assignment over it) frees the records that only it held, with a loop
+  /// rather than a recursion, so a tree of any shape is released without
+  /// growing the stack and without allocating: O(1) while its root is still
+  /// shared, O(k) for k records freed.
+  ///@{
+
+  /// A tree sharing every record of `other`. O(1).
   tree(const tree& other) noexcept : root_(other.root_) { retain(root_); }
+  /// The tree that `other` was; `other` is left empty. O(1).
   tree(tree&& other) noexcept : root_(std::exchange(other.root_, nullptr)) {}
+  /// This tree becomes `other`, sharing its records; what it was is dropped.
   tree& operator=(const tree& other) noexcept {
     retain(other.root_);
     drop_handle(std::exchange(root_, other.root_));
     return *this;
   }
+  /// This tree becomes what `other` was, and `other` is left empty; what it
+  /// was is dropped.
   tree& operator=(tree&& other) noexcept {
     if (this != &other) drop_handle(std::exchange(root_, std::exchange(other.root_, nullptr)));
     return *this;
   }
+  /// Drops the tree, freeing the records that only it held.
   ~tree() { drop_handle(root_); }
+  ///@}
 
-  // The set of the keys given, built in O(n) into a balanced tree when they
-  // come in ascending order, and otherwise sorted first (O(n log n)); of
-  // keys given more than once, the first is kept. The shape is that of
-  // container.hpp's balanced build, not the one repeated `add` gives.
+  /// \name Construction from keys
+  /// The set of the keys given, built in O(n) into a balanced tree when they
+  /// come in ascending order, and otherwise sorted first (O(n log n)); of
+  /// keys given more than once, the first is kept. The shape is that of the
+  /// balanced build (the key with half of the others below it at the root,
+  /// each half built alike), not the one repeated `add` gives. May throw
+  /// `std::bad_alloc`, `std::length_error` past 4294967295 keys, or what
+  /// copying a key or comparing two throws; nothing leaks then.
+  ///@{
+
+  /// The set of the keys of a braced list: `tree<int>{3, 1, 2}`.
   tree(std::initializer_list<Key> keys);
+  /// The set of the keys in [first, last), an input range of anything a key
+  /// is made from.
   template <class InputIterator, class Sentinel>
   requires requires(InputIterator i, Sentinel s) {
     Key(*i);
@@ -121,85 +199,173 @@ class tree {
     i != s;
   }
   tree(InputIterator first, Sentinel last);
+  ///@}
 
+  /// Whether the tree has a root: whether it is not empty. O(1).
   [[nodiscard]] bool is_node() const noexcept { return root_ != nullptr; }
+  /// Whether the tree has a root, as a test: `if (t) ...`. O(1).
   explicit operator bool() const noexcept { return root_ != nullptr; }
 
-  // The root record, or null for the empty tree. Two trees are the very same
-  // tree exactly when their roots are the same record.
-  [[nodiscard]] const record* get() const noexcept { return root_; }
-  const record& operator*() const noexcept { return *root_; }
-  const record* operator->() const noexcept { return root_; }
+  /// \name The root record
+  /// Two trees are the very same tree exactly when their roots are the same
+  /// record, which is how a caller sees that an update changed nothing and
+  /// returned its input itself. O(1).
+  ///@{
 
-  // Size, O(1).
+  /// The root record, or null for the empty tree.
+  [[nodiscard]] const record* get() const noexcept { return root_; }
+  /// The root record; the tree must not be empty.
+  const record& operator*() const noexcept { return *root_; }
+  /// The root record's fields, `t->key`; the tree must not be empty.
+  const record* operator->() const noexcept { return root_; }
+  ///@}
+
+  /// The number of keys, stored in the root: O(1).
   [[nodiscard]] size_type size() const noexcept;
+  /// Whether the tree holds no key. O(1).
   [[nodiscard]] bool empty() const noexcept { return root_ == nullptr; }
+  /// The most keys a tree can hold, 4294967295 (the record's 32-bit count).
   [[nodiscard]] static constexpr size_type max_size() noexcept { return UINT32_MAX; }
 
-  // The keys in ascending order. `--end()` is the greatest key; the reverse
-  // iterators go from it down.
-  [[nodiscard]] iterator begin() const;
-  [[nodiscard]] iterator end() const noexcept;
-  [[nodiscard]] iterator cbegin() const { return begin(); }
-  [[nodiscard]] iterator cend() const noexcept { return end(); }
-  [[nodiscard]] reverse_iterator rbegin() const;
-  [[nodiscard]] reverse_iterator rend() const noexcept;
-  [[nodiscard]] reverse_iterator crbegin() const { return rbegin(); }
-  [[nodiscard]] reverse_iterator crend() const noexcept { return rend(); }
+  /// \name Iteration
+  /// The keys in ascending order; `--end()` is the greatest key, and the
+  /// reverse iterators go from it down. On the empty tree begin() == end().
+  /// The ends are O(1); begin() and rbegin() descend to the least or the
+  /// greatest key, O(log n). The member types tell how long iterators stay
+  /// valid and when they may allocate.
+  ///@{
 
-  // Look-ups, O(log n), with a key or, for a transparent `Compare`, with
-  // anything it orders against the keys.
+  /// The least key (end() on the empty tree).
+  [[nodiscard]] iterator begin() const;
+  /// Past the greatest key.
+  [[nodiscard]] iterator end() const noexcept;
+  /// begin(), as a const iterator.
+  [[nodiscard]] iterator cbegin() const { return begin(); }
+  /// end(), as a const iterator.
+  [[nodiscard]] iterator cend() const noexcept { return end(); }
+  /// The greatest key, going down (rend() on the empty tree).
+  [[nodiscard]] reverse_iterator rbegin() const;
+  /// Past the least key, going down.
+  [[nodiscard]] reverse_iterator rend() const noexcept;
+  /// rbegin(), as a const iterator.
+  [[nodiscard]] reverse_iterator crbegin() const { return rbegin(); }
+  /// rend(), as a const iterator.
+  [[nodiscard]] reverse_iterator crend() const noexcept { return rend(); }
+  ///@}
+
+  /// \name Look-ups
+  /// One descent from the root, O(log n), with a key or, for a transparent
+  /// `Compare`, with anything it orders against the keys (a
+  /// `std::string_view` for `std::string` keys, found without making a
+  /// string), or with anything that converts to a key (one key is then made
+  /// from it). They make no record, and throw only what the comparison (or
+  /// making that key) throws, and, for those returning iterators,
+  /// `std::bad_alloc` as iterators may.
+  ///@{
+
+  /// Whether a key equivalent to `key` is in the tree.
   template <class Probe = Key>
   requires detail::probe_order<Compare, Probe, Key>
   [[nodiscard]] bool contains(const Probe& key) const;
+  /// 1 if a key equivalent to `key` is in the tree, else 0.
   template <class Probe = Key>
   requires detail::probe_order<Compare, Probe, Key>
   [[nodiscard]] size_type count(const Probe& key) const { return contains(key) ? 1 : 0; }
+  /// The iterator on the key equivalent to `key`, or end().
   template <class Probe = Key>
   requires detail::probe_order<Compare, Probe, Key>
   [[nodiscard]] iterator find(const Probe& key) const;
-  // The first key not below `key`, and the first key above it.
+  /// The first key not below `key`, or end().
   template <class Probe = Key>
   requires detail::probe_order<Compare, Probe, Key>
   [[nodiscard]] iterator lower_bound(const Probe& key) const;
+  /// The first key above `key`, or end().
   template <class Probe = Key>
   requires detail::probe_order<Compare, Probe, Key>
   [[nodiscard]] iterator upper_bound(const Probe& key) const;
+  /// lower_bound(key) and upper_bound(key): the keys equivalent to `key`,
+  /// none or one.
   template <class Probe = Key>
   requires detail::probe_order<Compare, Probe, Key>
   [[nodiscard]] std::pair<iterator, iterator> equal_range(const Probe& key) const;
-  // The least and the greatest key; std::out_of_range on the empty tree.
-  [[nodiscard]] const Key& min() const;
-  [[nodiscard]] const Key& max() const;
+  ///@}
 
-  // Positions, O(log n). rank(key): how many keys are below `key`; nth(i):
-  // the key with i keys below it, std::out_of_range when i >= size();
-  // count_range(lo, hi) and range(lo, hi): the keys in [lo, hi), counted, and
-  // as a view of them (its size() is O(log n), a walk over it O(log n + k)).
+  /// \name Least and greatest
+  /// O(log n). The reference lives as long as the record holding the key.
+  ///@{
+
+  /// The least key. \throws std::out_of_range on the empty tree.
+  [[nodiscard]] const Key& min() const;
+  /// The greatest key. \throws std::out_of_range on the empty tree.
+  [[nodiscard]] const Key& max() const;
+  ///@}
+
+  /// \name Positions
+  /// One descent from the root, O(log n), counted from the sizes stored in
+  /// the records. Bounds are probes, as for the look-ups.
+  ///@{
+
+  /// How many keys are below `key`, whether it is present or not.
   template <class Probe = Key>
   requires detail::probe_order<Compare, Probe, Key>
   [[nodiscard]] size_type rank(const Probe& key) const;
+  /// The key with `i` keys below it. \throws std::out_of_range when
+  /// i >= size().
   [[nodiscard]] const Key& nth(size_type i) const;
+  /// How many keys are in [lo, hi): 0 when `hi` is not above `lo`.
   template <class Low = Key, class High = Key>
   requires(detail::probe_order<Compare, Low, Key>&& detail::probe_order<Compare, High, Key>) [[nodiscard]] size_type
       count_range(const Low& lo, const High& hi) const;
+  /// The keys in [lo, hi), as a view with `begin()`, `end()`, `size()` and
+  /// `empty()`: made in O(log n), its size() O(1), a walk over it
+  /// O(log n + k) for k keys. Its iterators are the tree's, valid as theirs
+  /// are.
   template <class Low = Key, class High = Key>
   requires(detail::probe_order<Compare, Low, Key>&& detail::probe_order<Compare, High, Key>)
       [[nodiscard]] detail::key_range<tree> range(const Low& lo, const High& hi) const;
+  ///@}
 
-  // Updates: each returns a new tree (this one, when nothing changes) and
-  // leaves this one as it was; on a tree handed over, std::move(t).insert(k),
-  // the records that only it held are taken apart instead of copied, as with
-  // add(k, std::move(t)). insert is `add`, erase is `remove`, with `join_avl`.
+  /// \name Updates by key
+  /// `insert` is `add` and `erase` is `remove`, with `join_avl`: O(log n), a
+  /// new tree that shares with this one every subtree off the search path,
+  /// and this tree itself when nothing changes (inserting a present key,
+  /// erasing an absent one). This tree is left as it was.
+  ///
+  /// On a tree handed over, `std::move(t).insert(k)`, the records that only
+  /// it held are taken apart and their storage reused instead of copied, as
+  /// with `add(k, std::move(t))`: the result is the same, the tree handed
+  /// over is consumed, and iterators made from it may be left dangling.
+  ///
+  /// They may throw `std::bad_alloc` (or what the storage policy throws),
+  /// `std::length_error` when a tree of 4294967295 keys would grow, and what
+  /// copying a key or comparing two throws. The tree given is then as it
+  /// was, except that one handed over may be left empty.
+  ///@{
+
+  /// The tree with `key` added.
   [[nodiscard]] tree insert(const Key& key) const&;
+  /// The tree handed over, with `key` added.
   [[nodiscard]] tree insert(const Key& key) &&;
+  /// The tree without `key`.
   [[nodiscard]] tree erase(const Key& key) const&;
+  /// The tree handed over, without `key`.
   [[nodiscard]] tree erase(const Key& key) &&;
-  // The first i keys and the others (all keys and none when i >= size()),
-  // cut by the AVL join; take and drop are each half of that.
+  ///@}
+
+  /// \name Updates by position
+  /// Cut by the AVL join in O(log n), each part sharing with this tree what
+  /// lies off the cut; this tree is left as it was. They may throw
+  /// `std::bad_alloc` and what copying a key throws.
+  ///@{
+
+  /// The first `i` keys and the others: (this tree, empty) when
+  /// i >= size(), and (empty, this tree) when i is 0.
   [[nodiscard]] std::pair<tree, tree> split_at(size_type i) const;
+  /// The first `i` keys (all of them when i >= size()).
   [[nodiscard]] tree take(size_type i) const;
+  /// All keys but the first `i` (none when i >= size()).
   [[nodiscard]] tree drop(size_type i) const;
+  ///@}
 
  private:
   template <class Tree, class Left, class K, class Right>
@@ -217,22 +383,35 @@ class tree {
   const record* root_ = nullptr;
 };
 
+/// A node of a tree: immutable once built, and shared by every tree that
+/// reaches it.
+///
+/// Only `node` (and the operations, through it) builds records, and every
+/// field is const, so a record reached through any tree stays the same
+/// until it is freed, when the last tree that reaches it is dropped. Its
+/// count of references is private.
+///
+/// \headerfile node.hpp <joinery/set.hpp>
 template <class Key, class Compare, class Storage>
 struct tree<Key, Compare, Storage>::record {
-  const std::int32_t height;  // nodes on the longest downward path from here
-  const std::uint32_t size;   // keys in the subtree rooted here
-  const tree left;            // keys less than `key`
-  const Key key;
+  const std::int32_t height;  ///< Nodes on the longest downward path from here, this one included.
+  const std::uint32_t size;   ///< Keys in the subtree rooted here.
+  const tree left;            ///< The keys less than `key`.
+  const Key key;              ///< The key of this node.
 
  private:
   friend class tree;
+  // Doxygen takes this friend for a member of the record that it cannot
+  // find, and warns: it is hidden from it.
+  /// \cond
   friend struct detail::ownership<tree>;
+  /// \endcond
   // After the key, so that a small key and the count share one word: an
   // int key makes a 32-byte record.
   detail::refcount refs_;
 
  public:
-  const tree right;  // keys greater than `key`
+  const tree right;  ///< The keys greater than `key`.
 
  private:
   template <class Tree, class Left, class K, class Right>
@@ -255,13 +434,15 @@ auto tree<Key, Compare, Storage>::size() const noexcept -> size_type {
   return root_ != nullptr ? root_->size : 0;
 }
 
-// Height of a tree: 0 when empty, else the stored height of its root.
+/// The height of a tree: 0 when empty, else the stored height of its root
+/// (the number of nodes on its longest downward path). O(1).
 template <class Key, class Compare, class Storage>
 [[nodiscard]] std::ptrdiff_t height(const tree<Key, Compare, Storage>& t) noexcept {
   return t ? t->height : 0;
 }
 
-// The empty tree of a key type, e.g. `empty<int>`.
+/// The empty tree of a key type, as a constant that holds no record:
+/// `empty<int>`.
 template <class Key, class Compare = std::compare_three_way, class Storage = pooled>
 inline const tree<Key, Compare, Storage> empty{};
 
@@ -294,8 +475,18 @@ template <class Tree, class Left, class Key, class Right>
 
 }  // namespace detail
 
-// The one factory of records: a new node over `left` and `right`, its height
-// and size computed from theirs. It neither orders nor balances anything.
+/// The one factory of records: a new node over `left` and `right`, its height
+/// and size computed from theirs, sharing both subtrees. O(1).
+///
+/// It neither orders nor balances anything: the caller guarantees that
+/// every key of `left` is below `key` and every key of `right` above it, or
+/// the result is no search tree and look-ups in it go wrong. Balance is left
+/// to the caller too; every operation accepts trees of any shape.
+///
+/// \throws std::length_error when the result would hold more than
+///   4294967295 keys or be higher than 2147483647.
+/// \throws std::bad_alloc (or what the storage policy throws) when no
+///   record can be had, and whatever moving the key throws; nothing leaks.
 template <class Key, class Compare, class Storage>
 [[nodiscard]] JOINERY_ALWAYS_INLINE tree<Key, Compare, Storage> node(tree<Key, Compare, Storage> left,
                                                                      std::type_identity_t<Key> key,

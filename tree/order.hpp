@@ -1,17 +1,29 @@
-// How a tree orders its keys: the `Compare` argument of `tree`.
-//
-// Either a three-way comparison, whose result converts to
-// std::weak_ordering (std::compare_three_way, the default, or any function
-// object returning std::strong_ordering or std::weak_ordering), or a
-// strict weak ordering written as a less-than, returning bool (std::less<>,
-// std::greater<>, a lambda `a < b`), which is adapted to a three-way order.
-// Under the default, keys that have a < but no <=> are ordered by their <.
-// A partial order (doubles with NaN compared by <=>) is refused. Two keys
-// are the same element exactly when they compare equivalent. The
-// comparison is default-constructed where it is used, so it carries no
-// state. A comparison that defines `is_transparent` also orders other
-// types against the keys, so that look-ups need no key made for them (a
-// std::string key found by a std::string_view).
+/// \file
+/// How a tree orders its keys: the `Compare` argument of `tree`.
+///
+/// Either a three-way comparison, whose result converts to
+/// `std::weak_ordering` (`std::compare_three_way`, the default, or any
+/// function object returning `std::strong_ordering` or
+/// `std::weak_ordering`), or a strict weak ordering written as a less-than,
+/// returning `bool` (`std::less<>`, `std::greater<>`, a lambda `a < b`),
+/// which is adapted to a three-way order. Under the default, keys that have
+/// a `<` but no `<=>` are ordered by their `<`. A partial order (doubles
+/// with NaN compared by `<=>`) is refused, and so is a key with no order at
+/// all, each with one short error where the tree type is made. Two keys are
+/// the same element exactly when they compare equivalent.
+///
+/// The caller guarantees that the order is a strict weak ordering and that
+/// it never changes: a tree built under one order and searched under
+/// another (or with keys whose order changed) gives wrong answers. The
+/// comparison is default-constructed where it is used, so it carries no
+/// state; it may throw, and an operation it throws from fails with that
+/// exception, its inputs left as they were. A comparison that defines
+/// `is_transparent` also orders other types against the keys, so that
+/// look-ups need no key made for them (a `std::string` key found by a
+/// `std::string_view`).
+///
+/// Everything this header declares is in `joinery::detail`: it is what the
+/// tree reads of `Compare`, not an interface to call.
 #pragma once
 
 #include <compare>

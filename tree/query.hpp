@@ -1,11 +1,16 @@
-// Read-only operations: emptiness, membership, in-order traversal and the
-// lazy comparison of two fringes (the ascending list of keys is
-// elements.hpp).
-//
-// None changes a tree. `mem` is a loop along one search path; the
-// traversals keep their path in a stack that stays inline for any balanced
-// tree, so `is_empty`, `mem`, `iter` and `fold` allocate nothing, and a
-// degenerate tree never deepens the call stack.
+/// \file
+/// Read-only operations: `is_empty`, `mem`, the in-order traversals `iter`,
+/// `fold` and `iter_`, and `same_fringe`, the lazy comparison of two fringes
+/// (the ascending list of keys is `elements`, elements.hpp).
+///
+/// None changes a tree, and none makes a record. `mem` is a loop along one
+/// search path; the traversals keep their path in a stack that stays inline
+/// for any balanced tree, so that on such trees `is_empty`, `mem`, `iter`
+/// and `fold` allocate nothing, and a degenerate tree never deepens the
+/// call stack (on a tree made with `node` deeper than a balanced tree can
+/// be, the stack moves to the heap, and may throw `std::bad_alloc`).
+/// Besides that, they throw only what the comparison or the functions given
+/// throw.
 #pragma once
 
 #include <type_traits>
@@ -19,6 +24,7 @@
 
 namespace joinery {
 
+/// Whether `t` holds no key. O(1).
 template <class Key, class Compare, class Storage>
 [[nodiscard]] bool is_empty(const tree<Key, Compare, Storage>& t) noexcept {
   return !t;
@@ -54,21 +60,29 @@ template <class Compare, class Record, class Probe>
 
 }  // namespace detail
 
-// Whether `key` is in `t`.
+/// Whether a key equivalent to `key` is in `t`: one descent, O(log n),
+/// that allocates nothing. Throws only what the comparison throws.
 template <class Key, class Compare, class Storage>
 [[nodiscard]] bool mem(const std::type_identity_t<Key>& key, const tree<Key, Compare, Storage>& t) {
   return detail::holds<Compare>(t.get(), key);
 }
 
-// Applies `action` to every key in ascending order.
+/// Calls `action(key)` for every key of `t` in ascending order. O(n), and
+/// no recursion whatever the shape of `t`. If `action` throws, the walk
+/// stops there and the exception passes through.
 template <class Action, class Key, class Compare, class Storage>
 void iter(Action&& action, const tree<Key, Compare, Storage>& t) {
   detail::in_order<tree<Key, Compare, Storage>> keys(t);
   while (const Key* key = keys.next()) action(*key);
 }
 
-// Calls step(key, accumulator) for every key in ascending order, each call
-// receiving the previous one's result; returns the last accumulator.
+/// Calls `step(key, accumulator)` for every key of `t` in ascending order,
+/// each call receiving the previous one's result (`initial` for the first),
+/// and returns the last result: `initial` for the empty tree. O(n).
+///
+/// Note the order of the arguments: the key first, then the accumulator,
+/// the opposite of `std::accumulate` (`std::accumulate(t.begin(), t.end(),
+/// initial, f)` calls `f(accumulator, key)`).
 template <class Step, class Key, class Compare, class Storage, class Accumulator>
 [[nodiscard]] Accumulator fold(Step&& step, const tree<Key, Compare, Storage>& t, Accumulator initial) {
   detail::in_order<tree<Key, Compare, Storage>> keys(t);
@@ -76,7 +90,8 @@ template <class Step, class Key, class Compare, class Storage, class Accumulator
   return initial;
 }
 
-// `iter` by way of `fold`, with an accumulator that carries nothing.
+/// The same as `iter`, by way of `fold` with an accumulator that carries
+/// nothing.
 template <class Action, class Key, class Compare, class Storage>
 void iter_(Action&& action, const tree<Key, Compare, Storage>& t) {
   struct nothing {};
@@ -88,9 +103,10 @@ void iter_(Action&& action, const tree<Key, Compare, Storage>& t) {
       t, nothing{});
 }
 
-// Whether two trees hold the same keys in the same order, whatever their
-// shapes. Both are enumerated side by side and the walk stops at the first
-// difference; no list of keys is built.
+/// Whether two trees hold the same keys (compared by `Compare`) in the same
+/// order, whatever their shapes. Both are enumerated side by side and the
+/// walk stops at the first difference, O(n) at most; no list of keys is
+/// built.
 template <class Key, class Compare, class Storage>
 [[nodiscard]] bool same_fringe(const tree<Key, Compare, Storage>& first, const tree<Key, Compare, Storage>& second) {
   detail::in_order<tree<Key, Compare, Storage>> a(first);
