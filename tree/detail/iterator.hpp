@@ -4,8 +4,9 @@
 // marked with the side it was reached by, so that a step up knows where it
 // came from even in a tree made with `node` whose two children are one
 // record. The entries live inline up to a depth that no balanced tree
-// reaches, and on the heap beyond it, so that a step never allocates and a
-// degenerate tree never deepens the call stack.
+// reaches, so that a step on a balanced tree never allocates; on a deeper
+// one the path moves to the heap, doubling as it grows (a walk allocates a
+// few times, never once per step), and no tree deepens the call stack.
 //
 // The iterator's type declares no category: C++20 reads it as a
 // bidirectional iterator from its operations (<iterator>, which names the
