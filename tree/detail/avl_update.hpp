@@ -25,6 +25,7 @@
 #include "prefetch.hpp"
 #include "search_path.hpp"
 #include "side.hpp"
+#include "sided_steps.hpp"
 #include "spine_draft.hpp"
 
 namespace joinery::detail {
@@ -199,23 +200,29 @@ template <class Lesser, class Key, class Greater>
   return make_node<decltype(left)>(std::move(left), std::move(key), greater.make());
 }
 
+// The descent of a fused update, its steps kept by half.
+template <class Tree>
+using split_path = search_path<Tree, sided_steps<Tree, draft_capacity>>;
+
 // The halves of the split that `path` has descended, built into `lesser`
 // and `greater` (drafts, or made halves) by the joins that split makes.
 template <class Tree, class Lesser, class Greater>
-void split_into_halves(search_path<Tree>& path, Lesser& lesser, Greater& greater) {
+void split_into_halves(split_path<Tree>& path, Lesser& lesser, Greater& greater) {
   path.take_apart();
   if (path.found()) {
     auto [left, right] = path.take_bottom_children();
     lesser.reset(std::move(left));
     greater.reset(std::move(right));
   }
-  while (!path.empty()) {
-    auto up = path.pop();
-    if (up.went_left) {
-      join_beside<side::right>(greater, std::move(up.other), std::move(up.key));
-    } else {
-      join_beside<side::left>(lesser, std::move(up.other), std::move(up.key));
-    }
+  // The halves take no part in each other's joins: each is built from its
+  // own records alone.
+  while (!path.lesser_empty()) {
+    auto up = path.pop_lesser();
+    join_beside<side::left>(lesser, std::move(up.other), std::move(up.key));
+  }
+  while (!path.greater_empty()) {
+    auto up = path.pop_greater();
+    join_beside<side::right>(greater, std::move(up.other), std::move(up.key));
   }
 }
 
@@ -267,7 +274,7 @@ template <class Tree>
 // The rebuilding of add(key, t) with join_avl, for a key that `path` found
 // absent: the split, then join_avl of its halves around the key.
 template <class Tree>
-[[nodiscard]] Tree split_then_join_avl(search_path<Tree>& path, typename Tree::key_type key) {
+[[nodiscard]] Tree split_then_join_avl(split_path<Tree>& path, typename Tree::key_type key) {
   made_half<side::left, Tree> lesser;
   made_half<side::right, Tree> greater;
   split_into_halves(path, lesser, greater);
@@ -278,7 +285,7 @@ template <class Tree>
 // found: the split, then the merge of its halves (remove_max_elt of the
 // lesser, join_avl of the rest and the greater around its greatest key).
 template <class Tree>
-[[nodiscard]] Tree split_then_merge_avl(search_path<Tree>& path) {
+[[nodiscard]] Tree split_then_merge_avl(split_path<Tree>& path) {
   spine_draft<side::left, Tree> lesser;
   made_half<side::right, Tree> greater;
   split_into_halves(path, lesser, greater);
@@ -303,7 +310,7 @@ template <class Tree>
 template <class Tree>
 [[nodiscard]] Tree add_avl(const typename Tree::key_type& key, Tree t) {
   if (!fits_drafts(t)) return add_to<true>(join_avl, key, std::move(t));
-  search_path<Tree> path(std::move(t), key);
+  split_path<Tree> path(std::move(t), key);
   if (path.found()) return path.give_back();
   // Copied before the path is taken apart: in a tree out of order (made
   // with `node`), `key` could be one of the keys freed there.
@@ -316,7 +323,7 @@ template <class Tree>
 template <class Tree>
 [[nodiscard]] Tree remove_avl(const typename Tree::key_type& key, Tree t) {
   if (!fits_drafts(t)) return remove_from<true>(join_avl, key, std::move(t));
-  search_path<Tree> path(std::move(t), key);
+  split_path<Tree> path(std::move(t), key);
   if (!path.found()) return path.give_back();
   return split_then_merge_avl(path);
 }

@@ -1,16 +1,20 @@
-// A tree whose top records along one spine are not made yet.
+// The halves that the fused updates (avl_update.hpp) build: a draft, a tree
+// whose top records along one spine are not made yet, and a made half,
+// built record by record.
 //
-// An update rebuilds a tree bottom up, and a record it has just made is
-// often taken apart again a moment later: the final join of an insertion
-// walks down the spine of the taller half that the split has just built,
-// and a removal's merge walks down the whole right spine of the lesser
-// half. A draft holds that spine as parts instead: for each node on it, its
-// subtree off the spine (made), its key and its height, the lowest node over
-// a made `base`. The joins that follow push nodes onto it and take nodes off
-// it as they would make and take apart records, and `make` builds the
-// records once, when the shape is settled. Taking a node of a draft apart
-// costs nothing; below the nodes, the base's records are taken apart as any
-// update takes apart the records of a tree handed to it (handover.hpp).
+// An update rebuilds a tree bottom up, and a record it has just made may be
+// taken apart again a moment later: a removal's merge walks down the whole
+// right spine of the lesser half that the split has just built, and its
+// final join down the spine of the taller side. A draft holds that spine as
+// parts instead: for each node on it, its subtree off the spine (made), its
+// key and its height, the lowest node over a made `base`. The joins push
+// nodes onto it and take nodes off it as they would make and take apart
+// records, and `make` builds the records once, when the shape is settled.
+// Taking a node of a draft apart costs nothing; below the nodes, the base's
+// records are taken apart as any update takes apart the records of a tree
+// handed to it (handover.hpp). Where nothing walks a half again, building
+// it at once costs less than keeping parts: a made half offers the same
+// steps.
 //
 // A draft's nodes lie on one downward path, so there are never more of them
 // than its height. The updates that use drafts do so only for trees of
@@ -175,8 +179,8 @@ class spine_draft {
   Tree base_;
 };
 
-// A half built record by record, for the updates whose later steps do not
-// walk it: the same steps as a draft, each made at once.
+// A half built record by record: the same steps as a draft, each made at
+// once.
 template <side Outer, class Tree>
 class made_half {
   static constexpr side inward = opposite(Outer);
