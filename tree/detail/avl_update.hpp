@@ -244,7 +244,6 @@ void rejoin_nodes(spine_draft<side::left, Tree>& from, std::size_t i, spine_draf
 template <class Tree>
 [[nodiscard]] typename Tree::key_type remove_max_into(spine_draft<side::left, Tree>& lesser,
                                                       spine_draft<side::left, Tree>& rest) {
-  using record = typename Tree::record;
   if (!lesser.base()) {
     // The lowest node holds the greatest key.
     auto& lowest = lesser.node(0);
@@ -254,13 +253,7 @@ template <class Tree>
     return max;
   }
   owned_path<Tree> spine(std::move(lesser.base()));
-  const record* at = spine.root();
-  while (at->right) {
-    spine.push(at, false);
-    at = at->right.get();
-  }
-  spine.stop(at);
-  spine.take_apart();
+  descend_to_greatest(spine);
   auto bottom = spine.take_bottom();
   rest.reset(std::move(bottom.left));
   while (!spine.empty()) {
