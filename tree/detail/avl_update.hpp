@@ -183,10 +183,15 @@ template <side Outer, class Tree>
   return draft.make();
 }
 
-// join_avl(half, key, low) for a made half: the plain join.
+// join_avl(half, key, low) for a made half at least 2 taller than `low`:
+// the half joined beside `low`, so that a join that stops one level down,
+// the common case, is made inline.
 template <side Outer, class Tree>
 [[nodiscard]] Tree hang_into(made_half<Outer, Tree>& half, typename Tree::key_type&& key, Tree low) {
-  return join_avl_with<Outer>(half.make(), std::move(key), std::move(low));
+  made_half<Outer, Tree> joined;
+  joined.reset(std::move(low));
+  join_beside<Outer>(joined, half.make(), std::move(key));
+  return joined.make();
 }
 
 // join_avl(lesser, key, greater) of two halves.
