@@ -156,5 +156,74 @@ INSTANTIATE_TEST_SUITE_P(Updates, FailingUpdates,
                                            failing_row{"remove_root_as_is", false, root_key, given::as_is}),
                          [](const ::testing::TestParamInfo<failing_row>& row) { return std::string(row.param.name); });
 
+// Every update of small random sets (each key present, and each gap between
+// keys, added and removed, handed over alone or sharing a random part),
+// with each of its allocations failing in turn: a fault that only some
+// shapes reach is met here even where no row above was written for it.
+TEST(FailingUpdatesOfSmallSets, LoseNothingAndFreeEverythingForEveryKey) {
+  std::uint32_t state = 7;
+  const auto next = [&state](std::uint32_t below) {
+    state = state * 1664525u + 1013904223u;
+    return (state >> 8) % below;
+  };
+  for (int n : {1, 2, 3, 6, 11, 24, 45, 150}) {
+    std::vector<int> keys;
+    for (int i = 0; i < n; ++i) keys.push_back(static_cast<int>(next(1000)) * 2);
+    const auto build = [&keys] {
+      int_tree t;
+      for (int k : keys) t = add(k, std::move(t));
+      return t;
+    };
+    std::vector<int> probes;
+    for (int k : build()) {
+      probes.push_back(k);
+      probes.push_back(k + 1);
+    }
+    probes.push_back(-1);
+    for (int key : probes) {
+      for (bool adding : {true, false}) {
+        const bool sharing = next(2) == 0;
+        std::vector<std::int64_t> want;
+        {
+          const int_tree t = build();
+          want = shape_of(plain(adding, key, t));
+        }
+        bool succeeded = false;
+        for (long failing = 0; failing < 1'000 && !succeeded; ++failing) {
+          const long blocks_before = records::live;
+          {
+            int_tree t = build();
+            // A random subtree held by another version.
+            int_tree kept;
+            if (sharing) {
+              kept = t;
+              while (kept && next(3) != 0) kept = next(2) == 0 ? kept->left : kept->right;
+            }
+            const std::vector<std::int64_t> kept_before = shape_of(kept);
+            bool failed = false;
+            std::vector<std::int64_t> got;
+            records::allocations_left = failing;
+            try {
+              got = shape_of(adding ? add(key, std::move(t)) : remove(key, std::move(t)));
+            } catch (const std::bad_alloc&) {
+              failed = true;
+            }
+            records::allocations_left = -1;
+            ASSERT_EQ(shape_of(kept), kept_before)
+                << (adding ? "add " : "remove ") << key << " to " << n << " keys, allocation " << failing;
+            if (!failed) {
+              ASSERT_EQ(got, want) << (adding ? "add " : "remove ") << key << " to " << n << " keys";
+              succeeded = true;
+            }
+          }
+          ASSERT_EQ(records::live, blocks_before)
+              << (adding ? "add " : "remove ") << key << " to " << n << " keys, allocation " << failing;
+        }
+        ASSERT_TRUE(succeeded);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace joinery
