@@ -19,6 +19,7 @@
 
 #include "algebra.hpp"
 #include "avl.hpp"
+#include "detail/avl_update.hpp"
 #include "detail/build.hpp"
 #include "node.hpp"
 #include "query.hpp"
@@ -37,7 +38,9 @@ using set = tree<Key, Compare, Storage>;
 // making the split that the generic form makes and drops. The result is the
 // same (for balanced trees nothing in that split can fail, and for trees
 // made out of balance with `node` it is the sounder for not rebuilding
-// them), and the call is a look-up.
+// them), and the call is a look-up. Otherwise the split and the join (or
+// merge) after it are made in one pass that gives the very trees of those
+// steps with less work (detail/avl_update.hpp).
 //
 // `t = add(key, std::move(t))` hands the set over: the records of the old
 // version that nothing else holds are then taken apart and their storage
@@ -47,22 +50,22 @@ using set = tree<Key, Compare, Storage>;
 template <class Key, class Compare, class Storage>
 [[nodiscard]] tree<Key, Compare, Storage> add(const std::type_identity_t<Key>& key,
                                               const tree<Key, Compare, Storage>& t) {
-  return detail::add_to<true>(join_avl, key, t);
+  return detail::add_avl(key, t);
 }
 template <class Key, class Compare, class Storage>
 [[nodiscard]] tree<Key, Compare, Storage> add(const std::type_identity_t<Key>& key, tree<Key, Compare, Storage>&& t) {
-  return detail::add_to<true>(join_avl, key, std::move(t));
+  return detail::add_avl(key, std::move(t));
 }
 
 template <class Key, class Compare, class Storage>
 [[nodiscard]] tree<Key, Compare, Storage> remove(const std::type_identity_t<Key>& key,
                                                  const tree<Key, Compare, Storage>& t) {
-  return detail::remove_from<true>(join_avl, key, t);
+  return detail::remove_avl(key, t);
 }
 template <class Key, class Compare, class Storage>
 [[nodiscard]] tree<Key, Compare, Storage> remove(const std::type_identity_t<Key>& key,
                                                  tree<Key, Compare, Storage>&& t) {
-  return detail::remove_from<true>(join_avl, key, std::move(t));
+  return detail::remove_avl(key, std::move(t));
 }
 
 // `union` is a keyword, hence the underscore.

@@ -85,18 +85,11 @@ template <class Join, class Tree>
 
 template <class Join, class Tree>
 [[nodiscard]] auto remove_max_of(Join& join, Tree t) {
-  using record = typename Tree::record;
   if (!t) detail::raise_failure("arbre vide");
   // Down the right spine to the node with no right subtree: its left
   // subtree is the rest of the bottom and its key the greatest.
   owned_path<Tree> spine(std::move(t));
-  const record* at = spine.root();
-  while (at->right) {
-    spine.push(at, false);
-    at = at->right.get();
-  }
-  spine.stop(at);
-  spine.take_apart();
+  descend_to_greatest(spine);
   auto [rest, max, none] = spine.take_bottom();
   // Back up the spine, each node passed joined over the rest.
   while (!spine.empty()) {

@@ -166,4 +166,18 @@ class owned_path {
   Tree below_;
 };
 
+// Down the right spine of the path's tree (not empty) to the record with
+// no right subtree, which holds the greatest key; the records passed are
+// kept for the way back up, and the path is ready to be taken apart.
+template <class Tree>
+void descend_to_greatest(owned_path<Tree>& spine) {
+  const typename Tree::record* at = spine.root();
+  while (at->right) {
+    spine.push(at, false);
+    at = at->right.get();
+  }
+  spine.stop(at);
+  spine.take_apart();
+}
+
 }  // namespace joinery::detail

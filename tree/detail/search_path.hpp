@@ -8,11 +8,14 @@
 #include "../order.hpp"
 #include "handover.hpp"
 #include "prefetch.hpp"
+#include "select.hpp"
 
 namespace joinery::detail {
 
-template <class Tree>
-class search_path : public owned_path<Tree> {
+// `Steps` keeps the steps for the rebuilding: by default an owned_path,
+// whose rebuilding goes back up the path in order.
+template <class Tree, class Steps = owned_path<Tree>>
+class search_path : public Steps {
   using record = typename Tree::record;
 
  public:
@@ -35,8 +38,7 @@ class search_path : public owned_path<Tree> {
   // for one level earlier. The walks' cache misses then overlap with the
   // descent's instead of following it one by one.
   template <class Steer>
-  requires std::is_invocable_v<Steer&, const record&> search_path(Tree t, Steer steer)
-      : owned_path<Tree>(std::move(t)) {
+  requires std::is_invocable_v<Steer&, const record&> search_path(Tree t, Steer steer) : Steps(std::move(t)) {
     const record* left_spine = nullptr;
     const record* right_spine = nullptr;
     const record* at = this->root();
@@ -47,7 +49,7 @@ class search_path : public owned_path<Tree> {
       prefetch_record(at->left.get());
       prefetch_record(at->right.get());
       const auto way = steer(*at);
-      if (way == 0) {
+      if (way == 0) [[unlikely]] {
         found_ = true;
         break;
       }
@@ -61,15 +63,19 @@ class search_path : public owned_path<Tree> {
         right_spine = right_spine->right.get();
         prefetch_record(right_spine);
       }
-      const bool went_left = way < 0;
+      // Which way the search goes depends on the key, and a branch on it
+      // is mispredicted at every other level: the next record and the
+      // subtree left behind are chosen by conditional moves instead. The
+      // side is hidden from the optimizer, which would otherwise branch on
+      // it once and copy the rest of the step into both ways.
+      bool went_left = way < 0;
+#if defined(__GNUC__)
+      asm("" : "+r"(went_left));
+#endif
       this->push(at, went_left);
-      if (went_left) {
-        left_spine = at->right.get();
-        at = at->left.get();
-      } else {
-        right_spine = at->left.get();
-        at = at->right.get();
-      }
+      left_spine = select(went_left, at->right.get(), left_spine);
+      right_spine = select(went_left, right_spine, at->left.get());
+      at = select(went_left, at->left.get(), at->right.get());
     }
     this->stop(at);
   }
