@@ -1,11 +1,20 @@
-// Union, intersection and difference, written once against any join.
-//
-// All three recurse the same way (detail/divide.hpp): the first tree is
-// split by the root key of the second, the lesser halves are combined, then
-// the greater halves, and the two results are joined (or merged) around that
-// key. Subtrees that no split cuts are shared with the inputs. The result's
-// shape depends on the order of the arguments even where the set does not.
-// Failures of the join pass through, and leave the inputs as they were.
+/// \file
+/// Union, intersection and difference, written once against any join:
+/// `union_gen`, `inter_gen` and `diff_gen` (the AVL instances `union_`,
+/// `inter` and `diff` are in set.hpp).
+///
+/// All three divide the same way: the first tree is split by the root key
+/// of the second, the lesser halves are combined, then the greater halves,
+/// and the two results are joined (or merged) around that key. Subtrees
+/// that no split cuts are shared with the inputs, and where one side of a
+/// step is empty the answer is the other side itself, so a result may be
+/// one of its inputs, or share whole subtrees with either. With `join_avl`
+/// on balanced trees of sizes m <= n, each costs O(m log(n/m + 1)). The
+/// result's shape depends on the order of the arguments even where the set
+/// does not. The recursion runs on an explicit stack, so trees of any shape
+/// are accepted; both trees must be ordered by their `Compare`. Failures of
+/// the join, of the comparison and of the storage pass through, and leave
+/// the inputs as they were.
 #pragma once
 
 #include <utility>
@@ -16,9 +25,10 @@
 
 namespace joinery {
 
-// Keys in either tree; a key in both is the second tree's copy.
-//   union(t1, t2): t1 if t2 is empty, t2 if t1 is; else, with t2 = (l2, k2, r2)
-//   and (l1, _, r1) = split(t1, k2): join(union(l1, l2), k2, union(r1, r2)).
+/// The keys in either tree; of a key in both, the result holds the second
+/// tree's copy. `first` itself when `second` is empty, `second` itself when
+/// `first` is; otherwise, with `second` = (l2, k2, r2) and (l1, _, r1) =
+/// split(first, k2), the result is join(union(l1, l2), k2, union(r1, r2)).
 template <class Join, class Key, class Compare, class Storage>
 [[nodiscard]] tree<Key, Compare, Storage> union_gen(Join&& join, const tree<Key, Compare, Storage>& first,
                                                     const tree<Key, Compare, Storage>& second) {
@@ -35,10 +45,10 @@ template <class Join, class Key, class Compare, class Storage>
       });
 }
 
-// Keys in both trees, as the second tree's copies.
-//   inter(t1, t2): empty if either is; else, with (l1, found, r1) =
-//   split(t1, k2): join(inter(l1, l2), k2, inter(r1, r2)) when found,
-//   merge(inter(l1, l2), inter(r1, r2)) when not.
+/// The keys in both trees, as the second tree's copies. Empty when either
+/// is; otherwise, with `second` = (l2, k2, r2) and (l1, found, r1) =
+/// split(first, k2), the result is join(inter(l1, l2), k2, inter(r1, r2))
+/// when `found`, and merge(inter(l1, l2), inter(r1, r2)) when not.
 template <class Join, class Key, class Compare, class Storage>
 [[nodiscard]] tree<Key, Compare, Storage> inter_gen(Join&& join, const tree<Key, Compare, Storage>& first,
                                                     const tree<Key, Compare, Storage>& second) {
@@ -56,9 +66,10 @@ template <class Join, class Key, class Compare, class Storage>
       });
 }
 
-// Keys of the first tree that are not in the second.
-//   diff(t1, t2): empty if t1 is, t1 itself if t2 is; else, with
-//   (l1, _, r1) = split(t1, k2): merge(diff(l1, l2), diff(r1, r2)).
+/// The keys of the first tree that are not in the second. Empty when
+/// `first` is, `first` itself when `second` is empty; otherwise, with
+/// `second` = (l2, k2, r2) and (l1, _, r1) = split(first, k2), the result
+/// is merge(diff(l1, l2), diff(r1, r2)).
 template <class Join, class Key, class Compare, class Storage>
 [[nodiscard]] tree<Key, Compare, Storage> diff_gen(Join&& join, const tree<Key, Compare, Storage>& first,
                                                    const tree<Key, Compare, Storage>& second) {

@@ -1,11 +1,15 @@
-// AVL balance: the rotations and the AVL join. This is the only code that
-// knows what balance means; every update in the other headers is written
-// against an arbitrary join and gets AVL trees by being given `join_avl`.
-//
-// A join rebuilds only the records along the spine it descends (plus those
-// of its rotations there) and shares everything else, so its cost grows
-// with the height difference of its inputs, not with their sizes. None of
-// these functions compares keys: they trust the caller's order.
+/// \file
+/// AVL balance: the rotations, the one-sided joins and `join_avl`, the AVL
+/// join. This is the only code that knows what balance means; every update
+/// in the other headers is written against an arbitrary join and gets AVL
+/// trees by being given `join_avl`.
+///
+/// A join rebuilds only the records along the spine it descends (plus those
+/// of its rotations there) and shares everything else with its inputs, so
+/// its cost grows with the height difference of its inputs, not with their
+/// sizes. None of these functions compares keys: they trust the caller's
+/// order. They throw only what the storage throws (`std::bad_alloc`) and,
+/// on trees whose shape they cannot handle, `Failure`.
 #pragma once
 
 #include <cstddef>
@@ -21,7 +25,9 @@
 
 namespace joinery {
 
-// (l, k, (rl, rk, rr)) becomes ((l, k, rl), rk, rr).
+/// The left rotation: (l, k, (rl, rk, rr)) becomes ((l, k, rl), rk, rr).
+/// Two new records; `l`, `rl` and `rr` are shared with `t`. O(1). Throws
+/// `Failure("rotate_left")` when `t` or its right subtree is empty.
 template <class Key, class Compare, class Storage>
 [[nodiscard]] tree<Key, Compare, Storage> rotate_left(const tree<Key, Compare, Storage>& t) {
   if (!t || !t->right) detail::raise_failure("rotate_left");
@@ -29,7 +35,9 @@ template <class Key, class Compare, class Storage>
   return node(node(t->left, t->key, r->left), r->key, r->right);
 }
 
-// ((ll, lk, lr), k, r) becomes (ll, lk, (lr, k, r)).
+/// The right rotation: ((ll, lk, lr), k, r) becomes (ll, lk, (lr, k, r)).
+/// Two new records; `ll`, `lr` and `r` are shared with `t`. O(1). Throws
+/// `Failure("rotate_right")` when `t` or its left subtree is empty.
 template <class Key, class Compare, class Storage>
 [[nodiscard]] tree<Key, Compare, Storage> rotate_right(const tree<Key, Compare, Storage>& t) {
   if (!t || !t->left) detail::raise_failure("rotate_right");
@@ -120,8 +128,12 @@ template <side Tall, class Tree>
 
 }  // namespace detail
 
-// Join for a left tree at least 2 taller than the right one: down the right
-// spine of `left`.
+/// The AVL join for a `left` at least 2 taller than `right`: down the
+/// right spine of `left` to the first subtree at most one taller than
+/// `right`, `right` hung there under `key`, and balance repaired by
+/// rotations on the way back up. O(height(left) - height(right) + 1); the
+/// left subtrees of the spine and all of `right` are shared. Throws
+/// `Failure` on stored heights that `node` would not have made.
 template <class Key, class Compare, class Storage>
 [[nodiscard]] tree<Key, Compare, Storage> join_avl_right(tree<Key, Compare, Storage> left,
                                                          std::type_identity_t<Key> key,
@@ -129,20 +141,27 @@ template <class Key, class Compare, class Storage>
   return detail::join_avl_one_sided<detail::side::left>(std::move(left), std::move(key), std::move(right));
 }
 
-// The mirror: a right tree at least 2 taller than the left one, down the
-// left spine of `right`.
+/// The mirror of `join_avl_right`: a `right` at least 2 taller than
+/// `left`, down the left spine of `right`.
 template <class Key, class Compare, class Storage>
 [[nodiscard]] tree<Key, Compare, Storage> join_avl_left(tree<Key, Compare, Storage> left, std::type_identity_t<Key> key,
                                                         tree<Key, Compare, Storage> right) {
   return detail::join_avl_one_sided<detail::side::right>(std::move(right), std::move(key), std::move(left));
 }
 
-// The AVL join: every key of `left` < `key` < every key of `right`; the
-// result holds them all, in that order, and is balanced when both inputs
-// are. Heights that differ by at most 1 are joined by a plain node.
-// A function object, so that it can be handed to the generic operations:
-// add_gen(join_avl, k, t).
+/// The type of `join_avl`: a function object, so that the AVL join can be
+/// handed to the generic operations, as in `add_gen(join_avl, k, t)`.
+///
+/// \headerfile avl.hpp <joinery/set.hpp>
 struct join_avl_fn {
+  /// The AVL join: the caller guarantees every key of `left` < `key` <
+  /// every key of `right`; the result holds them all, in that order, and is
+  /// balanced when both inputs are. Heights that differ by at most 1 are
+  /// joined by a plain `node(left, key, right)`; otherwise the shorter tree
+  /// is hung on the facing spine of the taller, as `join_avl_right` and
+  /// `join_avl_left` do. O(|height(left) - height(right)| + 1), and the inputs
+  /// are shared but for the spine descended; inputs moved in have their
+  /// records on that spine taken apart when they alone hold them.
   template <class Key, class Compare, class Storage>
   [[nodiscard]] JOINERY_ALWAYS_INLINE tree<Key, Compare, Storage> operator()(tree<Key, Compare, Storage> left,
                                                                              std::type_identity_t<Key> key,
@@ -158,6 +177,8 @@ struct join_avl_fn {
     return node(std::move(left), std::move(key), std::move(right));
   }
 };
+/// The AVL join (`join_avl_fn::operator()`), the join that the set
+/// operations are given.
 inline constexpr join_avl_fn join_avl{};
 
 }  // namespace joinery

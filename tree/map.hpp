@@ -1,34 +1,41 @@
-// Persistent ordered maps: `map<Key, Value, Compare, Storage>`, a value
-// type like `tree`, whose elements are entries, a key with its value
-// (std::pair<Key, Value>, reached as const), one entry per key.
-//
-// A map is a tree of its entries ordered by their keys (`entries()`), and
-// every change of which keys it holds is made as the set operations make
-// it, with `join_avl`: split, join and merge, and the recursion of
-// union_gen, inter_gen and diff_gen. So a map has exactly the shape that
-// the set of its keys has when made by the same operations, and shares
-// records as sets do: copies are one pointer, updates return new maps,
-// build new records only along the paths they change and leave the maps
-// given as they were. An update that changes nothing (insert of a present
-// key, erase of an absent one) returns the map itself: compare
-// `entries().get()`. Giving a present key a new value makes the records of
-// its search path anew, with the same shape.
-//
-// Look-ups take a key or, for a transparent `Compare`, anything it orders
-// against keys, and make no entry. Iteration gives the entries in ascending
-// key order: for (const auto& [key, value] : m). A map is drawn as the tree
-// of its entries, draw(printer, file, m.entries()), the printer given each
-// entry.
-//
-// Updates copy the entries of the records they make anew, so they need
-// copyable entries; a map of values that cannot be copied can still be
-// built from entries moved in (a range of std::move_iterator), read,
-// walked, mapped and folded.
-//
-// Costs, for maps of sizes m <= n: look-ups, positions and the updates by
-// key are O(log n); union_with, inter and diff are O(m log(n/m + 1));
-// iteration, map_values and fold are O(n); building from ascending keys is
-// O(n), from keys in any order O(n log n).
+/// \file
+/// Persistent ordered maps: `map<Key, Value, Compare, Storage>`, a value
+/// type like `tree`, whose elements are entries, a key with its value
+/// (`std::pair<Key, Value>`, reached as const), one entry per key; and the
+/// operations on whole maps, `union_with`, `inter`, `diff`, `map_values`
+/// and `fold`.
+///
+/// A map is a tree of its entries ordered by their keys (`entries()`), and
+/// every change of which keys it holds is made as the set operations make
+/// it, with `join_avl`: split, join and merge, and the recursion of
+/// `union_gen`, `inter_gen` and `diff_gen`. So a map has exactly the shape
+/// that the set of its keys has when made by the same operations, and
+/// shares records as sets do: copies are one pointer, updates return new
+/// maps, build new records only along the paths they change and leave the
+/// maps given as they were. An update that changes nothing (insert of a
+/// present key, erase of an absent one) returns the map itself: compare
+/// `entries().get()`. Giving a present key a new value makes the records of
+/// its search path anew, with the same shape.
+///
+/// Look-ups take a key or, for a transparent `Compare`, anything it orders
+/// against keys, and make no entry. Iteration gives the entries in
+/// ascending key order: `for (const auto& [key, value] : m)`. A map is
+/// drawn as the tree of its entries, `draw(printer, file, m.entries())`,
+/// the printer given each entry.
+///
+/// Updates copy the entries of the records they make anew, so they need
+/// copyable entries; a map of values that cannot be copied can still be
+/// built from entries moved in (a range of `std::move_iterator`), read,
+/// walked, mapped and folded. Operations throw only what the storage
+/// (`std::bad_alloc`), copying or comparing keys and values, and the
+/// functions given throw, besides the `std::out_of_range` of `at`, `min`,
+/// `max` and `nth` named below; should one throw, the maps given are as
+/// they were, except that one handed over may be left empty.
+///
+/// Costs, for maps of sizes m <= n: look-ups, positions and the updates by
+/// key are O(log n); `union_with`, `inter` and `diff` are
+/// O(m log(n/m + 1)); iteration, `map_values` and `fold` are O(n); building
+/// from ascending keys is O(n), from keys in any order O(n log n).
 #pragma once
 
 #include <compare>
@@ -46,37 +53,79 @@
 
 namespace joinery {
 
+/// A persistent ordered map: an immutable value holding one entry, a key
+/// with its value, per key, in a balanced tree of the entries ordered by
+/// their keys.
+///
+/// Copying and moving maps are O(1) and never throw, and copies share every
+/// record; no operation changes a record, so maps may be read, copied and
+/// dropped on any number of threads at once, as trees may. The members make
+/// it a C++ container of its entries in the manner of a `std::map` that
+/// never changes: iteration, size, look-ups by key, positions, and updates
+/// that return a new map and leave this one as it was.
+///
+/// \tparam Key the keys, ordered by `Compare`.
+/// \tparam Value the values. Updates copy the entries they make anew, so
+///   they need a copyable `Value`; `update` needs a default-constructible
+///   one too.
+/// \tparam Compare how keys are ordered, as for `tree`: a three-way
+///   comparison (the default) or a less-than, default-constructed where it
+///   is used. Keys that compare equivalent are the same key.
+/// \tparam Storage where records live, as for `tree`: `pooled` or
+///   `new_delete`.
+///
+/// \headerfile map.hpp <joinery/map.hpp>
 template <class Key, class Value, class Compare = std::compare_three_way, class Storage = pooled>
 class map {
  public:
-  using key_type = Key;
-  using mapped_type = Value;
-  using value_type = std::pair<Key, Value>;
-  using key_compare = Compare;
-  using storage_type = Storage;
-  // The tree of the entries, ordered by their keys.
+  /// \name Member types
+  /// Those of a standard map. Entries are reached only through const
+  /// references: a map never hands out an entry to change.
+  ///@{
+  using key_type = Key;                      ///< The keys.
+  using mapped_type = Value;                 ///< The values.
+  using value_type = std::pair<Key, Value>;  ///< The entries: a key with its value.
+  using key_compare = Compare;               ///< The order of the keys.
+  using storage_type = Storage;              ///< The storage policy of the records.
+  /// The tree of the entries, ordered by their keys.
   using entries_type = tree<value_type, detail::by_key<Key, Value, Compare>, Storage>;
-  using size_type = std::size_t;
-  using difference_type = std::ptrdiff_t;
-  using reference = const value_type&;
-  using const_reference = const value_type&;
-  using pointer = const value_type*;
-  using const_pointer = const value_type*;
-  // As the tree's: valid for as long as the records they were made from
-  // live, which they do for as long as the map they came from.
-  using iterator = typename entries_type::iterator;
-  using const_iterator = iterator;
-  using reverse_iterator = typename entries_type::reverse_iterator;
-  using const_reverse_iterator = reverse_iterator;
+  using size_type = std::size_t;              ///< Counts of entries.
+  using difference_type = std::ptrdiff_t;     ///< Distances between iterators.
+  using reference = const value_type&;        ///< An entry, as the iterators give it.
+  using const_reference = const value_type&;  ///< The same as `reference`.
+  using pointer = const value_type*;          ///< A pointer to an entry.
+  using const_pointer = const value_type*;    ///< The same as `pointer`.
+  ///@}
+  /// \name Iterators
+  /// The tree's iterators over the entries: const and bidirectional, valid
+  /// for as long as the records they were made from live, which they do for
+  /// as long as the map they came from lives unchanged; they may allocate
+  /// as the tree's do.
+  ///@{
+  using iterator = typename entries_type::iterator;                  ///< Ascending.
+  using const_iterator = iterator;                                   ///< The same as `iterator`.
+  using reverse_iterator = typename entries_type::reverse_iterator;  ///< Descending.
+  using const_reverse_iterator = reverse_iterator;                   ///< The same as `reverse_iterator`.
+  ///@}
 
-  // The empty map.
+  /// The empty map. O(1); allocates nothing.
   constexpr map() noexcept = default;
-  // The map of a tree of entries.
+  /// The map of a tree of entries, sharing all of it. O(1). The tree must
+  /// be one made by the map's own operations, or otherwise be ordered by
+  /// its keys.
   explicit map(entries_type entries) noexcept : entries_(std::move(entries)) {}
-  // The map of the entries given, built as a tree is from its keys: in O(n)
-  // when the keys ascend, sorted first otherwise; of entries with
-  // equivalent keys, the first is kept, as std::map keeps it.
+  /// \name Construction from entries
+  /// The map of the entries given, built as a tree is from its keys: in
+  /// O(n) into a balanced tree when the keys ascend, sorted first
+  /// (O(n log n)) otherwise; of entries with equivalent keys, the first is
+  /// kept, as `std::map` keeps it.
+  ///@{
+
+  /// The map of a braced list: `map<int, char>{{1, 'a'}, {2, 'b'}}`.
   map(std::initializer_list<value_type> entries) : map(entries.begin(), entries.end()) {}
+  /// The map of the entries in [first, last), an input range of anything an
+  /// entry is made from (entries moved in, through `std::move_iterator`,
+  /// need no copyable value).
   template <class InputIterator, class Sentinel>
   requires requires(InputIterator i, Sentinel s) {
     value_type(*i);
@@ -85,121 +134,201 @@ class map {
   }
   map(InputIterator first, Sentinel last)
       : entries_(detail::build_from<entries_type>(std::move(first), std::move(last))) {}
+  ///@}
 
+  /// The tree of the entries, ordered by their keys: the map itself, as a
+  /// tree to draw, to compare by identity (`entries().get()`) or to hand to
+  /// the tree's operations. O(1).
   [[nodiscard]] const entries_type& entries() const noexcept { return entries_; }
 
-  // Size, O(1).
+  /// The number of entries, stored in the root: O(1).
   [[nodiscard]] size_type size() const noexcept { return entries_.size(); }
+  /// Whether the map holds no entry. O(1).
   [[nodiscard]] bool empty() const noexcept { return entries_.empty(); }
+  /// The most entries a map can hold, as many as a tree's keys.
   [[nodiscard]] static constexpr size_type max_size() noexcept { return entries_type::max_size(); }
 
-  // The entries in ascending order of their keys.
-  [[nodiscard]] iterator begin() const { return entries_.begin(); }
-  [[nodiscard]] iterator end() const noexcept { return entries_.end(); }
-  [[nodiscard]] iterator cbegin() const { return begin(); }
-  [[nodiscard]] iterator cend() const noexcept { return end(); }
-  [[nodiscard]] reverse_iterator rbegin() const { return entries_.rbegin(); }
-  [[nodiscard]] reverse_iterator rend() const noexcept { return entries_.rend(); }
-  [[nodiscard]] reverse_iterator crbegin() const { return rbegin(); }
-  [[nodiscard]] reverse_iterator crend() const noexcept { return rend(); }
+  /// \name Iteration
+  /// The entries in ascending order of their keys, as the tree's
+  /// iteration gives them: the ends O(1), begin() and rbegin() O(log n).
+  ///@{
 
-  // Look-ups, O(log n): iterators on entries, found by their keys.
+  /// The entry of the least key (end() on the empty map).
+  [[nodiscard]] iterator begin() const { return entries_.begin(); }
+  /// Past the entry of the greatest key.
+  [[nodiscard]] iterator end() const noexcept { return entries_.end(); }
+  /// begin(), as a const iterator.
+  [[nodiscard]] iterator cbegin() const { return begin(); }
+  /// end(), as a const iterator.
+  [[nodiscard]] iterator cend() const noexcept { return end(); }
+  /// The entry of the greatest key, going down (rend() on the empty map).
+  [[nodiscard]] reverse_iterator rbegin() const { return entries_.rbegin(); }
+  /// Past the entry of the least key, going down.
+  [[nodiscard]] reverse_iterator rend() const noexcept { return entries_.rend(); }
+  /// rbegin(), as a const iterator.
+  [[nodiscard]] reverse_iterator crbegin() const { return rbegin(); }
+  /// rend(), as a const iterator.
+  [[nodiscard]] reverse_iterator crend() const noexcept { return rend(); }
+  ///@}
+
+  /// \name Look-ups
+  /// One descent from the root, O(log n), with a key or, for a transparent
+  /// `Compare`, with anything it orders against keys; no entry is made to
+  /// search with. They throw only what the comparison throws and, for
+  /// those returning iterators, `std::bad_alloc` as iterators may.
+  ///@{
+
+  /// Whether the map has an entry for `key`.
   template <class Probe = Key>
   requires detail::probe_order<Compare, Probe, Key>
   [[nodiscard]] bool contains(const Probe& key) const {
     return entries_.contains(detail::probe_key<Compare, Key>(key));
   }
+  /// 1 if the map has an entry for `key`, else 0.
   template <class Probe = Key>
   requires detail::probe_order<Compare, Probe, Key>
   [[nodiscard]] size_type count(const Probe& key) const { return contains(key) ? 1 : 0; }
+  /// The iterator on the entry of `key`, or end().
   template <class Probe = Key>
   requires detail::probe_order<Compare, Probe, Key>
   [[nodiscard]] iterator find(const Probe& key) const { return entries_.find(detail::probe_key<Compare, Key>(key)); }
+  /// The first entry whose key is not below `key`, or end().
   template <class Probe = Key>
   requires detail::probe_order<Compare, Probe, Key>
   [[nodiscard]] iterator lower_bound(const Probe& key) const {
     return entries_.lower_bound(detail::probe_key<Compare, Key>(key));
   }
+  /// The first entry whose key is above `key`, or end().
   template <class Probe = Key>
   requires detail::probe_order<Compare, Probe, Key>
   [[nodiscard]] iterator upper_bound(const Probe& key) const {
     return entries_.upper_bound(detail::probe_key<Compare, Key>(key));
   }
+  /// lower_bound(key) and upper_bound(key): the entries of `key`, none or
+  /// one.
   template <class Probe = Key>
   requires detail::probe_order<Compare, Probe, Key>
   [[nodiscard]] std::pair<iterator, iterator> equal_range(const Probe& key) const {
     return entries_.equal_range(detail::probe_key<Compare, Key>(key));
   }
-  // The value of `key`; std::out_of_range when the key is not in the map.
+  /// The value of `key`. The reference lives as long as the record holding
+  /// the entry. \throws std::out_of_range when the key is not in the map.
   template <class Probe = Key>
   requires detail::probe_order<Compare, Probe, Key>
   [[nodiscard]] const Value& at(const Probe& key) const;
-  // The entries of the least and the greatest key; std::out_of_range on the
-  // empty map.
-  [[nodiscard]] const value_type& min() const { return entries_.min(); }
-  [[nodiscard]] const value_type& max() const { return entries_.max(); }
+  ///@}
 
-  // Positions, O(log n), as the tree's: rank(key), the keys below `key`;
-  // nth(i), the entry with i keys below it (std::out_of_range when
-  // i >= size()); the entries whose keys are in [lo, hi), counted and as a
-  // view.
+  /// \name Least and greatest
+  /// O(log n). The reference lives as long as the record holding the entry.
+  ///@{
+
+  /// The entry of the least key. \throws std::out_of_range on the empty
+  /// map.
+  [[nodiscard]] const value_type& min() const { return entries_.min(); }
+  /// The entry of the greatest key. \throws std::out_of_range on the empty
+  /// map.
+  [[nodiscard]] const value_type& max() const { return entries_.max(); }
+  ///@}
+
+  /// \name Positions
+  /// One descent from the root, O(log n), as the tree's positions; bounds
+  /// are probes, as for the look-ups.
+  ///@{
+
+  /// How many keys are below `key`, whether it is present or not.
   template <class Probe = Key>
   requires detail::probe_order<Compare, Probe, Key>
   [[nodiscard]] size_type rank(const Probe& key) const { return entries_.rank(detail::probe_key<Compare, Key>(key)); }
+  /// The entry with `i` keys below it. \throws std::out_of_range when
+  /// i >= size().
   [[nodiscard]] const value_type& nth(size_type i) const { return entries_.nth(i); }
+  /// How many keys are in [lo, hi): 0 when `hi` is not above `lo`.
   template <class Low = Key, class High = Key>
   requires(detail::probe_order<Compare, Low, Key>&& detail::probe_order<Compare, High, Key>) [[nodiscard]] size_type
       count_range(const Low& lo, const High& hi) const {
     return entries_.count_range(detail::probe_key<Compare, Key>(lo), detail::probe_key<Compare, Key>(hi));
   }
+  /// The entries whose keys are in [lo, hi), as the tree's view of a range:
+  /// made in O(log n), its size() O(1), a walk over it O(log n + k) for k
+  /// entries.
   template <class Low = Key, class High = Key>
   requires(detail::probe_order<Compare, Low, Key>&& detail::probe_order<Compare, High, Key>)
       [[nodiscard]] auto range(const Low& lo, const High& hi) const {
     return entries_.range(detail::probe_key<Compare, Key>(lo), detail::probe_key<Compare, Key>(hi));
   }
+  ///@}
 
-  // Updates: each returns a new map (this one, when nothing changes) and
-  // leaves this one as it was; on a map handed over, std::move(m).insert(k,
-  // v), the records that only it held are taken apart instead of copied.
-  // Keys and values are read before anything is taken apart, so they may
-  // come from the very map handed over.
-  //
-  // insert: the entry (key, value) added when the key is absent; a present
-  // key keeps its value and the map is returned itself, as std::map's
-  // insert does.
+  /// \name Updates by key
+  /// Each returns a new map (this one, when nothing changes) and leaves this
+  /// one as it was: O(log n), the records of the search path made anew and
+  /// every subtree off it shared. A key that is added takes the place, and
+  /// the shape, that `add` gives it in the set of the keys. On a map handed
+  /// over, `std::move(m).insert(k, v)`, the records that only it held are
+  /// taken apart and their storage reused instead of copied: the result is
+  /// the same, the map handed over is consumed, and iterators made from it
+  /// may be left dangling. Keys and values are read before anything is
+  /// taken apart, so they may come from the very map handed over.
+  ///
+  /// They may throw `std::bad_alloc`, `std::length_error` when a map of
+  /// `max_size()` entries would grow, and what copying or comparing keys,
+  /// copying values or the function given throws; the map is then as it
+  /// was, except that one handed over may be left empty.
+  ///@{
+
+  /// The map with the entry (key, value) added when the key is absent; a
+  /// present key keeps its value and the map is returned itself, as
+  /// `std::map`'s insert does.
   [[nodiscard]] map insert(const Key& key, const Value& value) const& { return map(inserted(entries_, key, value)); }
+  /// The map handed over, with the entry (key, value) added when the key is
+  /// absent.
   [[nodiscard]] map insert(const Key& key, const Value& value) && {
     return map(inserted(std::move(entries_), key, value));
   }
-  // insert_or_assign: the entry added, or a present key given `value` (the
-  // key kept as stored). Values are not compared: a present key always
-  // makes a new map.
+  /// The map with the entry added, or a present key given `value` (the key
+  /// kept as stored, the shape kept as it was). Values are not compared: a
+  /// present key always makes a new map.
   [[nodiscard]] map insert_or_assign(const Key& key, const Value& value) const& {
     return map(assigned(entries_, key, value));
   }
+  /// The map handed over, with the entry added or a present key given
+  /// `value`.
   [[nodiscard]] map insert_or_assign(const Key& key, const Value& value) && {
     return map(assigned(std::move(entries_), key, value));
   }
-  // update: the value of a present key becomes f(its value); an absent key
-  // is inserted with f(Value{}), as immer's map::update does, which is why
-  // it needs a default-constructible value.
+  /// The map in which the value of a present key becomes f(its value), the
+  /// shape kept as it was; an absent key is inserted with f(Value{}), which
+  /// is why it needs a default-constructible value. `f` is called once.
   template <class F>
   requires std::default_initializable<Value> && std::convertible_to<std::invoke_result_t<F&, const Value&>, Value>
   [[nodiscard]] map update(const Key& key, F&& f) const& { return map(updated(entries_, key, f)); }
+  /// The map handed over, updated at `key` by `f`.
   template <class F>
   requires std::default_initializable<Value> && std::convertible_to<std::invoke_result_t<F&, const Value&>, Value>
   [[nodiscard]] map update(const Key& key, F&& f) && { return map(updated(std::move(entries_), key, f)); }
-  // erase: the entry of `key` removed; an absent key gives the map itself.
+  /// The map without the entry of `key`, as `remove` takes the key from
+  /// the set of the keys; an absent key gives the map itself.
   [[nodiscard]] map erase(const Key& key) const& { return map(erased(entries_, key)); }
+  /// The map handed over, without the entry of `key`.
   [[nodiscard]] map erase(const Key& key) && { return map(erased(std::move(entries_), key)); }
-  // The first i entries and the others, cut by the AVL join; take and drop
-  // are each half of that.
+  ///@}
+
+  /// \name Updates by position
+  /// Cut by the AVL join in O(log n), as the tree's, each part sharing with
+  /// this map what lies off the cut; this map is left as it was. They may
+  /// throw `std::bad_alloc` and what copying an entry throws.
+  ///@{
+
+  /// The first `i` entries and the others: (this map, empty) when
+  /// i >= size(), and (empty, this map) when i is 0.
   [[nodiscard]] std::pair<map, map> split_at(size_type i) const {
     auto [front, back] = entries_.split_at(i);
     return {map(std::move(front)), map(std::move(back))};
   }
+  /// The first `i` entries (all of them when i >= size()).
   [[nodiscard]] map take(size_type i) const { return map(entries_.take(i)); }
+  /// All entries but the first `i` (none when i >= size()).
   [[nodiscard]] map drop(size_type i) const { return map(entries_.drop(i)); }
+  ///@}
 
  private:
   using record = typename entries_type::record;
@@ -269,28 +398,30 @@ const Value& map<Key, Value, Compare, Storage>::at(const Probe& probe) const {
   detail::raise_out_of_range("joinery: at of a key that is not in the map");
 }
 
-// Whether two maps hold equal entries (keys and values by their ==) in the
-// same order: at once when they are the very same map, and otherwise as
-// for trees.
+/// Whether two maps hold equal entries (keys and values by their ==) in
+/// the same order: at once when they are the very same map, and otherwise
+/// as for trees, O(n).
 template <class Key, class Value, class Compare, class Storage>
 requires std::equality_comparable<std::pair<Key, Value>>
 [[nodiscard]] bool operator==(const map<Key, Value, Compare, Storage>& a, const map<Key, Value, Compare, Storage>& b) {
   return a.entries() == b.entries();
 }
 
-// The lexicographic order of the two sequences of entries, as std::map has
-// it.
+/// The lexicographic order of the two sequences of entries, as `std::map`
+/// has it. O(n) at worst.
 template <class Key, class Value, class Compare, class Storage>
 requires requires(const std::pair<Key, Value>& e) { e < e; } || std::three_way_comparable<std::pair<Key, Value>>
 [[nodiscard]] auto operator<=>(const map<Key, Value, Compare, Storage>& a, const map<Key, Value, Compare, Storage>& b) {
   return a.entries() <=> b.entries();
 }
 
-// The keys in either map; a key in both has the value f(value in a, value in
-// b). Made as union_ makes the union of their keys, the first map split by
-// the second's keys, so the result has that shape; a key that is in the
-// second map only keeps the second's entry, and the result is a map itself
-// when the other is empty.
+/// The keys in either map; a key in both has the value f(value in a,
+/// value in b). Made as `union_` makes the union of their keys, the first
+/// map split by the second's keys, so the result has that shape; a key that
+/// is in the second map only keeps the second's entry, and the result is a
+/// map itself when the other is empty. O(m log(n/m + 1)), sharing every
+/// subtree that no split cuts; `f` is called once per key in both, and what
+/// it throws passes through, the maps left as they were.
 template <class F, class Key, class Value, class Compare, class Storage>
 requires std::convertible_to<std::invoke_result_t<F&, const Value&, const Value&>, Value>
 [[nodiscard]] map<Key, Value, Compare, Storage> union_with(F&& f, const map<Key, Value, Compare, Storage>& a,
@@ -310,34 +441,38 @@ requires std::convertible_to<std::invoke_result_t<F&, const Value&, const Value&
       }));
 }
 
-// The keys in both maps, with the entries of the second, as inter keeps the
-// second set's copy of each key.
+/// The keys in both maps, with the entries of the second, as `inter` keeps
+/// the second set's copy of each key. O(m log(n/m + 1)).
 template <class Key, class Value, class Compare, class Storage>
 [[nodiscard]] map<Key, Value, Compare, Storage> inter(const map<Key, Value, Compare, Storage>& a,
                                                       const map<Key, Value, Compare, Storage>& b) {
   return map<Key, Value, Compare, Storage>(inter_gen(join_avl, a.entries(), b.entries()));
 }
 
-// The entries of the first map whose keys are not in the second; the first
-// map itself when the second is empty.
+/// The entries of the first map whose keys are not in the second; the
+/// first map itself when the second is empty. O(m log(n/m + 1)).
 template <class Key, class Value, class Compare, class Storage>
 [[nodiscard]] map<Key, Value, Compare, Storage> diff(const map<Key, Value, Compare, Storage>& a,
                                                      const map<Key, Value, Compare, Storage>& b) {
   return map<Key, Value, Compare, Storage>(diff_gen(join_avl, a.entries(), b.entries()));
 }
 
-// The map of the same keys, and the same shape, whose values are f(value):
-// f is called once per entry in ascending key order. O(n), on explicit
-// stacks as deep as the map is high, so any shape is mapped.
+/// The map of the same keys, and the same shape, whose values are
+/// f(value): `f` is called once per entry in ascending key order. O(n), on
+/// explicit stacks as deep as the map is high, so any shape is mapped.
+/// Every record is made anew (none is shared with `m`), and the keys are
+/// copied.
 template <class F, class Key, class Value, class Compare, class Storage>
 [[nodiscard]] auto map_values(F&& f, const map<Key, Value, Compare, Storage>& m) {
   using result = map<Key, std::decay_t<std::invoke_result_t<F&, const Value&>>, Compare, Storage>;
   return result(detail::map_entries<typename result::entries_type>(m.entries(), f));
 }
 
-// Calls step(key, value, accumulator) for every entry in ascending key
-// order, each call receiving the previous one's result; returns the last
-// accumulator. As the set's fold, the accumulator comes last.
+/// Calls step(key, value, accumulator) for every entry in ascending key
+/// order, each call receiving the previous one's result (`initial` for the
+/// first); returns the last accumulator (`initial` on the empty map). As
+/// the set's fold, the accumulator comes last. O(n), with no recursion
+/// whatever the shape; should `step` throw, the exception passes through.
 template <class Step, class Key, class Value, class Compare, class Storage, class Accumulator>
 [[nodiscard]] Accumulator fold(Step&& step, const map<Key, Value, Compare, Storage>& m, Accumulator initial) {
   detail::in_order<typename map<Key, Value, Compare, Storage>::entries_type> entries(m.entries());

@@ -1,18 +1,22 @@
-// Persistent ordered sets as AVL trees of shared immutable records: the set
-// header. It holds the tree and every operation on it but `elements`, the
-// failure kinds, hashing and printing, which tree.hpp adds (each needs a
-// heavy standard header that most users of a set need not parse).
-//
-// Every update is written once against a join (split.hpp, algebra.hpp);
-// the functions below are those updates with the AVL join. Nothing here
-// changes a tree: results build new records only where something changed
-// and share every other subtree with their inputs, and an update that
-// changes nothing returns its input itself (compare with `get()`).
-//
-// Costs, for balanced trees of sizes m <= n: add, remove, split, mem and the
-// look-ups and positions of the container are O(log n); union_, inter, diff
-// are O(m log(n/m + 1)); iter, fold and same_fringe are linear; partition is
-// O(n log n).
+/// \file
+/// Persistent ordered sets as AVL trees of shared immutable records: the
+/// set header. It holds the tree and every operation on it but `elements`,
+/// the failure kinds, hashing and printing, which tree.hpp adds (each needs
+/// a heavy standard header that most users of a set need not parse).
+///
+/// Every update is written once against a join (split.hpp, algebra.hpp);
+/// the functions below are those updates with the AVL join, so their
+/// results are balanced whenever their inputs are. Nothing here changes a
+/// tree: results build new records only where something changed and share
+/// every other subtree with their inputs, and an update that changes
+/// nothing returns its input itself (compare with `get()`). They throw
+/// only what the comparison, the functions given and the storage
+/// (`std::bad_alloc`) throw.
+///
+/// Costs, for balanced trees of sizes m <= n: `add`, `remove`, `split`,
+/// `mem` and the look-ups and positions of the container are O(log n);
+/// `union_`, `inter`, `diff` and `subset` are O(m log(n/m + 1)); `iter`,
+/// `fold` and `same_fringe` are linear; `partition` is O(n log n).
 #pragma once
 
 #include <utility>
@@ -28,68 +32,88 @@
 
 namespace joinery {
 
-// The tree as a container goes by this name too: joinery::set<int>.
+/// The tree as a container goes by this name too: `joinery::set<int>` is
+/// `joinery::tree<int>`, the same type.
 template <class Key, class Compare = std::compare_three_way, class Storage = pooled>
 using set = tree<Key, Compare, Storage>;
 
-// add(k, t) is add_gen(join_avl, k, t) and remove(k, t) remove_gen(join_avl,
-// k, t), with one shortcut: an add of a present key, or a remove of an
-// absent one, sees that in its descent and returns `t` itself without
-// making the split that the generic form makes and drops. The result is the
-// same (for balanced trees nothing in that split can fail, and for trees
-// made out of balance with `node` it is the sounder for not rebuilding
-// them), and the call is a look-up. Otherwise the split and the join (or
-// merge) after it are made in one pass that gives the very trees of those
-// steps with less work (detail/avl_update.hpp).
-//
-// `t = add(key, std::move(t))` hands the set over: the records of the old
-// version that nothing else holds are then taken apart and their storage
-// reused, instead of being copied and released. The result is the same; a
-// set handed over is consumed, and may be left empty should the update
-// fail partway (split.hpp).
+/// `t` with `key` added: `add_gen(join_avl, key, t)`, with one shortcut.
+/// An add of a present key sees that in its descent and returns `t` itself
+/// without making the split that the generic form makes and drops: the
+/// result is the same (for balanced trees nothing in that split can fail,
+/// and for trees made out of balance with `node` it is the sounder for not
+/// rebuilding them), and the call is a look-up that allocates nothing.
+/// Otherwise the split and the join after it are made in one pass that
+/// gives the very tree of those two steps with less work: the records along
+/// the search path, and those the join rebalances, are made anew, and every
+/// other subtree is shared with `t`. O(log n); `t` is left as it was.
 template <class Key, class Compare, class Storage>
 [[nodiscard]] tree<Key, Compare, Storage> add(const std::type_identity_t<Key>& key,
                                               const tree<Key, Compare, Storage>& t) {
   return detail::add_avl(key, t);
 }
+/// The same, on a set handed over, `t = add(key, std::move(t))`: the records of
+/// the old version that nothing else holds are taken apart and their storage
+/// reused, instead of being copied and released. The result is the same; the
+/// set handed over is consumed, and may be left empty should the update fail
+/// partway.
 template <class Key, class Compare, class Storage>
 [[nodiscard]] tree<Key, Compare, Storage> add(const std::type_identity_t<Key>& key, tree<Key, Compare, Storage>&& t) {
   return detail::add_avl(key, std::move(t));
 }
 
+/// `t` without `key`: `remove_gen(join_avl, key, t)`, with the shortcut of
+/// `add`: a remove of an absent key is a look-up that returns `t` itself.
+/// Otherwise the split and the merge of its halves are made in one pass
+/// that gives the very tree of those steps: the records along the search
+/// path, and those the merge rebalances, are made anew, and every other
+/// subtree is shared with `t`. O(log n); `t` is left as it was.
 template <class Key, class Compare, class Storage>
 [[nodiscard]] tree<Key, Compare, Storage> remove(const std::type_identity_t<Key>& key,
                                                  const tree<Key, Compare, Storage>& t) {
   return detail::remove_avl(key, t);
 }
+/// The same, on a set handed over, `t = remove(key, std::move(t))`: as for
+/// `add`, its records that nothing else holds are taken apart instead of
+/// copied, and it is consumed.
 template <class Key, class Compare, class Storage>
 [[nodiscard]] tree<Key, Compare, Storage> remove(const std::type_identity_t<Key>& key,
                                                  tree<Key, Compare, Storage>&& t) {
   return detail::remove_avl(key, std::move(t));
 }
 
-// `union` is a keyword, hence the underscore.
+/// The union, `union_gen(join_avl, first, second)` (`union` is a keyword,
+/// hence the underscore): the keys in either set, the second set's copy of
+/// a key in both. O(m log(n/m + 1)); a set itself when the other is empty,
+/// and otherwise sharing every subtree that no split cuts.
 template <class Key, class Compare, class Storage>
 [[nodiscard]] tree<Key, Compare, Storage> union_(const tree<Key, Compare, Storage>& first,
                                                  const tree<Key, Compare, Storage>& second) {
   return union_gen(join_avl, first, second);
 }
 
+/// The intersection, `inter_gen(join_avl, first, second)`: the keys in
+/// both sets, as the second set's copies. O(m log(n/m + 1)).
 template <class Key, class Compare, class Storage>
 [[nodiscard]] tree<Key, Compare, Storage> inter(const tree<Key, Compare, Storage>& first,
                                                 const tree<Key, Compare, Storage>& second) {
   return inter_gen(join_avl, first, second);
 }
 
+/// The difference, `diff_gen(join_avl, first, second)`: the keys of the
+/// first set that are not in the second. O(m log(n/m + 1)); `first` itself
+/// when `second` is empty.
 template <class Key, class Compare, class Storage>
 [[nodiscard]] tree<Key, Compare, Storage> diff(const tree<Key, Compare, Storage>& first,
                                                const tree<Key, Compare, Storage>& second) {
   return diff_gen(join_avl, first, second);
 }
 
-// (keys satisfying the predicate, the other keys). The predicate is called
-// once per key in ascending order, and both trees are built afresh by
-// insertion in that order.
+/// The keys of `t` that satisfy `predicate`, and the others. The predicate
+/// is called once per key in ascending order, and both trees are built
+/// afresh by `add` in that order, so they share no record with `t` and have
+/// the shapes of ascending insertion. O(n log n). Should `predicate` throw,
+/// the exception passes through.
 template <class Predicate, class Key, class Compare, class Storage>
 [[nodiscard]] std::pair<tree<Key, Compare, Storage>, tree<Key, Compare, Storage>> partition(
     Predicate&& predicate, const tree<Key, Compare, Storage>& t) {
@@ -106,26 +130,34 @@ template <class Predicate, class Key, class Compare, class Storage>
   return result;
 }
 
-// Whether every key of the first tree is in the second; the whole
-// difference is built and tested for emptiness.
+/// Whether every key of `first` is in `second`. The whole difference is
+/// built and tested for emptiness: O(m log(n/m + 1)), and it may allocate.
 template <class Key, class Compare, class Storage>
 [[nodiscard]] bool subset(const tree<Key, Compare, Storage>& first, const tree<Key, Compare, Storage>& second) {
   return is_empty(diff(first, second));
 }
 
-// The keys of a range added to a set, or removed from it: the range is
-// built into a balanced tree (container.hpp) and united with the set, or
-// taken from it. O(k log k) for k keys given in any order, O(k) for k keys
-// in ascending order, plus O(k log(n/k + 1)) for the set algebra. A key
-// already in the set stays the set's own copy.
+/// \name Many keys at once
+/// The keys of a range added to a set, or removed from it: the range is
+/// built into a balanced tree (as the tree's range constructor builds it)
+/// and united with the set, or taken from it. O(k log k) for k keys given
+/// in any order, O(k) for k keys in ascending order, plus O(k log(n/k + 1))
+/// for the set algebra, which shares with `t` what it shares in `union_`
+/// and `diff`.
+///@{
+
+/// `t` with the keys of `keys` added; a key already in `t` stays `t`'s own
+/// copy.
 template <class Range, class Key, class Compare, class Storage>
 [[nodiscard]] tree<Key, Compare, Storage> add_many(const Range& keys, const tree<Key, Compare, Storage>& t) {
   return union_(detail::build_from<tree<Key, Compare, Storage>>(keys.begin(), keys.end()), t);
 }
+/// `t` without the keys of `keys`.
 template <class Range, class Key, class Compare, class Storage>
 [[nodiscard]] tree<Key, Compare, Storage> remove_many(const Range& keys, const tree<Key, Compare, Storage>& t) {
   return diff(t, detail::build_from<tree<Key, Compare, Storage>>(keys.begin(), keys.end()));
 }
+///@}
 
 }  // namespace joinery
 

@@ -1,21 +1,30 @@
-// The generic primitives every update rests on: split, remove_max_elt and
-// merge, and the single-key updates add_gen and remove_gen built from them.
-//
-// Each takes the balancing scheme's join as its first argument and builds
-// trees only through it; none reads a height or makes a record itself.
-// They follow one search path (or one spine), make one join per record
-// passed, deepest first, and share every subtree off that path with the
-// input. Paths are kept in a stack, not in nested calls, so unbalanced trees
-// of any depth are accepted.
-//
-// Each operation has two forms. Given a tree as it is (an lvalue), it copies
-// the records it rebuilds and leaves the tree as it was. Given a tree handed
-// over (moved in), it takes apart the records on its path that the tree
-// alone holds instead of copying them; the results are the same. A tree
-// handed over is consumed: should the update fail partway, it may be left
-// empty. The tree is moved from only once every argument is bound, so a key
-// may be read from the very tree handed over, as in
-// remove_gen(join, t->key, std::move(t)).
+/// \file
+/// The generic primitives every update rests on: `split`, `split_at_gen`,
+/// `remove_max_elt` and `merge`, and the single-key updates `add_gen` and
+/// `remove_gen` built from them.
+///
+/// Each takes the balancing scheme's join as its first argument and builds
+/// trees only through it; none reads a height or makes a record itself. The
+/// join is any function object called as `join(left, key, right)` with
+/// every key of `left` below `key` and `key` below every key of `right`,
+/// returning a tree of all of them in that order (`join_avl`, avl.hpp, for
+/// AVL trees). They follow one search path (or one spine), make one join
+/// per record passed, deepest first, and share every subtree off that path
+/// with the input: with `join_avl` on a balanced tree, O(log n) in all.
+/// Paths are kept in a stack, not in nested calls, so unbalanced trees of
+/// any depth are accepted. The tree must be ordered by its `Compare` (as
+/// every tree not made out of order with `node` is); the functions
+/// searching by key trust that order.
+///
+/// Each operation has two forms. Given a tree as it is (an lvalue), it
+/// copies the records it rebuilds and leaves the tree as it was. Given a
+/// tree handed over (moved in), it takes apart the records on its path that
+/// the tree alone holds instead of copying them; the results are the same.
+/// A tree handed over is consumed: should the update fail partway, it may
+/// be left empty. The tree is moved from only once every argument is bound,
+/// so a key may be read from the very tree handed over, as in
+/// `remove_gen(join, t->key, std::move(t))`. Failures of the join, of the
+/// comparison and of the storage (`std::bad_alloc`) pass through.
 #pragma once
 
 #include <compare>
@@ -30,19 +39,26 @@
 
 namespace joinery {
 
-// The keys below the split key, whether it was present, the keys above it.
+/// What `split` gives: the keys below the split key, whether it was
+/// present, the keys above it. The key itself, when present, is in neither
+/// half. Destructures as `auto [left, found, right] = split(...)`.
+///
+/// \headerfile split.hpp <joinery/set.hpp>
 template <class Key, class Compare = std::compare_three_way, class Storage = pooled>
 struct split_result {
-  tree<Key, Compare, Storage> left;
-  bool found = false;
-  tree<Key, Compare, Storage> right;
+  tree<Key, Compare, Storage> left;   ///< The keys below the split key.
+  bool found = false;                 ///< Whether the split key was in the tree.
+  tree<Key, Compare, Storage> right;  ///< The keys above the split key.
 };
 
-// A tree without its greatest key, and that key.
+/// What `remove_max_elt` gives: a tree without its greatest key, and that
+/// key. Destructures as `auto [rest, max] = remove_max_elt(...)`.
+///
+/// \headerfile split.hpp <joinery/set.hpp>
 template <class Key, class Compare = std::compare_three_way, class Storage = pooled>
 struct max_result {
-  tree<Key, Compare, Storage> rest;
-  Key max;
+  tree<Key, Compare, Storage> rest;  ///< The tree without its greatest key.
+  Key max;                           ///< The greatest key.
 };
 
 namespace detail {
@@ -102,11 +118,18 @@ template <class Join, class Tree>
 
 }  // namespace detail
 
+/// The keys of `t` below `key`, whether `key` is in `t`, and the keys above
+/// it. Down the search path of `key`, then back up it joining each record
+/// passed to the half it belongs to: one join per record on the path,
+/// O(log n) with `join_avl`. The subtrees hanging off the path are shared
+/// with `t`, and the halves have the shapes those joins make. `t` is left as it was.
 template <class Join, class Key, class Compare, class Storage>
 [[nodiscard]] split_result<Key, Compare, Storage> split(Join&& join, const tree<Key, Compare, Storage>& t,
                                                         const std::type_identity_t<Key>& key) {
   return detail::split_tree(join, t, key);
 }
+/// The same, on a tree handed over: its records that it alone holds are
+/// taken apart instead of copied, and it is consumed.
 template <class Join, class Key, class Compare, class Storage>
 [[nodiscard]] split_result<Key, Compare, Storage> split(Join&& join, tree<Key, Compare, Storage>&& t,
                                                         const std::type_identity_t<Key>& key) {
@@ -137,32 +160,45 @@ template <class Join, class Tree>
 
 }  // namespace detail
 
-// The first i keys of `t` and the others: the split at the gap before the
-// key with i keys below it, made with `join` as `split` makes it.
+/// The first `i` keys of `t` and the others: the split at the gap before
+/// the key with `i` keys below it, made with `join` as `split` makes it (so
+/// with the same cost and sharing). An `i` at or past the size gives `t`'s
+/// keys and the empty tree.
 template <class Join, class Key, class Compare, class Storage>
 [[nodiscard]] std::pair<tree<Key, Compare, Storage>, tree<Key, Compare, Storage>> split_at_gen(
     Join&& join, const tree<Key, Compare, Storage>& t, std::size_t i) {
   return detail::split_at_position(join, t, i);
 }
+/// The same, on a tree handed over: its records that it alone holds are
+/// taken apart instead of copied, and it is consumed.
 template <class Join, class Key, class Compare, class Storage>
 [[nodiscard]] std::pair<tree<Key, Compare, Storage>, tree<Key, Compare, Storage>> split_at_gen(
     Join&& join, tree<Key, Compare, Storage>&& t, std::size_t i) {
   return detail::split_at_position(join, std::move(t), i);
 }
 
-// Fails with "arbre vide" on the empty tree.
+/// `t` without its greatest key, and that key: down the right spine, then
+/// back up it joining each record passed over the rest, O(log n) with
+/// `join_avl`; the left subtrees of the spine are shared with `t`. Throws
+/// `Failure("arbre vide")` on the empty tree.
 template <class Join, class Key, class Compare, class Storage>
 [[nodiscard]] max_result<Key, Compare, Storage> remove_max_elt(Join&& join, const tree<Key, Compare, Storage>& t) {
   return detail::remove_max_of(join, t);
 }
+/// The same, on a tree handed over: its records that it alone holds are
+/// taken apart instead of copied, and it is consumed.
 template <class Join, class Key, class Compare, class Storage>
 [[nodiscard]] max_result<Key, Compare, Storage> remove_max_elt(Join&& join, tree<Key, Compare, Storage>&& t) {
   return detail::remove_max_of(join, std::move(t));
 }
 
-// Every key of `left` must be below every key of `right`. An empty `left`
-// gives `right` itself; otherwise the greatest key of `left` is taken out
-// and joined back between the two (even when `right` is empty).
+/// The keys of `left` and `right` as one tree, without a key between them:
+/// the caller guarantees that every key of `left` is below every key of
+/// `right`. An empty `left` gives `right` itself; otherwise the greatest key
+/// of `left` is taken out (`remove_max_elt`) and joined back between the
+/// two, even when `right` is empty, so the result has the shape of that
+/// join. O(log n) with `join_avl`; the inputs are taken by value, and one
+/// moved in is consumed.
 template <class Join, class Key, class Compare, class Storage>
 [[nodiscard]] tree<Key, Compare, Storage> merge(Join&& join, tree<Key, Compare, Storage> left,
                                                 tree<Key, Compare, Storage> right) {
@@ -210,22 +246,35 @@ template <bool Shortcut, class Join, class Tree>
 
 }  // namespace detail
 
+/// `t` with `key` added: the split of `t` at `key` and, when the key was
+/// absent, the join of the two halves around it; when it was present, `t`
+/// itself (the split is made all the same, with `join`, and dropped, so its
+/// failures pass through). One search path, O(log n) with `join_avl`, and
+/// every subtree off that path shared with `t`. `t` is left as it was.
 template <class Join, class Key, class Compare, class Storage>
 [[nodiscard]] tree<Key, Compare, Storage> add_gen(Join&& join, const std::type_identity_t<Key>& key,
                                                   const tree<Key, Compare, Storage>& t) {
   return detail::add_to<false>(join, key, t);
 }
+/// The same, on a tree handed over: its records that it alone holds are
+/// taken apart instead of copied, and it is consumed.
 template <class Join, class Key, class Compare, class Storage>
 [[nodiscard]] tree<Key, Compare, Storage> add_gen(Join&& join, const std::type_identity_t<Key>& key,
                                                   tree<Key, Compare, Storage>&& t) {
   return detail::add_to<false>(join, key, std::move(t));
 }
 
+/// `t` without `key`: the split of `t` at `key` and, when the key was
+/// present, the merge of the two halves; when it was absent, `t` itself
+/// (the split made and dropped, as for `add_gen`). O(log n) with
+/// `join_avl`, and every subtree off the path shared with `t`. `t` is left as it was.
 template <class Join, class Key, class Compare, class Storage>
 [[nodiscard]] tree<Key, Compare, Storage> remove_gen(Join&& join, const std::type_identity_t<Key>& key,
                                                      const tree<Key, Compare, Storage>& t) {
   return detail::remove_from<false>(join, key, t);
 }
+/// The same, on a tree handed over: its records that it alone holds are
+/// taken apart instead of copied, and it is consumed.
 template <class Join, class Key, class Compare, class Storage>
 [[nodiscard]] tree<Key, Compare, Storage> remove_gen(Join&& join, const std::type_identity_t<Key>& key,
                                                      tree<Key, Compare, Storage>&& t) {

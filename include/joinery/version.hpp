@@ -15,6 +15,11 @@
 /// One number that orders versions, for `#if`: major * 10000 + minor * 100 + patch.
 #define JOINERY_VERSION (JOINERY_VERSION_MAJOR * 10000 + JOINERY_VERSION_MINOR * 100 + JOINERY_VERSION_PATCH)
 
+/// Everything of joinery: persistent ordered sets and maps on join-based
+/// AVL trees (`tree`, `set`, `map` and the operations on them), and, in
+/// the namespaces inside it, the picture model with its SVG writer
+/// (`joinery::pictures`) and the tidy drawing of trees (`joinery::drawing`).
+/// Names under `detail` are no part of the API.
 namespace joinery {
 
 /// JOINERY_VERSION_MAJOR, for code.
