@@ -120,21 +120,25 @@ void sort_by_key(const Key** items, std::size_t n) {
   }
 }
 
-// The balanced tree of `n` keys that `next()` yields in ascending order.
-// The recursion is as deep as the tree it builds, below 33 levels for any
-// count of keys a tree may hold.
-template <class Tree, class Next>
-[[nodiscard]] Tree balanced(std::size_t n, Next& next) {
+// The balanced tree of the `n` keys at(lo), ..., at(lo + n - 1), which
+// ascend. The recursion is as deep as the tree it builds, below 33 levels
+// for any count of keys a tree may hold.
+template <class Tree, class At>
+[[nodiscard]] Tree balanced(std::size_t lo, std::size_t n, At& at) {
   if (n == 0) return Tree{};
-  Tree left = balanced<Tree>(n / 2, next);
-  typename Tree::key_type key = next();
-  Tree right = balanced<Tree>(n - n / 2 - 1, next);
+  const std::size_t half = n / 2;
+  Tree left = balanced<Tree>(lo, half, at);
+  typename Tree::key_type key = at(lo + half);
+  Tree right = balanced<Tree>(lo + half + 1, n - half - 1, at);
   return make_node<Tree>(std::move(left), std::move(key), std::move(right));
 }
 
-// The set of the keys in [first, last).
-template <class Tree, class InputIterator, class Sentinel>
-[[nodiscard]] Tree build_from(InputIterator first, Sentinel last) {
+// The set of the keys in [first, last), made in two steps that the caller
+// gives: `sort(items, n)` sorts `n` pointers to keys by their keys, stably,
+// and `build(n, at)` makes the balanced tree of the `n` ascending keys
+// at(0), ..., at(n - 1), each an rvalue to be moved into its record.
+template <class Tree, class Sort, class Build, class InputIterator, class Sentinel>
+[[nodiscard]] Tree build_sorted_by(InputIterator first, Sentinel last, Sort sort, Build build) {
   using Key = typename Tree::key_type;
   using order = detail::order<typename Tree::key_compare>;
   key_buffer<Key> keys;
@@ -144,24 +148,32 @@ template <class Tree, class InputIterator, class Sentinel>
   bool ascending = true;
   for (std::size_t i = 1; i < n && ascending; ++i) ascending = order::less(keys[i - 1], keys[i]);
   if (ascending) {
-    std::size_t i = 0;
-    auto next = [&keys, &i]() -> Key&& { return std::move(keys[i++]); };
-    return balanced<Tree>(n, next);
+    auto at = [&keys](std::size_t i) -> Key&& { return std::move(keys[i]); };
+    return build(n, at);
   }
 
   scratch<const Key*> sorted(n);
   const Key** items = sorted.get();
   for (std::size_t i = 0; i < n; ++i) items[i] = &keys[i];
-  sort_by_key<typename Tree::key_compare>(items, n);
+  sort(items, n);
   // Of a run of equivalent keys, the first given is first after the stable
   // sort; the others are dropped.
   std::size_t kept = 0;
   for (std::size_t i = 0; i < n; ++i) {
     if (kept == 0 || order::less(*items[kept - 1], *items[i])) items[kept++] = items[i];
   }
-  std::size_t i = 0;
-  auto next = [items, &i]() -> Key&& { return std::move(const_cast<Key&>(*items[i++])); };
-  return balanced<Tree>(kept, next);
+  auto at = [items](std::size_t i) -> Key&& { return std::move(const_cast<Key&>(*items[i])); };
+  return build(kept, at);
+}
+
+// The set of the keys in [first, last).
+template <class Tree, class InputIterator, class Sentinel>
+[[nodiscard]] Tree build_from(InputIterator first, Sentinel last) {
+  using Key = typename Tree::key_type;
+  return build_sorted_by<Tree>(
+      std::move(first), std::move(last),
+      [](const Key** items, std::size_t n) { sort_by_key<typename Tree::key_compare>(items, n); },
+      [](std::size_t n, auto& at) { return balanced<Tree>(0, n, at); });
 }
 
 }  // namespace joinery::detail
