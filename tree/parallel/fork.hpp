@@ -1,0 +1,58 @@
+// The one place where the parallel operations fork: two independent halves
+// of a recursion run as two tasks of oneTBB, and a budget says when not to.
+//
+// A recursion forks only while its part is large enough to repay a task
+// (`fork_grain` keys) and while its budget of levels lasts. The budget is
+// what keeps the call stack shallow on trees of any shape: the recursions
+// follow the shape of a tree, which `node` can make a chain as long as the
+// tree, so past the budget the work goes to the sequential code, which
+// keeps its path on explicit stacks.
+#pragma once
+
+#include <oneapi/tbb/parallel_invoke.h>
+#include <oneapi/tbb/task_arena.h>
+
+#include <bit>
+#include <cstddef>
+#include <utility>
+
+namespace joinery::detail {
+
+// Keys below which a part is done sequentially: a task costs about as much
+// as a few hundred keys of set algebra, and these parts are worth some
+// thousands.
+inline constexpr std::size_t fork_grain = 2048;
+
+// Levels of forking left to a recursion. Two per level of a balanced tree
+// of `n` keys leave room for any balanced input (an AVL tree is at most
+// 1.44 log2 n high) and stop a chain after a few dozen levels.
+class fork_budget {
+ public:
+  [[nodiscard]] static fork_budget for_keys(std::size_t n) noexcept {
+    return fork_budget(2 * static_cast<int>(std::bit_width(n)));
+  }
+
+  // Whether a part of `keys` keys forks, rather than running sequentially.
+  [[nodiscard]] bool forks(std::size_t keys) const noexcept { return levels_ > 0 && keys >= fork_grain; }
+  // The budget of the two halves of a fork.
+  [[nodiscard]] fork_budget below() const noexcept { return fork_budget(levels_ - 1); }
+
+ private:
+  explicit fork_budget(int levels) noexcept : levels_(levels) {}
+  int levels_;
+};
+
+// Whether the calling thread's arena has one worker only: there the
+// parallel forms call the sequential code outright, which is then all
+// they cost.
+[[nodiscard]] inline bool single_worker() noexcept { return oneapi::tbb::this_task_arena::max_concurrency() <= 1; }
+
+// Runs `lesser` and `greater`, possibly at once on two workers, and returns
+// when both are done. An exception of either passes on once both have
+// stopped.
+template <class Lesser, class Greater>
+void fork(Lesser&& lesser, Greater&& greater) {
+  oneapi::tbb::parallel_invoke(std::forward<Lesser>(lesser), std::forward<Greater>(greater));
+}
+
+}  // namespace joinery::detail
