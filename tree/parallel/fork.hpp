@@ -9,6 +9,7 @@
 // keeps its path on explicit stacks.
 #pragma once
 
+#include <oneapi/tbb/global_control.h>
 #include <oneapi/tbb/parallel_invoke.h>
 #include <oneapi/tbb/task_arena.h>
 
@@ -42,10 +43,13 @@ class fork_budget {
   int levels_;
 };
 
-// Whether the calling thread's arena has one worker only: there the
-// parallel forms call the sequential code outright, which is then all
-// they cost.
-[[nodiscard]] inline bool single_worker() noexcept { return oneapi::tbb::this_task_arena::max_concurrency() <= 1; }
+// Whether the calling thread has one worker only, by the size of its arena
+// or by a global_control: there the parallel forms call the sequential code
+// outright, which is then all they cost.
+[[nodiscard]] inline bool single_worker() noexcept {
+  return oneapi::tbb::this_task_arena::max_concurrency() <= 1 ||
+         oneapi::tbb::global_control::active_value(oneapi::tbb::global_control::max_allowed_parallelism) <= 1;
+}
 
 // Runs `lesser` and `greater`, possibly at once on two workers, and returns
 // when both are done. An exception of either passes on once both have
