@@ -4,8 +4,7 @@
 // Each makes exactly the records of its sequential counterpart.
 #pragma once
 
-#include <oneapi/tbb/parallel_sort.h>
-
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <utility>
@@ -30,17 +29,62 @@ template <class Tree, class At>
   return make_node<Tree>(std::move(left), at(lo + half), std::move(right));
 }
 
-// Sorts pointers to keys by their keys, stably: of equivalent keys, the one
-// given first (at the lower address, in the buffer of build_sorted_by) stays
-// first. The tie broken by address makes the order total, so the unstable
-// parallel sort of oneTBB gives the stable result.
+// Merges the ascending runs a[0, na) and b[0, nb) into `out`, stably: of
+// equivalent keys, those of `a` first. The larger run's middle key goes
+// straight to its place, found by a binary search in the other run, and the
+// two merges on either side of it are forked.
 template <class Compare, class Key>
-void sort_by_key_in_parallel(const Key** items, std::size_t n) {
+void merge_forking(const Key** a, std::size_t na, const Key** b, std::size_t nb, const Key** out, fork_budget budget) {
   using order = detail::order<Compare>;
-  oneapi::tbb::parallel_sort(items, items + n, [](const Key* a, const Key* b) {
-    if (order::less(*a, *b)) return true;
-    return !order::less(*b, *a) && a < b;
-  });
+  if (!budget.forks(na + nb)) {
+    std::size_t i = 0;
+    std::size_t j = 0;
+    while (i < na && j < nb) *out++ = order::less(*b[j], *a[i]) ? b[j++] : a[i++];
+    while (i < na) *out++ = a[i++];
+    while (j < nb) *out++ = b[j++];
+    return;
+  }
+  const auto less = [](const Key* x, const Key* y) { return order::less(*x, *y); };
+  std::size_t i;
+  std::size_t j;
+  if (na >= nb) {
+    // a[i], after the keys of `b` below it and before those equivalent.
+    i = na / 2;
+    j = static_cast<std::size_t>(std::lower_bound(b, b + nb, a[i], less) - b);
+    out[i + j] = a[i];
+    fork([&] { merge_forking<Compare>(a, i, b, j, out, budget.below()); },
+         [&] { merge_forking<Compare>(a + i + 1, na - i - 1, b + j, nb - j, out + i + j + 1, budget.below()); });
+  } else {
+    // b[j], after the keys of `a` below or equivalent to it.
+    j = nb / 2;
+    i = static_cast<std::size_t>(std::upper_bound(a, a + na, b[j], less) - a);
+    out[i + j] = b[j];
+    fork([&] { merge_forking<Compare>(a, i, b, j, out, budget.below()); },
+         [&] { merge_forking<Compare>(a + i, na - i, b + j + 1, nb - j - 1, out + i + j + 1, budget.below()); });
+  }
+}
+
+// Sorts items[0, n) by their keys, stably, with the halves sorted at once
+// and merged by merge_forking; the result is left in `items` when
+// `in_place`, else in `other`, and the two arrays take turns level by level
+// so that nothing is copied back.
+template <class Compare, class Key>
+void sort_forking(const Key** items, const Key** other, std::size_t n, bool in_place, fork_budget budget) {
+  if (!budget.forks(n)) {
+    sort_by_key<Compare>(items, n);
+    if (!in_place) {
+      for (std::size_t i = 0; i < n; ++i) other[i] = items[i];
+    }
+    return;
+  }
+  const std::size_t half = n / 2;
+  fork([&] { sort_forking<Compare>(items, other, half, !in_place, budget.below()); },
+       [&] { sort_forking<Compare>(items + half, other + half, n - half, !in_place, budget.below()); });
+  if (in_place) {
+    merge_forking<Compare>(other, half, other + half, n - half, items, budget.below());
+  } else {
+    merge_forking<Compare>(items, half, items + half, n - half, other, budget.below());
+  }
 }
 
 // The set of the keys in [first, last), as build_from makes it.
@@ -51,11 +95,8 @@ template <class Tree, class InputIterator, class Sentinel>
   return build_sorted_by<Tree>(
       std::move(first), std::move(last),
       [](const Key** items, std::size_t n) {
-        if (n < fork_grain) {
-          sort_by_key<typename Tree::key_compare>(items, n);
-        } else {
-          sort_by_key_in_parallel<typename Tree::key_compare>(items, n);
-        }
+        scratch<const Key*> other(n);
+        sort_forking<typename Tree::key_compare>(items, other.get(), n, true, fork_budget::for_keys(n));
       },
       [](std::size_t n, auto& at) { return balanced_forking<Tree>(0, n, at, fork_budget::for_keys(n)); });
 }

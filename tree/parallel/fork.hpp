@@ -13,6 +13,7 @@
 #include <oneapi/tbb/parallel_invoke.h>
 #include <oneapi/tbb/task_arena.h>
 
+#include <atomic>
 #include <bit>
 #include <cstddef>
 #include <utility>
@@ -35,6 +36,7 @@ class fork_budget {
 
   // Whether a part of `keys` keys forks, rather than running sequentially.
   [[nodiscard]] bool forks(std::size_t keys) const noexcept { return levels_ > 0 && keys >= fork_grain; }
+  [[nodiscard]] bool spent() const noexcept { return levels_ <= 0; }
   // The budget of the two halves of a fork.
   [[nodiscard]] fork_budget below() const noexcept { return fork_budget(levels_ - 1); }
 
@@ -54,9 +56,41 @@ class fork_budget {
 // Runs `lesser` and `greater`, possibly at once on two workers, and returns
 // when both are done. An exception of either passes on once both have
 // stopped.
+//
+// The tasks are handed over and waited for inside oneTBB's library, where
+// ThreadSanitizer sees no synchronisation; a release before the fork, an
+// acquire in each task, and the same back once both are done say in code
+// that it sees what the hand-over already guarantees. They cost a few
+// instructions per task.
 template <class Lesser, class Greater>
 void fork(Lesser&& lesser, Greater&& greater) {
-  oneapi::tbb::parallel_invoke(std::forward<Lesser>(lesser), std::forward<Greater>(greater));
+  std::atomic<int> handed{0};
+  handed.store(1, std::memory_order_release);
+  oneapi::tbb::parallel_invoke(
+      [&] {
+        (void)handed.load(std::memory_order_acquire);
+        lesser();
+        handed.fetch_add(1, std::memory_order_release);
+      },
+      [&] {
+        (void)handed.load(std::memory_order_acquire);
+        greater();
+        handed.fetch_add(1, std::memory_order_release);
+      });
+  (void)handed.load(std::memory_order_acquire);
+}
+
+// Calls body(i) for every i in [first, last), the range halved and the
+// halves forked while the budget lasts: for loops over blocks of keys.
+template <class Body>
+void for_each_index(std::size_t first, std::size_t last, Body& body, fork_budget budget) {
+  if (last - first <= 1 || budget.spent()) {
+    for (std::size_t i = first; i < last; ++i) body(i);
+    return;
+  }
+  const std::size_t middle = first + (last - first) / 2;
+  fork([&] { for_each_index(first, middle, body, budget.below()); },
+       [&] { for_each_index(middle, last, body, budget.below()); });
 }
 
 }  // namespace joinery::detail

@@ -7,8 +7,6 @@
 // and so is each tree here: the same records, whatever the workers.
 #pragma once
 
-#include <oneapi/tbb/parallel_for.h>
-
 #include <cstddef>
 #include <utility>
 
@@ -53,30 +51,33 @@ template <class Tree, class Predicate>
   // Packed by blocks: each block's count of kept keys gives where its keys
   // go on either side.
   const std::size_t blocks = (n + fork_grain - 1) / fork_grain;
+  const auto block_end = [n](std::size_t b) { return (b + 1) * fork_grain < n ? (b + 1) * fork_grain : n; };
   scratch<std::size_t> starts(blocks + 1);
-  oneapi::tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t b) {
-    const std::size_t end = (b + 1) * fork_grain < n ? (b + 1) * fork_grain : n;
-    std::size_t count = 0;
-    for (std::size_t i = b * fork_grain; i < end; ++i) count += kept.get()[i];
-    starts.get()[b + 1] = count;
-  });
-  starts.get()[0] = 0;
-  for (std::size_t b = 0; b < blocks; ++b) starts.get()[b + 1] += starts.get()[b];
-  const std::size_t m = starts.get()[blocks];
+  std::size_t* const start = starts.get();
+  const unsigned char* const keeps = kept.get();
+  auto count = [&](std::size_t b) {
+    std::size_t kept_here = 0;
+    for (std::size_t i = b * fork_grain; i < block_end(b); ++i) kept_here += keeps[i];
+    start[b + 1] = kept_here;
+  };
+  for_each_index(0, blocks, count, fork_budget::for_keys(blocks));
+  start[0] = 0;
+  for (std::size_t b = 0; b < blocks; ++b) start[b + 1] += start[b];
+  const std::size_t m = start[blocks];
   scratch<const Key*> yes(m);
   scratch<const Key*> no(n - m);
-  oneapi::tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t b) {
-    std::size_t to_yes = starts.get()[b];
+  auto pack = [&](std::size_t b) {
+    std::size_t to_yes = start[b];
     std::size_t to_no = b * fork_grain - to_yes;
-    const std::size_t end = (b + 1) * fork_grain < n ? (b + 1) * fork_grain : n;
-    for (std::size_t i = b * fork_grain; i < end; ++i) {
-      if (kept.get()[i] != 0) {
+    for (std::size_t i = b * fork_grain; i < block_end(b); ++i) {
+      if (keeps[i] != 0) {
         yes.get()[to_yes++] = keys.get()[i];
       } else {
         no.get()[to_no++] = keys.get()[i];
       }
     }
-  });
+  };
+  for_each_index(0, blocks, pack, fork_budget::for_keys(blocks));
 
   std::pair<Tree, Tree> result;
   const Key* const* const yes_keys = yes.get();
