@@ -13,10 +13,21 @@
 #include <oneapi/tbb/parallel_invoke.h>
 #include <oneapi/tbb/task_arena.h>
 
-#include <atomic>
 #include <bit>
 #include <cstddef>
 #include <utility>
+
+#if defined(__SANITIZE_THREAD__)
+#define JOINERY_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define JOINERY_THREAD_SANITIZER 1
+#endif
+#endif
+
+#if defined(JOINERY_THREAD_SANITIZER)
+#include <sanitizer/tsan_interface.h>
+#endif
 
 namespace joinery::detail {
 
@@ -53,31 +64,44 @@ class fork_budget {
          oneapi::tbb::global_control::active_value(oneapi::tbb::global_control::max_allowed_parallelism) <= 1;
 }
 
+// oneTBB hands tasks over and waits for them inside its library, where
+// ThreadSanitizer sees no synchronisation. In a build under it, each fork
+// says in so many words what the hand-over guarantees: everything before
+// the fork happens before its tasks, and its tasks before what follows it.
+#if defined(JOINERY_THREAD_SANITIZER)
+inline char fork_handover;
+inline void fork_release() noexcept { __tsan_release(&fork_handover); }
+inline void fork_acquire() noexcept { __tsan_acquire(&fork_handover); }
+#else
+inline void fork_release() noexcept {}
+inline void fork_acquire() noexcept {}
+#endif
+
+// A task of a fork, from its start to its end, however it ends.
+class fork_task {
+ public:
+  fork_task() noexcept { fork_acquire(); }
+  fork_task(const fork_task&) = delete;
+  fork_task& operator=(const fork_task&) = delete;
+  ~fork_task() { fork_release(); }
+};
+
 // Runs `lesser` and `greater`, possibly at once on two workers, and returns
 // when both are done. An exception of either passes on once both have
 // stopped.
-//
-// The tasks are handed over and waited for inside oneTBB's library, where
-// ThreadSanitizer sees no synchronisation; a release before the fork, an
-// acquire in each task, and the same back once both are done say in code
-// that it sees what the hand-over already guarantees. They cost a few
-// instructions per task.
 template <class Lesser, class Greater>
 void fork(Lesser&& lesser, Greater&& greater) {
-  std::atomic<int> handed{0};
-  handed.store(1, std::memory_order_release);
+  fork_release();
   oneapi::tbb::parallel_invoke(
       [&] {
-        (void)handed.load(std::memory_order_acquire);
+        const fork_task task;
         lesser();
-        handed.fetch_add(1, std::memory_order_release);
       },
       [&] {
-        (void)handed.load(std::memory_order_acquire);
+        const fork_task task;
         greater();
-        handed.fetch_add(1, std::memory_order_release);
       });
-  (void)handed.load(std::memory_order_acquire);
+  fork_acquire();
 }
 
 // Calls body(i) for every i in [first, last), the range halved and the
