@@ -5,7 +5,6 @@
 // workers reuse the same memory round after round.
 #include <gtest/gtest.h>
 #include <oneapi/tbb/info.h>
-#include <oneapi/tbb/parallel_for.h>
 
 #include <barrier>
 #include <cstddef>
@@ -96,10 +95,13 @@ TEST(PoolUnderManyWorkers, ParallelResultsDroppedOnOtherWorkersReuseTheirMemory)
   std::size_t settled = 0;
   for (int round = 0; round < 12; ++round) {
     std::vector<set> results(8);
-    oneapi::tbb::parallel_for(std::size_t{0}, results.size(),
-                              [&](std::size_t i) { results[i] = union_(execution::par, a, b); });
+    // Through the forks of the parallel forms, which ThreadSanitizer can
+    // follow, rather than oneTBB's own loops.
+    auto make = [&](std::size_t i) { results[i] = union_(execution::par, a, b); };
+    detail::for_each_index(0, results.size(), make, detail::fork_budget::for_keys(results.size()));
     for (const set& r : results) ASSERT_EQ(r.size(), expected);
-    oneapi::tbb::parallel_for(std::size_t{0}, results.size(), [&](std::size_t i) { results[i] = set{}; });
+    auto drop = [&](std::size_t i) { results[i] = set{}; };
+    detail::for_each_index(0, results.size(), drop, detail::fork_budget::for_keys(results.size()));
     if (round == 3) settled = blocks::reserved_bytes();
   }
 #if defined(JOINERY_ADDRESS_SANITIZER)
