@@ -100,7 +100,7 @@ TEST_P(ParallelPartition, TreesAreTheSequentialOnesAndThePredicateIsAskedOncePer
     for (const set* given : {&t, &chain}) {
       // Keep about a third, scattered.
       const auto keep = [](int k) { return k % 3 == 1; };
-      auto [yes, no] = partition(keep, *given);
+      const auto sequential = partition(keep, *given);
       on_workers(GetParam(), [&] {
         auto asked = std::make_unique<std::atomic<int>[]>(static_cast<std::size_t>(limit));
         auto [par_yes, par_no] = partition(
@@ -110,8 +110,8 @@ TEST_P(ParallelPartition, TreesAreTheSequentialOnesAndThePredicateIsAskedOncePer
               return keep(k);
             },
             *given);
-        EXPECT_TRUE(same_records(yes, par_yes)) << n;
-        EXPECT_TRUE(same_records(no, par_no)) << n;
+        EXPECT_TRUE(same_records(sequential.first, par_yes)) << n;
+        EXPECT_TRUE(same_records(sequential.second, par_no)) << n;
         for (int k = 0; k < limit; ++k) {
           ASSERT_EQ(asked[static_cast<std::size_t>(k)].load(), present[static_cast<std::size_t>(k)]) << "key " << k;
         }
