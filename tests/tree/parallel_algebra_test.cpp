@@ -139,6 +139,39 @@ struct sizes {
 
 class ParallelAlgebra : public ::testing::TestWithParam<int> {};
 
+using key_list = std::vector<int>;
+
+// Each operation in both forms, and its model on sorted keys.
+struct operation {
+  const char* name;
+  tset (*sequential)(const tset&, const tset&);
+  tset (*parallel)(const tset&, const tset&);
+  key_list (*model)(const key_list&, const key_list&);
+};
+const operation operations[] = {
+    {"union", [](const tset& x, const tset& y) { return union_(x, y); },
+     [](const tset& x, const tset& y) { return union_(execution::par, x, y); },
+     [](const key_list& x, const key_list& y) {
+       key_list out;
+       std::set_union(x.begin(), x.end(), y.begin(), y.end(), std::back_inserter(out));
+       return out;
+     }},
+    {"intersection", [](const tset& x, const tset& y) { return inter(x, y); },
+     [](const tset& x, const tset& y) { return inter(execution::par, x, y); },
+     [](const key_list& x, const key_list& y) {
+       key_list out;
+       std::set_intersection(x.begin(), x.end(), y.begin(), y.end(), std::back_inserter(out));
+       return out;
+     }},
+    {"difference", [](const tset& x, const tset& y) { return diff(x, y); },
+     [](const tset& x, const tset& y) { return diff(execution::par, x, y); },
+     [](const key_list& x, const key_list& y) {
+       key_list out;
+       std::set_difference(x.begin(), x.end(), y.begin(), y.end(), std::back_inserter(out));
+       return out;
+     }},
+};
+
 // Pairs of sizes that fork at every level, at some, and not at all, with
 // either side the larger, overlapping much or little.
 const sizes cases[] = {
@@ -173,31 +206,16 @@ TEST_P(ParallelAlgebra, ResultsAreTheSequentialOnesRecordForRecord) {
     const std::vector<int> kb = keys_of(b);
     const std::string row = std::to_string(c.first) + " and " + std::to_string(c.second);
 
-    std::vector<int> expected;
-    std::set_union(ka.begin(), ka.end(), kb.begin(), kb.end(), std::back_inserter(expected));
-    on_workers(workers, [&] {
-      const tset sequential = union_(a, b);
-      const tset parallel = union_(execution::par, a, b);
-      EXPECT_EQ(difference(sequential, parallel, inputs), "") << "union of " << row;
-      EXPECT_EQ(keys_of(parallel), expected) << "union of " << row;
-    });
-    expected.clear();
-    std::set_intersection(ka.begin(), ka.end(), kb.begin(), kb.end(), std::back_inserter(expected));
-    on_workers(workers, [&] {
-      const tset sequential = inter(a, b);
-      const tset parallel = inter(execution::par, a, b);
-      EXPECT_EQ(difference(sequential, parallel, inputs), "") << "intersection of " << row;
-      EXPECT_EQ(keys_of(parallel), expected) << "intersection of " << row;
-    });
-    expected.clear();
-    std::set_difference(ka.begin(), ka.end(), kb.begin(), kb.end(), std::back_inserter(expected));
-    on_workers(workers, [&] {
-      const tset sequential = diff(a, b);
-      const tset parallel = diff(execution::par, a, b);
-      EXPECT_EQ(difference(sequential, parallel, inputs), "") << "difference of " << row;
-      EXPECT_EQ(keys_of(parallel), expected) << "difference of " << row;
-      EXPECT_EQ(subset(execution::par, a, b), expected.empty()) << "subset of " << row;
-    });
+    for (const operation& op : operations) {
+      const std::vector<int> expected = op.model(ka, kb);
+      on_workers(workers, [&] {
+        const tset sequential = op.sequential(a, b);
+        const tset parallel = op.parallel(a, b);
+        EXPECT_EQ(difference(sequential, parallel, inputs), "") << op.name << " of " << row;
+        EXPECT_EQ(keys_of(parallel), expected) << op.name << " of " << row;
+      });
+    }
+    on_workers(workers, [&] { EXPECT_EQ(subset(execution::par, a, b), subset(a, b)) << "subset of " << row; });
   }
 }
 
