@@ -74,6 +74,7 @@ class scratch {
   scratch& operator=(const scratch&) = delete;
   ~scratch() { ::operator delete(items_); }
   [[nodiscard]] T* get() noexcept { return items_; }
+  [[nodiscard]] const T* get() const noexcept { return items_; }
 
  private:
   T* items_;
@@ -133,12 +134,26 @@ template <class Tree, class At>
   return make_node<Tree>(std::move(left), std::move(key), std::move(right));
 }
 
+// Of each run of equivalent keys among the `n` sorted pointers, the first
+// alone, moved to the front; returns how many are kept.
+template <class Compare, class Key>
+[[nodiscard]] std::size_t keep_first_of_equivalents(const Key** items, std::size_t n) {
+  using order = detail::order<Compare>;
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (kept == 0 || order::less(*items[kept - 1], *items[i])) items[kept++] = items[i];
+  }
+  return kept;
+}
+
 // The set of the keys in [first, last), made in two steps that the caller
-// gives: `sort(items, n)` sorts `n` pointers to keys by their keys, stably,
-// and `build(n, at)` makes the balanced tree of the `n` ascending keys
-// at(0), ..., at(n - 1), each an rvalue to be moved into its record.
-template <class Tree, class Sort, class Build, class InputIterator, class Sentinel>
-[[nodiscard]] Tree build_sorted_by(InputIterator first, Sentinel last, Sort sort, Build build) {
+// gives: `sort_unique(items, n)` sorts `n` pointers to keys by their keys,
+// stably, keeps the first of each run of equivalent keys at the front and
+// returns how many it kept; `build(n, at)` makes the balanced tree of the
+// `n` ascending keys at(0), ..., at(n - 1), each an rvalue to be moved into
+// its record.
+template <class Tree, class SortUnique, class Build, class InputIterator, class Sentinel>
+[[nodiscard]] Tree build_sorted_by(InputIterator first, Sentinel last, SortUnique sort_unique, Build build) {
   using Key = typename Tree::key_type;
   using order = detail::order<typename Tree::key_compare>;
   key_buffer<Key> keys;
@@ -155,13 +170,9 @@ template <class Tree, class Sort, class Build, class InputIterator, class Sentin
   scratch<const Key*> sorted(n);
   const Key** items = sorted.get();
   for (std::size_t i = 0; i < n; ++i) items[i] = &keys[i];
-  sort(items, n);
   // Of a run of equivalent keys, the first given is first after the stable
   // sort; the others are dropped.
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    if (kept == 0 || order::less(*items[kept - 1], *items[i])) items[kept++] = items[i];
-  }
+  const std::size_t kept = sort_unique(items, n);
   auto at = [items](std::size_t i) -> Key&& { return std::move(const_cast<Key&>(*items[i])); };
   return build(kept, at);
 }
@@ -170,9 +181,13 @@ template <class Tree, class Sort, class Build, class InputIterator, class Sentin
 template <class Tree, class InputIterator, class Sentinel>
 [[nodiscard]] Tree build_from(InputIterator first, Sentinel last) {
   using Key = typename Tree::key_type;
+  using Compare = typename Tree::key_compare;
   return build_sorted_by<Tree>(
       std::move(first), std::move(last),
-      [](const Key** items, std::size_t n) { sort_by_key<typename Tree::key_compare>(items, n); },
+      [](const Key** items, std::size_t n) {
+        sort_by_key<Compare>(items, n);
+        return keep_first_of_equivalents<Compare>(items, n);
+      },
       [](std::size_t n, auto& at) { return balanced<Tree>(0, n, at); });
 }
 

@@ -13,6 +13,7 @@
 #include "../node.hpp"
 #include "../order.hpp"
 #include "fork.hpp"
+#include "pack.hpp"
 
 namespace joinery::detail {
 
@@ -87,16 +88,39 @@ void sort_forking(const Key** items, const Key** other, std::size_t n, bool in_p
   }
 }
 
+// Of each run of equivalent keys among the `n` sorted pointers in
+// `sorted`, the first alone, in `kept`; returns how many are kept.
+template <class Compare, class Key>
+[[nodiscard]] std::size_t keep_first_of_equivalents_forking(const Key* const* sorted, std::size_t n, const Key** kept) {
+  using order = detail::order<Compare>;
+  scratch<unsigned char> first_of_run(n);
+  unsigned char* const flags = first_of_run.get();
+  const std::size_t blocks = (n + fork_grain - 1) / fork_grain;
+  auto mark = [&](std::size_t b) {
+    const std::size_t end = (b + 1) * fork_grain < n ? (b + 1) * fork_grain : n;
+    for (std::size_t i = b * fork_grain; i < end; ++i) {
+      flags[i] = i == 0 || order::less(*sorted[i - 1], *sorted[i]) ? 1 : 0;
+    }
+  };
+  for_each_index(0, blocks, mark, fork_budget::for_keys(blocks));
+  const packing firsts(flags, n);
+  firsts.pack<const Key*>(sorted, kept, nullptr);
+  return firsts.kept();
+}
+
 // The set of the keys in [first, last), as build_from makes it.
 template <class Tree, class InputIterator, class Sentinel>
 [[nodiscard]] Tree build_from_in_parallel(InputIterator first, Sentinel last) {
   if (single_worker()) return build_from<Tree>(std::move(first), std::move(last));
   using Key = typename Tree::key_type;
+  using Compare = typename Tree::key_compare;
   return build_sorted_by<Tree>(
       std::move(first), std::move(last),
       [](const Key** items, std::size_t n) {
+        // Sorted into `other`, and the first of each run packed back.
         scratch<const Key*> other(n);
-        sort_forking<typename Tree::key_compare>(items, other.get(), n, true, fork_budget::for_keys(n));
+        sort_forking<Compare>(items, other.get(), n, false, fork_budget::for_keys(n));
+        return keep_first_of_equivalents_forking<Compare>(other.get(), n, items);
       },
       [](std::size_t n, auto& at) { return balanced_forking<Tree>(0, n, at, fork_budget::for_keys(n)); });
 }

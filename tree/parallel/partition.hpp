@@ -14,6 +14,7 @@
 #include "../detail/in_order.hpp"
 #include "build.hpp"
 #include "fork.hpp"
+#include "pack.hpp"
 
 namespace joinery::detail {
 
@@ -48,36 +49,11 @@ template <class Tree, class Predicate>
   scratch<unsigned char> kept(n);
   ask_forking(t, keys.get(), kept.get(), predicate, fork_budget::for_keys(n));
 
-  // Packed by blocks: each block's count of kept keys gives where its keys
-  // go on either side.
-  const std::size_t blocks = (n + fork_grain - 1) / fork_grain;
-  const auto block_end = [n](std::size_t b) { return (b + 1) * fork_grain < n ? (b + 1) * fork_grain : n; };
-  scratch<std::size_t> starts(blocks + 1);
-  std::size_t* const start = starts.get();
-  const unsigned char* const keeps = kept.get();
-  auto count = [&](std::size_t b) {
-    std::size_t kept_here = 0;
-    for (std::size_t i = b * fork_grain; i < block_end(b); ++i) kept_here += keeps[i];
-    start[b + 1] = kept_here;
-  };
-  for_each_index(0, blocks, count, fork_budget::for_keys(blocks));
-  start[0] = 0;
-  for (std::size_t b = 0; b < blocks; ++b) start[b + 1] += start[b];
-  const std::size_t m = start[blocks];
+  const packing sides(kept.get(), n);
+  const std::size_t m = sides.kept();
   scratch<const Key*> yes(m);
   scratch<const Key*> no(n - m);
-  auto pack = [&](std::size_t b) {
-    std::size_t to_yes = start[b];
-    std::size_t to_no = b * fork_grain - to_yes;
-    for (std::size_t i = b * fork_grain; i < block_end(b); ++i) {
-      if (keeps[i] != 0) {
-        yes.get()[to_yes++] = keys.get()[i];
-      } else {
-        no.get()[to_no++] = keys.get()[i];
-      }
-    }
-  };
-  for_each_index(0, blocks, pack, fork_budget::for_keys(blocks));
+  sides.pack<const Key*>(keys.get(), yes.get(), no.get());
 
   std::pair<Tree, Tree> result;
   const Key* const* const yes_keys = yes.get();
