@@ -162,6 +162,8 @@ int main(int argc, char** argv) {
   const oneapi::tbb::global_control limit(oneapi::tbb::global_control::max_allowed_parallelism,
                                           static_cast<std::size_t>(workers));
   joinery::bench::register_all(workers);
+  // Built before any clock starts, not in the first timed iteration.
+  (void)joinery::bench::data();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
