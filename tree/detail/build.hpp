@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <new>
+#include <type_traits>
 #include <utility>
 
 #include "../node.hpp"
@@ -33,9 +34,12 @@ class key_buffer {
     ::operator delete (keys_, std::align_val_t{alignof(Key)});
   }
 
+  void reserve(std::size_t n) {
+    if (n > capacity_) grow(n);
+  }
   template <class From>
   void push_back(From&& key) {
-    if (size_ == capacity_) grow();
+    if (size_ == capacity_) grow(capacity_ == 0 ? 16 : 2 * capacity_);
     ::new (static_cast<void*>(keys_ + size_)) Key(std::forward<From>(key));
     ++size_;
   }
@@ -43,8 +47,7 @@ class key_buffer {
   [[nodiscard]] Key& operator[](std::size_t i) noexcept { return keys_[i]; }
 
  private:
-  void grow() {
-    const std::size_t longer = capacity_ == 0 ? 16 : 2 * capacity_;
+  void grow(std::size_t longer) {
     auto* const fresh = static_cast<Key*>(::operator new (longer * sizeof(Key), std::align_val_t{alignof(Key)}));
     std::size_t moved = 0;
     try {
@@ -134,6 +137,37 @@ template <class Tree, class At>
   return make_node<Tree>(std::move(left), std::move(key), std::move(right));
 }
 
+// The same tree of the next `n` (at least one) ascending keys read from
+// `next`, which is left after them: the keys are read in order, each copied
+// into its record. Half of the records are leaves and a quarter have a
+// leaf alone below them, so those are made without a call for their empty
+// sides.
+template <class Tree, class Iterator>
+[[nodiscard]] Tree balanced_from(std::size_t n, Iterator& next) {
+  if (n == 1) {
+    Tree leaf = make_node<Tree>(Tree{}, *next, Tree{});
+    ++next;
+    return leaf;
+  }
+  const std::size_t half = n / 2;
+  Tree left = balanced_from<Tree>(half, next);
+  const Iterator key = next;
+  ++next;
+  Tree right = n - half - 1 == 0 ? Tree{} : balanced_from<Tree>(n - half - 1, next);
+  return make_node<Tree>(std::move(left), *key, std::move(right));
+}
+
+// Whether keys can be read from [first, last) twice, as balanced_from does
+// after counting them: an iterator that steps back is multi-pass. (The
+// standard concepts would say so of forward iterators too, but <iterator>
+// would triple what the set header parses.) Its keys must be of the tree's
+// own type, so that reading them compares and copies nothing else.
+template <class Key, class Iterator>
+concept rereadable_keys = std::is_copy_constructible_v<Iterator> && requires(Iterator i) {
+  --i;
+  requires std::is_same_v<std::remove_cvref_t<decltype(*i)>, Key>;
+};
+
 // Of each run of equivalent keys among the `n` sorted pointers, the first
 // alone, moved to the front; returns how many are kept.
 template <class Compare, class Key>
@@ -157,6 +191,11 @@ template <class Tree, class SortUnique, class Build, class InputIterator, class 
   using Key = typename Tree::key_type;
   using order = detail::order<typename Tree::key_compare>;
   key_buffer<Key> keys;
+  if constexpr (rereadable_keys<Key, InputIterator>) {
+    std::size_t count = 0;
+    for (InputIterator i = first; i != last; ++i) ++count;
+    keys.reserve(count);
+  }
   for (; first != last; ++first) keys.push_back(*first);
   const std::size_t n = keys.size();
 
@@ -182,6 +221,18 @@ template <class Tree, class InputIterator, class Sentinel>
 [[nodiscard]] Tree build_from(InputIterator first, Sentinel last) {
   using Key = typename Tree::key_type;
   using Compare = typename Tree::key_compare;
+  if constexpr (rereadable_keys<Key, InputIterator>) {
+    using order = detail::order<Compare>;
+    if (first == last) return Tree{};
+    // Counted while they ascend; the first that does not sends them all to
+    // the sort.
+    std::size_t n = 1;
+    bool ascending = true;
+    for (InputIterator previous = first, i = first; ascending && ++i != last; previous = i, ++n) {
+      ascending = order::less(*previous, *i);
+    }
+    if (ascending) return balanced_from<Tree>(n, first);
+  }
   return build_sorted_by<Tree>(
       std::move(first), std::move(last),
       [](const Key** items, std::size_t n) {
