@@ -11,7 +11,8 @@
 // a region holds the headers of the others, side by side (kept at one
 // offset in every slab, they would all fall into the same few cache sets;
 // the table's place varies from region to region for the same reason).
-// Pages that no slab has reached yet are never touched and cost nothing.
+// Pages that no slab has reached yet are never touched and cost nothing
+// (the region asks for huge pages, so these are counted in huge pages).
 // Where LeakSanitizer runs, every region is registered with it, so that the
 // keys held in records (a string's heap buffer, say) are seen as reachable.
 #include "pool.hpp"
@@ -362,6 +363,11 @@ class pool_store {
     if (aligned != begin) munmap(begin, static_cast<std::size_t>(aligned - begin));
     std::byte* const end = aligned + region_bytes_;
     munmap(end, static_cast<std::size_t>(begin + length - end));
+    // A search through a large tree touches records all over its regions,
+    // more pages than the TLB holds; huge pages, where the system gives
+    // them, cover the same records with far fewer entries. The price is
+    // memory resident in steps of a huge page rather than of a page.
+    madvise(aligned, region_bytes_, MADV_HUGEPAGE);
     if (__lsan_register_root_region != nullptr) __lsan_register_root_region(aligned, region_bytes_);
     region_ = aligned + slab_bytes_;
     region_end_ = end;
