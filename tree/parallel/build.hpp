@@ -6,7 +6,10 @@
 
 #include <algorithm>
 #include <bit>
+#include <concepts>
 #include <cstddef>
+#include <memory>
+#include <type_traits>
 #include <utility>
 
 #include "../detail/build.hpp"
@@ -108,21 +111,75 @@ template <class Compare, class Key>
   return firsts.kept();
 }
 
+// Keys that stay in place in a range indexed in O(1), as a vector's do:
+// they are sorted by pointers to them where they are and copied once, into
+// their records, with nothing read on one thread alone.
+template <class Key, class Iterator, class Sentinel>
+concept keys_in_place = std::is_same_v<Iterator, Sentinel> && requires(Iterator i, std::size_t n) {
+  requires std::is_same_v<decltype(*i), const Key&> || std::is_same_v<decltype(*i), Key&>;
+  { i[static_cast<decltype(i - i)>(n)] } -> std::same_as<decltype(*i)>;
+  static_cast<std::size_t>(i - i);
+};
+
+// The set of the keys of such a range, as build_from makes it.
+template <class Tree, class Iterator>
+[[nodiscard]] Tree build_in_place_in_parallel(Iterator first, Iterator last) {
+  using Key = typename Tree::key_type;
+  using Compare = typename Tree::key_compare;
+  using order = detail::order<Compare>;
+  using step = decltype(last - first);
+  const auto n = static_cast<std::size_t>(last - first);
+  if (n == 0) return Tree{};
+  scratch<const Key*> sorted(n);
+  const Key** const items = sorted.get();
+  // Each block's pointers, and whether its keys ascend, its first against
+  // the last of the block before.
+  const std::size_t blocks = (n + fork_grain - 1) / fork_grain;
+  scratch<unsigned char> ascends(blocks);
+  unsigned char* const block_ascends = ascends.get();
+  auto point = [&](std::size_t b) {
+    const std::size_t end = (b + 1) * fork_grain < n ? (b + 1) * fork_grain : n;
+    bool ascending = true;
+    for (std::size_t i = b * fork_grain; i < end; ++i) {
+      items[i] = std::addressof(first[static_cast<step>(i)]);
+      if (i > 0 && ascending) ascending = order::less(first[static_cast<step>(i - 1)], *items[i]);
+    }
+    block_ascends[b] = ascending ? 1 : 0;
+  };
+  for_each_index(0, blocks, point, fork_budget::for_keys(blocks));
+  bool ascending = true;
+  for (std::size_t b = 0; b < blocks && ascending; ++b) ascending = block_ascends[b] != 0;
+
+  std::size_t kept = n;
+  if (!ascending) {
+    // As build_from: sorted stably, the first given of equivalent keys kept.
+    scratch<const Key*> other(n);
+    sort_forking<Compare>(items, other.get(), n, false, fork_budget::for_keys(n));
+    kept = keep_first_of_equivalents_forking<Compare>(other.get(), n, items);
+  }
+  auto at = [items](std::size_t i) -> const Key& { return *items[i]; };
+  return balanced_forking<Tree>(0, kept, at, fork_budget::for_keys(kept));
+}
+
 // The set of the keys in [first, last), as build_from makes it.
 template <class Tree, class InputIterator, class Sentinel>
 [[nodiscard]] Tree build_from_in_parallel(InputIterator first, Sentinel last) {
   if (single_worker()) return build_from<Tree>(std::move(first), std::move(last));
   using Key = typename Tree::key_type;
   using Compare = typename Tree::key_compare;
-  return build_sorted_by<Tree>(
-      std::move(first), std::move(last),
-      [](const Key** items, std::size_t n) {
-        // Sorted into `other`, and the first of each run packed back.
-        scratch<const Key*> other(n);
-        sort_forking<Compare>(items, other.get(), n, false, fork_budget::for_keys(n));
-        return keep_first_of_equivalents_forking<Compare>(other.get(), n, items);
-      },
-      [](std::size_t n, auto& at) { return balanced_forking<Tree>(0, n, at, fork_budget::for_keys(n)); });
+  if constexpr (keys_in_place<Key, InputIterator, Sentinel>) {
+    return build_in_place_in_parallel<Tree>(std::move(first), std::move(last));
+  } else {
+    return build_sorted_by<Tree>(
+        std::move(first), std::move(last),
+        [](const Key** items, std::size_t n) {
+          // Sorted into `other`, and the first of each run packed back.
+          scratch<const Key*> other(n);
+          sort_forking<Compare>(items, other.get(), n, false, fork_budget::for_keys(n));
+          return keep_first_of_equivalents_forking<Compare>(other.get(), n, items);
+        },
+        [](std::size_t n, auto& at) { return balanced_forking<Tree>(0, n, at, fork_budget::for_keys(n)); });
+  }
 }
 
 // Inserting m keys one by one in ascending order with the AVL join gives a
