@@ -91,9 +91,9 @@ void pair_workload(const std::string& name, double target, Ours ours, Baseline b
 // sequential code itself, so the ratio is 1 within the noise of two
 // separate timings. On 2 and on 15, the targets of the issue, with the
 // largest speed-up asked of union; building (and remove_many, which builds
-// its range first) reads the range once, on one thread, before the forked
-// steps, and so gains less. Between and beyond, what the work can be
-// expected to gain.
+// its range first) sorts its keys first, pointers compared through random
+// reads of memory, which more workers speed up less. Between and beyond,
+// what the work can be expected to gain.
 struct targets {
   double union_;
   double algebra;
