@@ -149,8 +149,7 @@ struct fragile {
   }
   fragile& operator=(const fragile&) = default;
   ~fragile() { --alive; }
-  friend auto operator<=>(const fragile& a, const fragile& b) { return a.key <=> b.key; }
-  friend bool operator==(const fragile& a, const fragile& b) { return a.key == b.key; }
+  friend auto operator<=>(const fragile&, const fragile&) = default;
 };
 
 // A copy that fails while keys are copied straight from the range into
