@@ -426,19 +426,8 @@ template <class F, class Key, class Value, class Compare, class Storage>
 requires std::convertible_to<std::invoke_result_t<F&, const Value&, const Value&>, Value>
 [[nodiscard]] map<Key, Value, Compare, Storage> union_with(F&& f, const map<Key, Value, Compare, Storage>& a,
                                                            const map<Key, Value, Compare, Storage>& b) {
-  using entries_type = typename map<Key, Value, Compare, Storage>::entries_type;
-  using entry = std::pair<Key, Value>;
   return map<Key, Value, Compare, Storage>(detail::divide<detail::finding_cut>(
-      join_avl, a.entries(), b.entries(),
-      [](const entries_type& t1, const entries_type& t2, entries_type& answer) {
-        if (t1 && t2) return false;
-        answer = t1 ? t1 : t2;
-        return true;
-      },
-      [&f](entries_type lesser, const entry& pivot, entries_type found, entries_type greater) {
-        if (!found) return join_avl(std::move(lesser), pivot, std::move(greater));
-        return join_avl(std::move(lesser), entry(pivot.first, f(found->key.second, pivot.second)), std::move(greater));
-      }));
+      join_avl, a.entries(), b.entries(), detail::union_leaf{}, detail::combining_join<F>{f}));
 }
 
 /// The keys in both maps, with the entries of the second, as `inter` keeps

@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <new>
+#include <type_traits>
 #include <utility>
 
 #include "../node.hpp"
@@ -33,9 +34,12 @@ class key_buffer {
     ::operator delete (keys_, std::align_val_t{alignof(Key)});
   }
 
+  void reserve(std::size_t n) {
+    if (n > capacity_) grow(n);
+  }
   template <class From>
   void push_back(From&& key) {
-    if (size_ == capacity_) grow();
+    if (size_ == capacity_) grow(capacity_ == 0 ? 16 : 2 * capacity_);
     ::new (static_cast<void*>(keys_ + size_)) Key(std::forward<From>(key));
     ++size_;
   }
@@ -43,8 +47,7 @@ class key_buffer {
   [[nodiscard]] Key& operator[](std::size_t i) noexcept { return keys_[i]; }
 
  private:
-  void grow() {
-    const std::size_t longer = capacity_ == 0 ? 16 : 2 * capacity_;
+  void grow(std::size_t longer) {
     auto* const fresh = static_cast<Key*>(::operator new (longer * sizeof(Key), std::align_val_t{alignof(Key)}));
     std::size_t moved = 0;
     try {
@@ -74,6 +77,7 @@ class scratch {
   scratch& operator=(const scratch&) = delete;
   ~scratch() { ::operator delete(items_); }
   [[nodiscard]] T* get() noexcept { return items_; }
+  [[nodiscard]] const T* get() const noexcept { return items_; }
 
  private:
   T* items_;
@@ -120,48 +124,122 @@ void sort_by_key(const Key** items, std::size_t n) {
   }
 }
 
-// The balanced tree of `n` keys that `next()` yields in ascending order.
-// The recursion is as deep as the tree it builds, below 33 levels for any
-// count of keys a tree may hold.
-template <class Tree, class Next>
-[[nodiscard]] Tree balanced(std::size_t n, Next& next) {
+// The balanced tree of the `n` keys at(lo), ..., at(lo + n - 1), which
+// ascend. The recursion is as deep as the tree it builds, below 33 levels
+// for any count of keys a tree may hold.
+template <class Tree, class At>
+[[nodiscard]] Tree balanced(std::size_t lo, std::size_t n, At& at) {
   if (n == 0) return Tree{};
-  Tree left = balanced<Tree>(n / 2, next);
-  typename Tree::key_type key = next();
-  Tree right = balanced<Tree>(n - n / 2 - 1, next);
+  const std::size_t half = n / 2;
+  Tree left = balanced<Tree>(lo, half, at);
+  typename Tree::key_type key = at(lo + half);
+  Tree right = balanced<Tree>(lo + half + 1, n - half - 1, at);
   return make_node<Tree>(std::move(left), std::move(key), std::move(right));
 }
 
-// The set of the keys in [first, last).
-template <class Tree, class InputIterator, class Sentinel>
-[[nodiscard]] Tree build_from(InputIterator first, Sentinel last) {
+// The same tree of the next `n` (at least one) ascending keys read from
+// `next`, which is left after them: the keys are read in order, each copied
+// into its record. Half of the records are leaves and a quarter have a
+// leaf alone below them, so those are made without a call for their empty
+// sides.
+template <class Tree, class Iterator>
+[[nodiscard]] Tree balanced_from(std::size_t n, Iterator& next) {
+  if (n == 1) {
+    Tree leaf = make_node<Tree>(Tree{}, *next, Tree{});
+    ++next;
+    return leaf;
+  }
+  const std::size_t half = n / 2;
+  Tree left = balanced_from<Tree>(half, next);
+  const Iterator key = next;
+  ++next;
+  Tree right = n - half - 1 == 0 ? Tree{} : balanced_from<Tree>(n - half - 1, next);
+  return make_node<Tree>(std::move(left), *key, std::move(right));
+}
+
+// Whether keys can be read from [first, last) twice, as balanced_from does
+// after counting them: an iterator that steps back is multi-pass. (The
+// standard concepts would say so of forward iterators too, but <iterator>
+// would triple what the set header parses.) Its keys must be of the tree's
+// own type, so that reading them compares and copies nothing else.
+template <class Key, class Iterator>
+concept rereadable_keys = std::is_copy_constructible_v<Iterator> && requires(Iterator i) {
+  --i;
+  requires std::is_same_v<std::remove_cvref_t<decltype(*i)>, Key>;
+};
+
+// Of each run of equivalent keys among the `n` sorted pointers, the first
+// alone, moved to the front; returns how many are kept.
+template <class Compare, class Key>
+[[nodiscard]] std::size_t keep_first_of_equivalents(const Key** items, std::size_t n) {
+  using order = detail::order<Compare>;
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (kept == 0 || order::less(*items[kept - 1], *items[i])) items[kept++] = items[i];
+  }
+  return kept;
+}
+
+// The set of the keys in [first, last), made in two steps that the caller
+// gives: `sort_unique(items, n)` sorts `n` pointers to keys by their keys,
+// stably, keeps the first of each run of equivalent keys at the front and
+// returns how many it kept; `build(n, at)` makes the balanced tree of the
+// `n` ascending keys at(0), ..., at(n - 1), each an rvalue to be moved into
+// its record.
+template <class Tree, class SortUnique, class Build, class InputIterator, class Sentinel>
+[[nodiscard]] Tree build_sorted_by(InputIterator first, Sentinel last, SortUnique sort_unique, Build build) {
   using Key = typename Tree::key_type;
   using order = detail::order<typename Tree::key_compare>;
   key_buffer<Key> keys;
+  if constexpr (rereadable_keys<Key, InputIterator>) {
+    std::size_t count = 0;
+    for (InputIterator i = first; i != last; ++i) ++count;
+    keys.reserve(count);
+  }
   for (; first != last; ++first) keys.push_back(*first);
   const std::size_t n = keys.size();
 
   bool ascending = true;
   for (std::size_t i = 1; i < n && ascending; ++i) ascending = order::less(keys[i - 1], keys[i]);
   if (ascending) {
-    std::size_t i = 0;
-    auto next = [&keys, &i]() -> Key&& { return std::move(keys[i++]); };
-    return balanced<Tree>(n, next);
+    auto at = [&keys](std::size_t i) -> Key&& { return std::move(keys[i]); };
+    return build(n, at);
   }
 
   scratch<const Key*> sorted(n);
   const Key** items = sorted.get();
   for (std::size_t i = 0; i < n; ++i) items[i] = &keys[i];
-  sort_by_key<typename Tree::key_compare>(items, n);
   // Of a run of equivalent keys, the first given is first after the stable
   // sort; the others are dropped.
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    if (kept == 0 || order::less(*items[kept - 1], *items[i])) items[kept++] = items[i];
+  const std::size_t kept = sort_unique(items, n);
+  auto at = [items](std::size_t i) -> Key&& { return std::move(const_cast<Key&>(*items[i])); };
+  return build(kept, at);
+}
+
+// The set of the keys in [first, last).
+template <class Tree, class InputIterator, class Sentinel>
+[[nodiscard]] Tree build_from(InputIterator first, Sentinel last) {
+  using Key = typename Tree::key_type;
+  using Compare = typename Tree::key_compare;
+  if constexpr (rereadable_keys<Key, InputIterator>) {
+    using order = detail::order<Compare>;
+    if (first == last) return Tree{};
+    // Counted while they ascend; the first that does not sends them all to
+    // the sort.
+    std::size_t n = 1;
+    bool ascending = true;
+    for (InputIterator previous = first, i = first; ascending && ++i != last; previous = i, ++n) {
+      ascending = order::less(*previous, *i);
+    }
+    if (ascending) return balanced_from<Tree>(n, first);
   }
-  std::size_t i = 0;
-  auto next = [items, &i]() -> Key&& { return std::move(const_cast<Key&>(*items[i++])); };
-  return balanced<Tree>(kept, next);
+  return build_sorted_by<Tree>(
+      std::move(first), std::move(last),
+      [](const Key** items, std::size_t n) {
+        sort_by_key<Compare>(items, n);
+        return keep_first_of_equivalents<Compare>(items, n);
+      },
+      [](std::size_t n, auto& at) { return balanced<Tree>(0, n, at); });
 }
 
 }  // namespace joinery::detail

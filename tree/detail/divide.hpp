@@ -9,6 +9,10 @@
 // combine made once both are done. The cut is `split` unless the caller
 // gives another that cuts the same way and tells more of what it found
 // (the first map's entry, for a union of maps that combines values).
+//
+// The first tree is taken by value, so that a part of a tree that only the
+// caller holds (a half that a parallel caller split off) is taken apart by
+// the splits here rather than copied.
 #pragma once
 
 #include <utility>
@@ -28,7 +32,7 @@ struct split_cut {
 };
 
 template <class Cut = split_cut, class Join, class Tree, class Leaf, class Combine>
-[[nodiscard]] Tree divide(Join& join, const Tree& first, const Tree& second, Leaf leaf, Combine combine) {
+[[nodiscard]] Tree divide(Join& join, Tree first, const Tree& second, Leaf leaf, Combine combine) {
   using record = typename Tree::record;
   using found_type = decltype(Cut{}(join, std::declval<Tree>(), second->key).found);
   // One level whose lesser half is done or under way.
@@ -40,7 +44,7 @@ template <class Cut = split_cut, class Join, class Tree, class Leaf, class Combi
     bool lesser_done = false;
   };
   small_stack<level> levels;
-  Tree t1 = first;
+  Tree t1 = std::move(first);
   const Tree* t2 = &second;
   Tree result;
   for (;;) {

@@ -9,6 +9,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "../avl.hpp"
 #include "../node.hpp"
 #include "../order.hpp"
 #include "../split.hpp"
@@ -106,6 +107,31 @@ struct finding_cut {
     });
     auto [left, was_found, right] = halves(join, path);
     return {std::move(left), std::move(found), std::move(right)};
+  }
+};
+
+// The ends of the recursion of a union: when either tree is empty, the
+// other itself.
+struct union_leaf {
+  template <class Tree>
+  bool operator()(const Tree& t1, const Tree& t2, Tree& answer) const {
+    if (t1 && t2) return false;
+    answer = t1 ? t1 : t2;
+    return true;
+  }
+};
+
+// The join of a union of maps (with finding_cut): the second map's entry
+// around the pivot, its value combined by `f` with the first map's when
+// that held the key too.
+template <class F>
+struct combining_join {
+  F& f;
+
+  template <class Tree, class Entry>
+  Tree operator()(Tree lesser, const Entry& pivot, Tree found, Tree greater) const {
+    if (!found) return join_avl(std::move(lesser), pivot, std::move(greater));
+    return join_avl(std::move(lesser), Entry(pivot.first, f(found->key.second, pivot.second)), std::move(greater));
   }
 };
 

@@ -11,7 +11,8 @@
 // a region holds the headers of the others, side by side (kept at one
 // offset in every slab, they would all fall into the same few cache sets;
 // the table's place varies from region to region for the same reason).
-// Pages that no slab has reached yet are never touched and cost nothing.
+// Pages that no slab has reached yet are never touched and cost nothing
+// (the region asks for huge pages, so these are counted in huge pages).
 // Where LeakSanitizer runs, every region is registered with it, so that the
 // keys held in records (a string's heap buffer, say) are seen as reachable.
 #include "pool.hpp"
@@ -61,6 +62,34 @@ void set_next(void* b, void* next, std::size_t size) noexcept {
 
 std::uintptr_t address(const void* p) noexcept { return reinterpret_cast<std::uintptr_t>(p); }
 
+// The store's lock. It is held for a few list links at a time, so a thread
+// that finds it taken, as many workers of one parallel operation do, tries
+// again for a while before it sleeps: waiting in the kernel, and waking the
+// sleeper, would cost more than the hold.
+class store_lock {
+ public:
+  void lock() noexcept {
+    for (int tries = 0; tries < spins; ++tries) {
+      if (mutex_.try_lock()) return;
+      relax();
+    }
+    mutex_.lock();
+  }
+  [[nodiscard]] bool try_lock() noexcept { return mutex_.try_lock(); }
+  void unlock() noexcept { mutex_.unlock(); }
+
+ private:
+  static constexpr int spins = 128;
+  static void relax() noexcept {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    __asm__ __volatile__("yield");
+#endif
+  }
+  std::mutex mutex_;
+};
+
 }  // namespace
 
 class pool_store {
@@ -81,15 +110,26 @@ class pool_store {
 
   void* refill(pool_cache* caches, std::size_t band) {
     pool_cache& c = caches[band];
-    std::unique_lock<std::mutex> hold(lock_);
+    std::unique_lock<store_lock> hold(lock_);
     if (c.flushed) {
       // The thread is ending: one block, and nothing kept.
       void* const b = take_one(band);
       pool_unpoison(b, size_);
       return b;
     }
-    void* const first = take(band);
-    hold.unlock();
+    void* first = take(band);
+    if (first == nullptr) {
+      // Fresh blocks are this thread's once their place is taken, and are
+      // linked after the lock is let go: the first touch of their pages
+      // costs page faults, which other threads should not wait for.
+      const std::size_t count = carve_room(batch_);
+      std::byte* const fresh = carve_;
+      carve_ += count * size_;
+      hold.unlock();
+      first = link(fresh, count);
+    } else {
+      hold.unlock();
+    }
     start(caches);
     c.taken = next_of(first);
     pool_unpoison(first, size_);
@@ -99,7 +139,7 @@ class pool_store {
   void spill(pool_cache* caches, std::size_t band, void* p) noexcept {
     pool_cache& c = caches[band];
     if (c.flushed) {
-      const std::lock_guard<std::mutex> hold(lock_);
+      const std::lock_guard<store_lock> hold(lock_);
       give_one(band, p);
       return;
     }
@@ -107,7 +147,7 @@ class pool_store {
       start(caches);
     } else {
       // The list of frees is full: its blocks go back to their slabs.
-      const std::lock_guard<std::mutex> hold(lock_);
+      const std::lock_guard<store_lock> hold(lock_);
       give(band, c.freed, c.freed_count);
       c.freed_count = 0;
     }
@@ -117,7 +157,7 @@ class pool_store {
 
   // Gives back everything a thread holds, when it ends.
   void flush(pool_cache* caches) noexcept {
-    const std::lock_guard<std::mutex> hold(lock_);
+    const std::lock_guard<store_lock> hold(lock_);
     for (std::size_t band = 0; band < pool_bands; ++band) {
       pool_cache& c = caches[band];
       give(band, c.freed, c.freed_count);
@@ -132,7 +172,7 @@ class pool_store {
   }
 
   [[nodiscard]] std::size_t reserved() noexcept {
-    const std::lock_guard<std::mutex> hold(lock_);
+    const std::lock_guard<store_lock> hold(lock_);
     return reserved_;
   }
 
@@ -238,16 +278,16 @@ class pool_store {
 
   // At least a batch of blocks for the band, as a list ending in null: its
   // own free blocks first (whole slabs' lists, so that they come a slab at
-  // a time), then exactly what is missing from those of the other bands,
-  // and only then a fresh batch. The lock is held.
-  void* take(std::size_t band) {
+  // a time), then exactly what is missing from those of the other bands;
+  // null when there are none, and a fresh batch is due. The lock is held.
+  void* take(std::size_t band) noexcept {
     void* first = nullptr;
     void* last = nullptr;
     std::size_t count = take_lists(band, first, last);
     for (std::size_t other = 0; other < pool_bands && count < batch_; ++other) {
       if (other != band) count += take_blocks(other, batch_ - count, first, last);
     }
-    return first != nullptr ? first : carve(batch_);
+    return first;
   }
 
   // One block, for a thread whose lists are gone; the lock is held.
@@ -269,15 +309,27 @@ class pool_store {
 
   // Up to `count` fresh blocks, linked in address order; the lock is held.
   void* carve(std::size_t count) {
+    count = carve_room(count);
+    std::byte* const fresh = carve_;
+    carve_ += count * size_;
+    return link(fresh, count);
+  }
+
+  // How many of `count` fresh blocks the current slab still has, starting a
+  // new slab when it has none; the lock is held.
+  std::size_t carve_room(std::size_t count) {
     if (carve_ == carve_end_) start_slab();
-    count = std::min(count, static_cast<std::size_t>(carve_end_ - carve_) / size_);
+    return std::min(count, static_cast<std::size_t>(carve_end_ - carve_) / size_);
+  }
+
+  // The `count` blocks from `fresh` on, linked in address order.
+  void* link(std::byte* fresh, std::size_t count) const noexcept {
     void* first = nullptr;
     for (std::size_t i = count; i-- > 0;) {
-      void* const b = carve_ + i * size_;
+      void* const b = fresh + i * size_;
       set_next(b, first, size_);
       first = b;
     }
-    carve_ += count * size_;
     return first;
   }
 
@@ -311,6 +363,11 @@ class pool_store {
     if (aligned != begin) munmap(begin, static_cast<std::size_t>(aligned - begin));
     std::byte* const end = aligned + region_bytes_;
     munmap(end, static_cast<std::size_t>(begin + length - end));
+    // A search through a large tree touches records all over its regions,
+    // more pages than the TLB holds; huge pages, where the system gives
+    // them, cover the same records with far fewer entries. The price is
+    // memory resident in steps of a huge page rather than of a page.
+    madvise(aligned, region_bytes_, MADV_HUGEPAGE);
     if (__lsan_register_root_region != nullptr) __lsan_register_root_region(aligned, region_bytes_);
     region_ = aligned + slab_bytes_;
     region_end_ = end;
@@ -326,7 +383,7 @@ class pool_store {
   const std::size_t table_bytes_;
   const std::size_t table_places_;
 
-  std::mutex lock_;
+  store_lock lock_;
   std::uint32_t open_[pool_bands] = {};  // per band, 1 + index of the first slab with free blocks
   std::vector<slab_header*> slabs_;
   std::byte* carve_ = nullptr;  // the current slab's blocks not yet handed out
