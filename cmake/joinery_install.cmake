@@ -9,7 +9,8 @@
 # and an install: the installed ones are written with theirs. The exported targets are those of add_subdirectory
 # and FetchContent: joinery::tree and joinery::drawing_layout (header-only),
 # joinery::pictures and joinery::drawing (static libraries), and
-# joinery::version, which they all bring. The licence goes with the package
+# joinery::version, which they all bring; and joinery::parallel (header-only,
+# on oneTBB) where oneTBB was found. The licence goes with the package
 # under <prefix>/share/doc/joinery. The demonstration is not installed;
 # joinery-draw, the command-line tool, is, into <prefix>/bin.
 include(CMakePackageConfigHelpers)
@@ -19,6 +20,14 @@ set(JOINERY_INSTALL_CMAKEDIR "${CMAKE_INSTALL_LIBDIR}/cmake/joinery"
 mark_as_advanced(JOINERY_INSTALL_CMAKEDIR)
 
 install(TARGETS joinery_version joinery_tree joinery_pictures joinery_drawing_layout joinery_drawing EXPORT joinery-targets)
+# joinery::parallel, where oneTBB was found: the package then finds oneTBB
+# for its users too.
+if(TARGET joinery_parallel)
+  install(TARGETS joinery_parallel EXPORT joinery-targets)
+  set(JOINERY_PACKAGE_PARALLEL ON)
+else()
+  set(JOINERY_PACKAGE_PARALLEL OFF)
+endif()
 # Every header of a unit belongs to it: those the umbrella headers include and
 # those of the parts a user may take alone (the SVG writer, the picture files).
 install(DIRECTORY "${PROJECT_SOURCE_DIR}/tree" "${PROJECT_SOURCE_DIR}/picture" "${PROJECT_SOURCE_DIR}/draw"

@@ -53,6 +53,13 @@ squares: 1 4 9 16 25
 holds 16: yes
 ]] @ONLY)
 joinery_check_run("${WORK}/consumer/app" "${WORK}/run" "${WORK}/app.expected" squares.svg)
+# The parallel forms' program, where the consumer could build it.
+if(EXISTS "${WORK}/consumer/parallel_app")
+  execute_process(COMMAND "${WORK}/consumer/parallel_app" RESULT_VARIABLE status OUTPUT_VARIABLE output)
+  if(NOT status STREQUAL "0" OR NOT output STREQUAL "multiples of 2 or 3: 166666\n")
+    message(FATAL_ERROR "parallel_app exited with ${status}, printing:\n${output}")
+  endif()
+endif()
 
 if(NOT MODE STREQUAL "find_package")
   run("${CMAKE_COMMAND}" --install "${WORK}/consumer" --prefix "${WORK}/prefix")
