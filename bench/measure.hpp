@@ -49,6 +49,15 @@ class key_stream {
   std::uint64_t state_;
 };
 
+// Destroys a result with the clock stopped, so that a workload times the
+// making of its result and not its release.
+template <class T>
+void discard(benchmark::State& state, T& result) {
+  state.PauseTiming();
+  result = T{};
+  state.ResumeTiming();
+}
+
 // Bytes that malloc has handed out (chunk headers and mmapped blocks
 // included), and the resident set; differences of these before and after
 // building a structure are what it really costs.

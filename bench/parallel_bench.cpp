@@ -57,13 +57,6 @@ const fixtures& data() {
   return built;
 }
 
-template <class T>
-void discard(benchmark::State& state, T& result) {
-  state.PauseTiming();
-  result = T{};
-  state.ResumeTiming();
-}
-
 // A workload whose two halves both make a `T` from the fixtures: the
 // parallel form as ours, the sequential one (or std::set) as the baseline.
 template <class Ours, class Baseline>

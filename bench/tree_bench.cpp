@@ -101,14 +101,6 @@ const fixtures& data() {
   return built;
 }
 
-// Destroys a result with the clock stopped.
-template <class T>
-void discard(benchmark::State& state, T& result) {
-  state.PauseTiming();
-  result = T{};
-  state.ResumeTiming();
-}
-
 }  // namespace
 
 // Bytes per node of an n-key set, ours and std::set, for int keys and for

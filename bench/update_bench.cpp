@@ -39,14 +39,6 @@ std_set std_built_by_insertions(const std::vector<key>& keys) {
   return s;
 }
 
-// Destroys a result with the clock stopped.
-template <class T>
-void discard(benchmark::State& state, T& result) {
-  state.PauseTiming();
-  result = T{};
-  state.ResumeTiming();
-}
-
 void register_build(std::size_t n, double target, iterations runs) {
   const std::vector<key> order = key_stream(n).take(n);
   workload(
