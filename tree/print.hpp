@@ -66,11 +66,12 @@ std::basic_ostream<CharT, Traits>& operator<<(std::basic_ostream<CharT, Traits>&
 template <class Key, class Compare, class Storage, class CharT>
 requires std::formattable<Key, CharT>
 struct std::formatter<joinery::tree<Key, Compare, Storage>, CharT> {
-  /// Accepts only the plain form, "{}". \throws std::format_error on any
-  /// format specification.
+  /// Accepts only the plain form, "{}". \throws std::format_error when
+  /// anything stands between the braces.
   constexpr auto parse(std::basic_format_parse_context<CharT>& context) {
     auto at = context.begin();
-    if (at != context.end() && *at != '}') throw std::format_error("a joinery tree takes no format specification");
+    if (at != context.end() && *at != '}')
+      throw std::format_error("a joinery tree is formatted only as {}, with nothing between the braces");
     return at;
   }
   /// Writes `t` to the context's output. O(n).
