@@ -25,6 +25,7 @@ std::string keys_file(const joinery::testing::scratch_dir& dir, int n) {
 }
 
 struct on_terminal {
+  bool opened = false;  // false where the system gives no pseudo-terminal
   int status = -1;
   std::string seen;  // what the terminal showed
 };
@@ -41,6 +42,7 @@ on_terminal run_on_terminal(const joinery::testing::scratch_dir& dir, const std:
   }
   on_terminal result;
   if (child < 0) return result;
+  result.opened = true;
   char block[4096];
   for (;;) {
     const ssize_t got = ::read(terminal, block, sizeof block);
@@ -58,6 +60,7 @@ on_terminal run_on_terminal(const joinery::testing::scratch_dir& dir, const std:
 TEST(Progress, LongWorkIsReportedOnATerminal) {
   joinery::testing::scratch_dir dir;
   const on_terminal run = run_on_terminal(dir, keys_file(dir, 150'000));
+  if (!run.opened) GTEST_SKIP() << "no pseudo-terminal can be opened here";
   EXPECT_EQ(run.status, 0);
   EXPECT_NE(run.seen.find("\rinserting keys: 65536 of 150000"), std::string::npos) << run.seen;
   EXPECT_NE(run.seen.find("\rdrawing set: 150000 nodes"), std::string::npos) << run.seen;
@@ -68,6 +71,7 @@ TEST(Progress, LongWorkIsReportedOnATerminal) {
 TEST(Progress, ShortWorkIsNotReportedEvenOnATerminal) {
   joinery::testing::scratch_dir dir;
   const on_terminal run = run_on_terminal(dir, keys_file(dir, 99'999));
+  if (!run.opened) GTEST_SKIP() << "no pseudo-terminal can be opened here";
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.seen, "");
 }
