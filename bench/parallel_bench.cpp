@@ -2,7 +2,8 @@
 // add_many against std::set inserting the keys one by one. Keys are int64_t
 // from fixed-seed streams: the two 10^6-key sets of tree_bench, sharing
 // half their keys, for the set algebra; maps of the same keys for
-// union_with.
+// union_with; and 10^7 keys for building at that size, against the
+// sequential build of the same keys.
 //
 // The program runs on as many workers as JOINERY_BENCH_THREADS says (all
 // the machine's by default), and names each workload with that number,
@@ -32,14 +33,16 @@ using set = tree<key>;
 using key_map = map<key, key>;
 
 struct fixtures {
-  std::vector<key> a_keys;  // n keys, in the order they are drawn
-  std::vector<key> b_keys;  // n keys: the second half of a_keys, then n/2 new ones
+  std::vector<key> a_keys;     // n keys, in the order they are drawn
+  std::vector<key> many_keys;  // 10^7 keys, in the order they are drawn
+  std::vector<key> b_keys;     // n keys: the second half of a_keys, then n/2 new ones
   set a, b;
   key_map map_a, map_b;
 
   fixtures() {
     key_stream stream(1);
     a_keys = stream.take(million);
+    many_keys = key_stream(7).take(10 * million);
     b_keys.assign(a_keys.begin() + million / 2, a_keys.end());
     const std::vector<key> b_only = stream.take(million / 2);
     b_keys.insert(b_keys.end(), b_only.begin(), b_only.end());
@@ -130,6 +133,9 @@ void register_all(int workers) {
   pair_workload(
       "build" + suffix, aim.build, [par](const fixtures& d) { return build<set>(par, d.a_keys); },
       [](const fixtures& d) { return set(d.a_keys.begin(), d.a_keys.end()); }, runs);
+  pair_workload(
+      "build_1e7" + suffix, aim.build, [par](const fixtures& d) { return build<set>(par, d.many_keys); },
+      [](const fixtures& d) { return set(d.many_keys.begin(), d.many_keys.end()); }, {3, 1});
   pair_workload(
       "remove_many" + suffix, aim.build, [par](const fixtures& d) { return remove_many(par, d.b_keys, d.a); },
       [](const fixtures& d) { return remove_many(d.b_keys, d.a); }, runs);

@@ -14,11 +14,18 @@
 //
 // The container workloads (range_for and on) measure the members beside
 // their std::set counterparts; nth_rank, for which std::set has nothing,
-// is measured against our own mem. `memory` counts int keys and
+// is measured against our own mem. range_for and lower_bound run at 10^4
+// and 10^5 keys too, on sets of their own, with as many keys stepped over
+// or probed per run as at 10^6. `memory` counts int keys and
 // `memory_int64` int64_t keys.
+//
+// build_after_churn builds 10^6 ascending keys while a set that lost half
+// its keys in random order is alive, as in a long-running program: the
+// free memory is then scattered blocks.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <iterator>
 #include <numeric>
 #include <random>
@@ -99,6 +106,35 @@ struct fixtures {
 const fixtures& data() {
   static const fixtures built;
   return built;
+}
+
+// A set of n keys built by insertions, its std::set, and a million probes,
+// half of them keys of the set and half between them, shuffled.
+struct sized_fixtures {
+  set ours;
+  std_set std;
+  std::vector<key> lookups;
+
+  explicit sized_fixtures(std::size_t n) {
+    key_stream stream(10 + n);
+    const std::vector<key> keys = stream.take(n);
+    ours = tree_of(keys);
+    std.insert(keys.begin(), keys.end());
+    std::mt19937_64 shuffle(n);
+    while (lookups.size() < million) {
+      const std::vector<key> misses = stream.take(n / 2);
+      for (std::size_t i = 0; i < n; i += 2) lookups.push_back(keys[i]);
+      lookups.insert(lookups.end(), misses.begin(), misses.end());
+    }
+    lookups.resize(million);
+    std::shuffle(lookups.begin(), lookups.end(), shuffle);
+  }
+};
+
+const sized_fixtures& sized(std::size_t n) {
+  static const sized_fixtures ten_thousand(10'000);
+  static const sized_fixtures hundred_thousand(100'000);
+  return n == 10'000 ? ten_thousand : hundred_thousand;
 }
 
 }  // namespace
@@ -332,52 +368,72 @@ void register_all() {
 
   // The container interface.
 
-  workload(
-      "range_for", 0.5,
-      [](benchmark::State& state) {
-        const auto& d = data();
-        for (auto _ : state) {
-          std::uint64_t sum = 0;
-          for (key k : d.a) sum += static_cast<std::uint64_t>(k);
-          benchmark::DoNotOptimize(sum);
-        }
-      },
-      [](benchmark::State& state) {
-        const auto& d = data();
-        for (auto _ : state) {
-          std::uint64_t sum = 0;
-          for (key k : d.std_a) sum += static_cast<std::uint64_t>(k);
-          benchmark::DoNotOptimize(sum);
-        }
-      },
-      {10, 3});
-
-  // Half the probes are keys of the set, half fall between them.
-  workload(
-      "lower_bound", 1.0,
-      [](benchmark::State& state) {
-        const auto& d = data();
-        const auto last = d.a.end();
-        for (auto _ : state) {
-          key seen = 0;
-          for (key k : d.lookups) {
-            const auto at = d.a.lower_bound(k);
-            if (at != last) seen ^= *at;
+  // Sums the keys of the set that `sets()` gives, `passes` times per run.
+  const auto range_for_workload = [](const std::string& name, auto sets, int passes, iterations runs) {
+    workload(
+        name, 0.3,
+        [=](benchmark::State& state) {
+          const set& t = sets().first;
+          for (auto _ : state) {
+            std::uint64_t sum = 0;
+            for (int pass = 0; pass < passes; ++pass) {
+              for (key k : t) sum += static_cast<std::uint64_t>(k);
+            }
+            benchmark::DoNotOptimize(sum);
           }
-          benchmark::DoNotOptimize(seen);
-        }
-      },
-      [](benchmark::State& state) {
-        const auto& d = data();
-        for (auto _ : state) {
-          key seen = 0;
-          for (key k : d.lookups) {
-            const auto at = d.std_a.lower_bound(k);
-            if (at != d.std_a.end()) seen ^= *at;
+        },
+        [=](benchmark::State& state) {
+          const std_set& s = sets().second;
+          for (auto _ : state) {
+            std::uint64_t sum = 0;
+            for (int pass = 0; pass < passes; ++pass) {
+              for (key k : s) sum += static_cast<std::uint64_t>(k);
+            }
+            benchmark::DoNotOptimize(sum);
           }
-          benchmark::DoNotOptimize(seen);
-        }
-      });
+        },
+        runs);
+  };
+  // The probes of `probes()` in the set of `sets()`; half are keys of the
+  // set, half fall between them.
+  const auto lower_bound_workload = [](const std::string& name, double target, auto sets, auto probes) {
+    workload(
+        name, target,
+        [=](benchmark::State& state) {
+          const set& t = sets().first;
+          const std::vector<key>& lookups = probes();
+          const auto last = t.end();
+          for (auto _ : state) {
+            key seen = 0;
+            for (key k : lookups) {
+              const auto at = t.lower_bound(k);
+              if (at != last) seen ^= *at;
+            }
+            benchmark::DoNotOptimize(seen);
+          }
+        },
+        [=](benchmark::State& state) {
+          const std_set& s = sets().second;
+          const std::vector<key>& lookups = probes();
+          for (auto _ : state) {
+            key seen = 0;
+            for (key k : lookups) {
+              const auto at = s.lower_bound(k);
+              if (at != s.end()) seen ^= *at;
+            }
+            benchmark::DoNotOptimize(seen);
+          }
+        });
+  };
+  using both = std::pair<const set&, const std_set&>;
+  const auto large = [] { return both{data().a, data().std_a}; };
+  const auto of_size = [](std::size_t n) { return [n] { return both{sized(n).ours, sized(n).std}; }; };
+  range_for_workload("range_for", large, 1, {10, 3});
+  range_for_workload("range_for_1e4", of_size(10'000), 100, {10, 3});
+  range_for_workload("range_for_1e5", of_size(100'000), 10, {10, 3});
+  lower_bound_workload("lower_bound", 1.0, large, [] { return std::cref(data().lookups); });
+  lower_bound_workload("lower_bound_1e4", 0.9, of_size(10'000), [] { return std::cref(sized(10'000).lookups); });
+  lower_bound_workload("lower_bound_1e5", 0.9, of_size(100'000), [] { return std::cref(sized(100'000).lookups); });
 
   // `mem` through the member.
   workload(
@@ -468,6 +524,64 @@ void register_all() {
         }
       },
       {3, 1});
+
+  // The same keys through the range constructor: sorted, then built.
+  workload(
+      "build_unsorted", 0.3,
+      [](benchmark::State& state) {
+        const auto& keys = data().a_keys;
+        for (auto _ : state) {
+          set t(keys.begin(), keys.end());
+          benchmark::DoNotOptimize(t.get());
+          discard(state, t);
+        }
+      },
+      [](benchmark::State& state) {
+        const auto& keys = data().a_keys;
+        for (auto _ : state) {
+          std_set s;
+          for (key k : keys) s.insert(k);
+          benchmark::DoNotOptimize(s.size());
+          discard(state, s);
+        }
+      },
+      {3, 1});
+
+  // build_sorted while half of a large set lives on, its other half freed
+  // in random order.
+  workload(
+      "build_after_churn", 0.3,
+      [](benchmark::State& state) {
+        const auto& d = data();
+        for (auto _ : state) {
+          state.PauseTiming();
+          set kept = d.a;
+          for (key k : d.removals) kept = remove(k, std::move(kept));
+          state.ResumeTiming();
+          set t(d.sorted_keys.begin(), d.sorted_keys.end());
+          benchmark::DoNotOptimize(t.get());
+          discard(state, t);
+          state.PauseTiming();
+          kept = set{};
+          state.ResumeTiming();
+        }
+      },
+      [](benchmark::State& state) {
+        const auto& d = data();
+        for (auto _ : state) {
+          state.PauseTiming();
+          std_set kept = d.std_a;
+          for (key k : d.removals) kept.erase(k);
+          state.ResumeTiming();
+          std_set s(d.sorted_keys.begin(), d.sorted_keys.end());
+          benchmark::DoNotOptimize(s.size());
+          discard(state, s);
+          state.PauseTiming();
+          kept = std_set{};
+          state.ResumeTiming();
+        }
+      },
+      {3, 3});
 }
 
 }  // namespace
