@@ -52,12 +52,7 @@ tree<Key, Compare, Storage>::tree(InputIterator first, Sentinel last)
 
 template <class Key, class Compare, class Storage>
 auto tree<Key, Compare, Storage>::begin() const -> iterator {
-  iterator at(root_);
-  if (root_ != nullptr) {
-    at.path_.push(root_, false);
-    at.descend_left();
-  }
-  return at;
+  return iterator::least_of(root_);
 }
 
 template <class Key, class Compare, class Storage>
@@ -84,8 +79,9 @@ bool tree<Key, Compare, Storage>::contains(const Probe& probe) const {
   return detail::holds<Compare>(root_, detail::probe_key<Compare, Key>(probe));
 }
 
-// The descents below build an iterator's path as they go and cut it back to
-// the record they settle on.
+// The descents below are searches of a lower bound (detail::first_from),
+// the given key compared first; `find` tests the record it settles on at
+// the end.
 
 template <class Key, class Compare, class Storage>
 template <class Probe>
@@ -93,46 +89,17 @@ requires detail::probe_order<Compare, Probe, Key>
 auto tree<Key, Compare, Storage>::find(const Probe& probe) const -> iterator {
   using order = detail::order<Compare>;
   const auto& key = detail::probe_key<Compare, Key>(probe);
-  iterator at(root_);
-  bool right = false;
-  for (const record* r = root_; r != nullptr;) {
-    at.path_.push(r, right);
-    const auto way = order::compare(key, r->key);
-    if (way == 0) return at;
-    right = way > 0;
-    r = right ? r->right.get() : r->left.get();
-  }
-  return end();
+  iterator at = detail::first_from<iterator, Compare, false>(root_, key);
+  if (at.at_ != nullptr && order::less(key, at.at_->key)) at.at_ = nullptr;
+  return at;
 }
-
-namespace detail {
-
-// The path to the first key for which `stop(key)` holds, in a tree in which
-// it holds from some key on: the last record passed where the descent went
-// left, or where it holds.
-template <class Iterator, class Record, class Stop>
-void descend_to_first(Iterator& at, const Record* r, Stop stop) {
-  std::size_t settled = 0;
-  bool right = false;
-  while (r != nullptr) {
-    at.path_.push(r, right);
-    right = !stop(r->key);
-    if (!right) settled = at.path_.depth();
-    r = right ? r->right.get() : r->left.get();
-  }
-  at.path_.cut(settled);
-}
-
-}  // namespace detail
 
 template <class Key, class Compare, class Storage>
 template <class Probe>
 requires detail::probe_order<Compare, Probe, Key>
 auto tree<Key, Compare, Storage>::lower_bound(const Probe& probe) const -> iterator {
   const auto& key = detail::probe_key<Compare, Key>(probe);
-  iterator at(root_);
-  detail::descend_to_first(at, root_, [&key](const Key& k) { return !detail::order<Compare>::greater(key, k); });
-  return at;
+  return detail::first_from<iterator, Compare, false>(root_, key);
 }
 
 template <class Key, class Compare, class Storage>
@@ -140,9 +107,7 @@ template <class Probe>
 requires detail::probe_order<Compare, Probe, Key>
 auto tree<Key, Compare, Storage>::upper_bound(const Probe& probe) const -> iterator {
   const auto& key = detail::probe_key<Compare, Key>(probe);
-  iterator at(root_);
-  detail::descend_to_first(at, root_, [&key](const Key& k) { return detail::order<Compare>::less(key, k); });
-  return at;
+  return detail::first_from<iterator, Compare, true>(root_, key);
 }
 
 template <class Key, class Compare, class Storage>

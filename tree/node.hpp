@@ -134,9 +134,11 @@ class tree {
   /// step is O(1) amortised and O(height) at worst, on a tree of any shape,
   /// without recursion. On a tree no deeper than a balanced tree can be, the
   /// path stays inside the iterator and neither a step nor a copy
-  /// allocates; on a deeper one (made with `node`) the path moves to the
-  /// heap, doubling as it grows, so that a walk allocates a few times and
-  /// may throw `std::bad_alloc`. Iterators of one tree compare equal when
+  /// allocates; on a deeper one (made with `node`) the path is on the heap,
+  /// as long as the tree is high, taken once when the iterator's first walk
+  /// from the root begins (begin(), a look-up, or a step from either end),
+  /// which may throw `std::bad_alloc`, as may a copy of such an iterator;
+  /// no other step allocates. Iterators of one tree compare equal when
   /// they stand on the same key; end() and rend() are not to be
   /// dereferenced.
   ///@{

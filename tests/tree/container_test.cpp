@@ -10,8 +10,11 @@
 #include <cstddef>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <numeric>
+#include <random>
 #include <ranges>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -90,22 +93,46 @@ TEST(Iteration, StepsByTheSideTakenEvenWhenBothChildrenAreOneRecord) {
   EXPECT_EQ(std::vector<int>(twin.rbegin(), twin.rend()), (std::vector<int>{1, 2, 1}));
 }
 
-// Deeper than any balanced tree: a chain of a million records made with
-// `node` is walked both ways, and an iterator deep in it is copied.
+// Deeper than any balanced tree: chains of a million records made with
+// `node`, leaning either way, are walked both ways, from their ends and
+// from the look-ups, and an iterator deep in one is copied and moved.
 TEST(Iteration, WalksADegenerateChainBothWays) {
   constexpr int n = 1'000'000;
-  int_tree chain;
-  for (int k = n; k >= 1; --k) chain = node(int_tree{}, k, std::move(chain));
-  long long sum = 0;
-  for (const int key : chain) sum += key;
-  EXPECT_EQ(sum, static_cast<long long>(n) * (n + 1) / 2);
-  auto last = --chain.end();
-  EXPECT_EQ(*last, n);
-  const auto copy = last;
-  EXPECT_EQ(*std::prev(copy), n - 1);
-  long long down = 0;
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it) down += *it;
-  EXPECT_EQ(down, sum);
+  struct row {
+    const char* leaning;
+    int_tree chain;
+  };
+  row rows[] = {{"right", {}}, {"left", {}}};
+  for (int k = n; k >= 1; --k) rows[0].chain = node(int_tree{}, k, std::move(rows[0].chain));
+  for (int k = 1; k <= n; ++k) rows[1].chain = node(std::move(rows[1].chain), k, int_tree{});
+  for (const row& r : rows) {
+    const int_tree& chain = r.chain;
+    long long sum = 0;
+    for (const int key : chain) sum += key;
+    EXPECT_EQ(sum, static_cast<long long>(n) * (n + 1) / 2) << r.leaning;
+    auto last = --chain.end();
+    EXPECT_EQ(*last, n) << r.leaning;
+    const auto copy = last;
+    EXPECT_EQ(*std::prev(copy), n - 1) << r.leaning;
+    long long down = 0;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) down += *it;
+    EXPECT_EQ(down, sum) << r.leaning;
+
+    constexpr int middle = n / 2;
+    const auto found = chain.find(middle);
+    ASSERT_NE(found, chain.end()) << r.leaning;
+    EXPECT_EQ(std::distance(found, chain.end()), n - middle + 1) << r.leaning;
+    auto back = chain.lower_bound(middle);
+    EXPECT_EQ(back, found) << r.leaning;
+    for (int k = middle; k > 1; --k) --back;
+    EXPECT_EQ(back, chain.begin()) << r.leaning;
+    auto moved = std::move(back);
+    EXPECT_EQ(*++moved, 2) << r.leaning;
+    moved = chain.upper_bound(n - 1);
+    EXPECT_EQ(*moved, n) << r.leaning;
+    EXPECT_EQ(++moved, chain.end()) << r.leaning;
+    EXPECT_EQ(chain.find(n + 1), chain.end()) << r.leaning;
+  }
 }
 
 TEST(Comparators, TheStdConventionIsAccepted) {
@@ -153,6 +180,55 @@ TEST(LookUps, TakeAnyTypeTheOrderComparesWithTheKeys) {
   // The default order is transparent too: string keys found by views.
   const tree<std::string> plain{"x", "y"};
   EXPECT_TRUE(plain.contains(std::string_view("y")));
+}
+
+// The look-ups over keys of every integer type, signed and unsigned, against
+// std::set's: random keys and the type's extremes in the tree, and probes
+// at, between and beyond them, the extremes too.
+template <class Key>
+class IntegerLookUps : public ::testing::Test {};
+using integer_keys = ::testing::Types<signed char, unsigned char, short, unsigned short, int, unsigned, long long,
+                                      unsigned long long, char>;
+TYPED_TEST_SUITE(IntegerLookUps, integer_keys);
+
+TYPED_TEST(IntegerLookUps, AgreeWithStdSet) {
+  using Key = TypeParam;
+  using limits = std::numeric_limits<Key>;
+  std::mt19937_64 random(sizeof(Key) * 2 + std::is_signed_v<Key>);
+  const auto draw = [&] { return static_cast<Key>(random()); };
+  for (const std::size_t n : {0u, 1u, 2u, 7u, 100u, 3000u}) {
+    std::set<Key> model;
+    for (std::size_t i = 0; i < n; ++i) model.insert(draw());
+    if (n >= 7) model.insert({limits::min(), limits::max()});
+    const tree<Key> t(model.begin(), model.end());
+    std::vector<Key> probes{limits::min(),
+                            limits::max(),
+                            Key{0},
+                            Key{1},
+                            static_cast<Key>(limits::max() - 1),
+                            static_cast<Key>(limits::min() + 1)};
+    for (const Key k : model) probes.insert(probes.end(), {k, static_cast<Key>(k + 1), static_cast<Key>(k - 1)});
+    for (int i = 0; i < 200; ++i) probes.push_back(draw());
+    for (const Key k : probes) {
+      const auto lower = model.lower_bound(k);
+      const auto upper = model.upper_bound(k);
+      const auto found = model.find(k);
+      ASSERT_EQ(t.lower_bound(k) == t.end(), lower == model.end()) << +k;
+      if (lower != model.end()) {
+        EXPECT_EQ(*t.lower_bound(k), *lower) << +k;
+      }
+      ASSERT_EQ(t.upper_bound(k) == t.end(), upper == model.end()) << +k;
+      if (upper != model.end()) {
+        EXPECT_EQ(*t.upper_bound(k), *upper) << +k;
+      }
+      ASSERT_EQ(t.find(k) == t.end(), found == model.end()) << +k;
+      if (found != model.end()) {
+        EXPECT_EQ(*t.find(k), k) << +k;
+      }
+      EXPECT_EQ(t.contains(k), found != model.end()) << +k;
+      EXPECT_EQ(mem(k, t), found != model.end()) << +k;
+    }
+  }
 }
 
 TEST(LookUps, MinMaxAndNthOfAnEmptyTreeFailClearly) {

@@ -1,12 +1,14 @@
 // The iterators of a tree: its keys in order, forwards and backwards.
 //
-// An iterator holds the path from the root to its record, each entry
-// marked with the side it was reached by, so that a step up knows where it
-// came from even in a tree made with `node` whose two children are one
-// record. The entries live inline up to a depth that no balanced tree
-// reaches, so that a step on a balanced tree never allocates; on a deeper
-// one the path moves to the heap, doubling as it grows (a walk allocates a
-// few times, never once per step), and no tree deepens the call stack.
+// An iterator holds the record it stands on and the path of records above
+// it from the root, each marked with the side the path left it by, so that
+// a step up knows where it came from even in a tree made with `node` whose
+// two children are one record. No path is longer than the tree is high, and
+// the root's stored height says so before a walk begins: the path's room is
+// chosen once, when the first walk from the root starts, inside the
+// iterator up to a depth that no balanced tree reaches, else on the heap,
+// all of it at once. A step then neither tests for room nor asks where the
+// path lives, and no tree deepens the call stack.
 //
 // The iterator's type declares no category: C++20 reads it as a
 // bidirectional iterator from its operations (<iterator>, which names the
@@ -18,74 +20,115 @@
 #include <cstdint>
 #include <new>
 
+#include "prefetch.hpp"
+#include "select.hpp"
+#include "steer.hpp"
+
 namespace joinery::detail {
 
-// Records from the root down, each marked with whether it is its parent's
-// right child.
+// The records above an iterator's own, from the root down, each with a mark
+// in its lowest bit: 1 where the path leaves it to the right. Below the
+// first entry lies a null entry marked left, where a walk forwards off the
+// greatest key stops without a test for the bottom.
 template <class Record>
 class record_path {
  public:
-  record_path() noexcept = default;
-  record_path(const record_path& other) { copy(other); }
+  record_path() noexcept : base_(inline_), top_(inline_ + 1) { inline_[0] = 0; }
+  record_path(const record_path& other) : record_path() { copy(other); }
+  // A path on the heap changes hands; one inside is copied, which needs no
+  // room beyond its own.
+  record_path(record_path&& other) noexcept : record_path() { take(other); }
   record_path& operator=(const record_path& other) {
-    if (this != &other) {
-      depth_ = 0;
-      copy(other);
-    }
+    if (this != &other) copy(other);
+    return *this;
+  }
+  record_path& operator=(record_path&& other) noexcept {
+    if (this != &other) take(other);
     return *this;
   }
   ~record_path() {
-    if (heap_ != nullptr) ::operator delete(heap_);
+    if (base_ != inline_) ::operator delete(base_);
   }
 
-  [[nodiscard]] bool empty() const noexcept { return depth_ == 0; }
-  [[nodiscard]] const Record* top() const noexcept {
-    return depth_ == 0 ? nullptr : reinterpret_cast<const Record*>(slots()[depth_ - 1] & ~std::uintptr_t{1});
+  // Room for the path of any record of a tree `height` high, taken once: a
+  // walk from the root calls this first.
+  void start(std::size_t height) {
+    if (height > capacity_) grow(height);
+    top_ = base_ + 1;
   }
-  // Whether the top record is its parent's right child.
-  [[nodiscard]] bool top_is_right() const noexcept { return (slots()[depth_ - 1] & 1) != 0; }
+  void push(const Record* r, bool right) noexcept {
+    *top_++ = reinterpret_cast<std::uintptr_t>(r) | static_cast<std::uintptr_t>(right);
+  }
+  // Pops the entries that the path leaves to the right, then the one it
+  // leaves to the left, and returns that one's record: the next in order,
+  // or null past the bottom entry.
+  [[nodiscard]] const Record* pop_to_left_turn() noexcept {
+    std::uintptr_t entry;
+    do {
+      entry = *--top_;
+    } while ((entry & 1) != 0);
+    return reinterpret_cast<const Record*>(entry);
+  }
+  // The mirror: the record that the path leaves to the right, above a run
+  // of entries left to the left, or null when there is none.
+  [[nodiscard]] const Record* pop_to_right_turn() noexcept {
+    while (top_ != base_ + 1) {
+      const std::uintptr_t entry = *--top_;
+      if ((entry & 1) != 0) return reinterpret_cast<const Record*>(entry - 1);
+    }
+    return nullptr;
+  }
 
-  void push(const Record* r, bool right) {
-    if (depth_ == capacity_) grow();
-    slots()[depth_++] = reinterpret_cast<std::uintptr_t>(r) | (right ? 1 : 0);
-  }
-  void pop() noexcept { --depth_; }
-  void clear() noexcept { depth_ = 0; }
-  // Keeps the first `depth` records.
-  void cut(std::size_t depth) noexcept { depth_ = depth; }
-  [[nodiscard]] std::size_t depth() const noexcept { return depth_; }
+  // The free slot above the path, for a descent that writes its steps
+  // itself, and the place where such a descent leaves the path's end.
+  [[nodiscard]] std::uintptr_t* end() noexcept { return top_; }
+  void set_end(std::uintptr_t* top) noexcept { top_ = top; }
 
  private:
-  // No balanced tree of at most 2^32 keys is this deep.
+  // No balanced tree of at most 2^32 keys is this high.
   static constexpr std::size_t inline_depth = 48;
 
-  std::uintptr_t* slots() noexcept { return heap_ != nullptr ? heap_ : inline_; }
-  const std::uintptr_t* slots() const noexcept { return heap_ != nullptr ? heap_ : inline_; }
-
   void copy(const record_path& other) {
-    reserve(other.depth_);
-    const std::uintptr_t* from = other.slots();
-    std::uintptr_t* to = slots();
-    for (std::size_t i = 0; i < other.depth_; ++i) to[i] = from[i];
-    depth_ = other.depth_;
+    if (other.capacity_ > capacity_) grow(other.capacity_);
+    const auto depth = static_cast<std::size_t>(other.top_ - other.base_);
+    for (std::size_t i = 1; i < depth; ++i) base_[i] = other.base_[i];
+    top_ = base_ + depth;
   }
-  void reserve(std::size_t depth) {
-    while (capacity_ < depth) grow();
+  void take(record_path& other) noexcept {
+    if (other.base_ == other.inline_) {
+      if (base_ != inline_) {
+        ::operator delete(base_);
+        base_ = inline_;
+        capacity_ = inline_depth;
+      }
+      const auto depth = static_cast<std::size_t>(other.top_ - other.base_);
+      for (std::size_t i = 1; i < depth; ++i) base_[i] = other.base_[i];
+      top_ = base_ + depth;
+      return;
+    }
+    if (base_ != inline_) ::operator delete(base_);
+    base_ = other.base_;
+    top_ = other.top_;
+    capacity_ = other.capacity_;
+    other.base_ = other.inline_;
+    other.top_ = other.inline_ + 1;
+    other.capacity_ = inline_depth;
   }
-  void grow() {
-    const std::size_t longer = 2 * capacity_ + inline_depth;
-    auto* const fresh = static_cast<std::uintptr_t*>(::operator new(longer * sizeof(std::uintptr_t)));
-    const std::uintptr_t* from = slots();
-    for (std::size_t i = 0; i < depth_; ++i) fresh[i] = from[i];
-    if (heap_ != nullptr) ::operator delete(heap_);
-    heap_ = fresh;
-    capacity_ = longer;
+  // Room for `height` entries above the bottom one; the path is kept.
+  void grow(std::size_t height) {
+    auto* const fresh = static_cast<std::uintptr_t*>(::operator new((height + 1) * sizeof(std::uintptr_t)));
+    const auto depth = static_cast<std::size_t>(top_ - base_);
+    for (std::size_t i = 0; i < depth; ++i) fresh[i] = base_[i];
+    if (base_ != inline_) ::operator delete(base_);
+    base_ = fresh;
+    top_ = fresh + depth;
+    capacity_ = height;
   }
 
-  std::uintptr_t* heap_ = nullptr;
-  std::size_t depth_ = 0;
+  std::uintptr_t* base_;
+  std::uintptr_t* top_;
   std::size_t capacity_ = inline_depth;
-  std::uintptr_t inline_[inline_depth];
+  std::uintptr_t inline_[inline_depth + 1];
 };
 
 template <class Tree>
@@ -100,20 +143,18 @@ class tree_iterator {
 
   tree_iterator() noexcept = default;
 
-  [[nodiscard]] reference operator*() const noexcept { return path_.top()->key; }
-  [[nodiscard]] pointer operator->() const noexcept { return &path_.top()->key; }
+  [[nodiscard]] reference operator*() const noexcept { return at_->key; }
+  [[nodiscard]] pointer operator->() const noexcept { return &at_->key; }
 
-  tree_iterator& operator++() {
-    const record* at = path_.top();
-    if (at->right) {
-      path_.push(at->right.get(), true);
-      descend_left();
-      return *this;
+  tree_iterator& operator++() noexcept {
+    if (const record* right = at_->right.get()) {
+      path_.push(at_, true);
+      at_ = least_below(right);
+    } else {
+      // Up past every record whose right subtree is done; the first left
+      // the path turned from is next (null past the greatest key).
+      at_ = path_.pop_to_left_turn();
     }
-    // Up past every record whose right subtree is done; the parent of the
-    // first left child is next.
-    while (!path_.empty() && path_.top_is_right()) path_.pop();
-    if (!path_.empty()) path_.pop();
     return *this;
   }
   tree_iterator operator++(int) {
@@ -124,25 +165,19 @@ class tree_iterator {
 
   // From the end, to the greatest key.
   tree_iterator& operator--() {
-    if (path_.empty()) {
+    if (at_ == nullptr) {
       if (root_ != nullptr) {
-        path_.push(root_, false);
-        descend_right();
+        path_.start(static_cast<std::size_t>(root_->height));
+        at_ = greatest_below(root_);
       }
       return *this;
     }
-    const record* at = path_.top();
-    if (at->left) {
-      path_.push(at->left.get(), false);
-      descend_right();
-      return *this;
-    }
-    while (!path_.empty() && !path_.top_is_right() && path_.depth() > 1) path_.pop();
-    if (path_.depth() > 1) {
-      path_.pop();
+    if (const record* left = at_->left.get()) {
+      path_.push(at_, false);
+      at_ = greatest_below(left);
     } else {
-      // Before the first key: the path runs out, as at the end.
-      path_.clear();
+      // Before the first key the path runs out, as at the end.
+      at_ = path_.pop_to_right_turn();
     }
     return *this;
   }
@@ -153,28 +188,75 @@ class tree_iterator {
   }
 
   [[nodiscard]] friend bool operator==(const tree_iterator& a, const tree_iterator& b) noexcept {
-    return a.path_.top() == b.path_.top();
+    return a.at_ == b.at_;
   }
 
  private:
   friend Tree;
   template <class>
   friend class reverse_tree_iterator;
-  template <class Iterator, class Record, class Stop>
-  friend void descend_to_first(Iterator&, const Record*, Stop);
+  template <class Iterator, class Compare, bool OrEqual, class Record, class Probe>
+  friend Iterator first_from(const Record* root, const Probe& key);
 
   explicit tree_iterator(const record* root) noexcept : root_(root) {}
 
-  void descend_left() {
-    for (const record* at = path_.top(); at->left; at = at->left.get()) path_.push(at->left.get(), false);
-  }
-  void descend_right() {
-    for (const record* at = path_.top(); at->right; at = at->right.get()) path_.push(at->right.get(), true);
+  // The iterator on the least key of the tree (the end when it is empty).
+  [[nodiscard]] static tree_iterator least_of(const record* root) {
+    tree_iterator at(root);
+    if (root != nullptr) {
+      at.path_.start(static_cast<std::size_t>(root->height));
+      at.at_ = at.least_below(root);
+    }
+    return at;
   }
 
+  // Down the left spine from `r`, onto the path; the record at its foot.
+  const record* least_below(const record* r) noexcept {
+    for (const record* left = r->left.get(); left != nullptr; left = r->left.get()) {
+      path_.push(r, false);
+      r = left;
+    }
+    return r;
+  }
+  const record* greatest_below(const record* r) noexcept {
+    for (const record* right = r->right.get(); right != nullptr; right = r->right.get()) {
+      path_.push(r, true);
+      r = right;
+    }
+    return r;
+  }
+
+  const record* at_ = nullptr;  // null at the end
   const record* root_ = nullptr;
   record_path<record> path_;
 };
+
+// The iterator on the first key above `key` (with `OrEqual`), or not below
+// it, the end when there is none. The descent is the search of a lower
+// bound: no test stops it early, and the next record is chosen by a
+// conditional move, since a branch on the comparison would be mispredicted
+// at every other level. Each step is written into the path as it is taken,
+// and the only other thing kept is the place of the last step that went
+// left: the record sought is that step's, and the path ends below it. The
+// bottom entry, null, stands for the end when no step went left.
+template <class Iterator, class Compare, bool OrEqual, class Record, class Probe>
+[[nodiscard]] Iterator first_from(const Record* root, const Probe& key) {
+  Iterator it(root);
+  if (root == nullptr) return it;
+  it.path_.start(static_cast<std::size_t>(root->height));
+  std::uintptr_t* step = it.path_.end();
+  std::uintptr_t* settled = step - 1;
+  for (const Record* r = root; r != nullptr; ++step) {
+    prefetch_record(r->left.get());
+    prefetch_record(r->right.get());
+    const descent_step<Record> taken = steer<Compare, OrEqual, true>(key, r, settled, step);
+    *step = taken.mark;
+    r = taken.next;
+  }
+  it.path_.set_end(settled);
+  it.at_ = reinterpret_cast<const Record*>(*settled);
+  return it;
+}
 
 // The same keys from the greatest down. It stands on a key, as the forward
 // iterator does: rbegin() is the greatest key and rend() is past the least.
@@ -203,11 +285,8 @@ class reverse_tree_iterator {
   }
   // From rend(), to the least key.
   reverse_tree_iterator& operator--() {
-    if (at_.path_.empty()) {
-      if (at_.root_ != nullptr) {
-        at_.path_.push(at_.root_, false);
-        at_.descend_left();
-      }
+    if (at_.at_ == nullptr) {
+      at_ = tree_iterator<Tree>::least_of(at_.root_);
     } else {
       ++at_;
     }
