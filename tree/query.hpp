@@ -19,6 +19,7 @@
 #include "detail/in_order.hpp"
 #include "detail/prefetch.hpp"
 #include "detail/select.hpp"
+#include "detail/steer.hpp"
 #include "node.hpp"
 #include "order.hpp"
 
@@ -47,13 +48,10 @@ template <class Compare, class Record, class Probe>
   while (at != nullptr) {
     // Both children are asked for before the comparison decides between
     // them, so the next record's cache miss starts a comparison earlier.
-    const Record* left = at->left.get();
-    const Record* right = at->right.get();
-    prefetch_record(left);
-    prefetch_record(right);
-    const bool above = order::greater(key, at->key);
-    candidate = select(above, candidate, at);
-    at = select(above, right, left);
+    prefetch_record(at->left.get());
+    prefetch_record(at->right.get());
+    const Record* const here = at;
+    at = steer<Compare, false, false>(key, here, candidate, here).next;
   }
   return candidate != nullptr && !order::less(key, candidate->key);
 }
