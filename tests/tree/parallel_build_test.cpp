@@ -8,6 +8,7 @@
 #include <oneapi/tbb/task_arena.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <forward_list>
 #include <iterator>
@@ -16,6 +17,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "shape.hpp"
@@ -136,15 +138,103 @@ TEST(ParallelBuild, EverySourceGivesTheBalancedTree) {
   }
 }
 
-// A key whose copy fails on a given copy, counting the copies alive.
+// Keys in any order, with many repeats: every way of building keeps, of
+// equivalent keys, the first given, and makes the balanced tree of the
+// kept keys. Keys carry the place they were given at, and are bytes (an
+// int), own memory (a string, moved as the sort goes), or have no move but
+// a copy that may throw, so that the sort copies them.
+struct given_int {
+  int key;
+  int place;
+};
+struct given_string {
+  std::string key;
+  int place;
+};
+struct given_copied {
+  int key;
+  int place;
+  given_copied(int k, int p) : key(k), place(p) {}
+  given_copied(const given_copied& other) : key(other.key), place(other.place) {}
+  given_copied& operator=(const given_copied& other) = default;
+};
+struct by_key_alone {
+  bool operator()(const given_int& a, const given_int& b) const { return a.key < b.key; }
+  bool operator()(const given_string& a, const given_string& b) const { return a.key < b.key; }
+  bool operator()(const given_copied& a, const given_copied& b) const { return a.key < b.key; }
+};
+int key_of(const given_int& k) { return k.key; }
+int key_of(const given_string& k) { return std::stoi(k.key); }
+int key_of(const given_copied& k) { return k.key; }
+
+// Where `t` differs from the balanced tree of `expected`'s (key, place)
+// pairs in order, or "".
+template <class Tree>
+std::string unlike_kept(const Tree& t, const std::vector<std::pair<int, int>>& expected) {
+  std::vector<std::pair<int, int>> seen;
+  for (const auto& k : t) seen.emplace_back(key_of(k), k.place);
+  if (seen != expected) return "other keys, or other copies of them";
+  std::vector<const Tree*> pending{&t};
+  while (!pending.empty()) {
+    const Tree& at = *pending.back();
+    pending.pop_back();
+    if (!at) continue;
+    if (at->left.size() != at.size() / 2) return "a node without half of its keys on its left";
+    pending.push_back(&at->left);
+    pending.push_back(&at->right);
+  }
+  return "";
+}
+
+template <class Key>
+void check_first_of_equivalents_kept(Key (*make)(int key, int place)) {
+  using keys_tree = tree<Key, by_key_alone>;
+  std::mt19937 random(9);
+  for (const std::size_t n : {0u, 1u, 2u, 15u, 16u, 17u, 33u, 100u, 2047u, 2049u, 5000u, 40000u}) {
+    std::vector<Key> keys;
+    const auto spread = static_cast<unsigned>(n / 3 + 1);
+    for (std::size_t i = 0; i < n; ++i) keys.push_back(make(static_cast<int>(random() % spread), static_cast<int>(i)));
+    std::vector<std::pair<int, int>> expected;
+    for (const Key& k : keys) expected.emplace_back(key_of(k), k.place);
+    std::stable_sort(expected.begin(), expected.end(), [](auto& a, auto& b) { return a.first < b.first; });
+    expected.erase(std::unique(expected.begin(), expected.end(), [](auto& a, auto& b) { return a.first == b.first; }),
+                   expected.end());
+    const std::list<Key> listed(keys.begin(), keys.end());
+    EXPECT_EQ(unlike_kept(keys_tree(keys.begin(), keys.end()), expected), "") << "vector, " << n;
+    EXPECT_EQ(unlike_kept(keys_tree(listed.begin(), listed.end()), expected), "") << "list, " << n;
+    for (const int workers : {1, 2, 4, 0}) {
+      on_workers(workers, [&] {
+        EXPECT_EQ(unlike_kept(build<keys_tree>(execution::par, keys), expected), "")
+            << "parallel, vector, " << workers << " workers, " << n;
+        EXPECT_EQ(unlike_kept(build<keys_tree>(execution::par, listed), expected), "")
+            << "parallel, list, " << workers << " workers, " << n;
+      });
+    }
+  }
+}
+
+TEST(ParallelBuild, EverySourceKeepsTheFirstOfEquivalentKeys) {
+  check_first_of_equivalents_kept<given_int>([](int k, int p) { return given_int{k, p}; });
+  // Six digits, so that the strings' order is the numbers'.
+  check_first_of_equivalents_kept<given_string>([](int k, int p) {
+    const std::string digits = std::to_string(k);
+    return given_string{std::string(6 - digits.size(), '0') + digits, p};
+  });
+  check_first_of_equivalents_kept<given_copied>([](int k, int p) { return given_copied(k, p); });
+}
+
+// A key whose copy fails from a given copy on, counting the copies alive;
+// copies may be made on several workers at once.
 struct fragile {
-  static inline int alive = 0;
-  static inline int copies_left = -1;  // copies until one fails; -1: none fails
+  static inline std::atomic<int> alive = 0;
+  static inline std::atomic<int> copies_left = -1;  // copies until one fails; -1: none fails
   int key;
   explicit fragile(int k) : key(k) { ++alive; }
   fragile(const fragile& other) : key(other.key) {
-    if (copies_left == 0) throw std::runtime_error("copy refused");
-    if (copies_left > 0) --copies_left;
+    int left = copies_left.load();
+    while (left > 0 && !copies_left.compare_exchange_weak(left, left - 1)) {
+    }
+    if (left == 0) throw std::runtime_error("copy refused");
     ++alive;
   }
   fragile& operator=(const fragile&) = default;
@@ -168,6 +258,33 @@ TEST(ParallelBuild, AFailedCopyFromTheRangeLeavesNothingBehind) {
   const tree<fragile> built(keys.begin(), keys.end());
   EXPECT_EQ(built.size(), keys.size());
   EXPECT_EQ(height(built), 9);
+}
+
+// Keys in any order are copied three times: gathered, made into room for the
+// sort (a key with no move is copied there), and into their records. A copy
+// that fails in any of these leaves no record and no key behind, on one
+// worker or on several, which copy the keys block by block.
+TEST(ParallelBuild, AFailedCopyOfUnsortedKeysLeavesNothingBehind) {
+  constexpr int n = 5000;
+  std::vector<fragile> keys;
+  for (int k = 0; k < n; ++k) keys.emplace_back((k * 7919) % n);
+  const std::list<fragile> listed(keys.begin(), keys.end());
+  const int before = fragile::alive;
+  for (const int workers : {1, 4}) {
+    for (const int failing : {0, 1, 2047, 2048, n - 1, n, n + 2500, 2 * n - 1, 2 * n, 2 * n + 4000, 3 * n - 1}) {
+      on_workers(workers, [&] {
+        fragile::copies_left = failing;
+        EXPECT_THROW((void)build<tree<fragile>>(execution::par, keys), std::runtime_error) << failing;
+        fragile::copies_left = failing;
+        EXPECT_THROW((void)build<tree<fragile>>(execution::par, listed), std::runtime_error) << failing;
+        fragile::copies_left = failing;
+        EXPECT_THROW((void)tree<fragile>(listed.begin(), listed.end()), std::runtime_error) << failing;
+        fragile::copies_left = -1;
+      });
+      EXPECT_EQ(fragile::alive, before) << workers << " workers, failing at copy " << failing;
+    }
+  }
+  on_workers(4, [&] { EXPECT_EQ(build<tree<fragile>>(execution::par, keys).size(), keys.size()); });
 }
 
 }  // namespace

@@ -4,12 +4,9 @@
 // below it goes to the root (the upper of the two middle keys for an even
 // count), and each half is built the same way, so the two subtrees of every
 // node differ in size by at most one and in height by at most one. Keys
-// given in any other order are first sorted, stably, and of equivalent keys
-// the first given is kept.
-//
-// The sort is a merge sort of pointers to the keys, written here rather than
-// taken from <algorithm>, which would more than double what a user of the
-// set header parses.
+// given in any other order are gathered by value and sorted, stably
+// (sort_keys.hpp), and of equivalent keys the first given is kept; then the
+// same build takes them in order.
 #pragma once
 
 #include <cstddef>
@@ -19,54 +16,9 @@
 
 #include "../node.hpp"
 #include "../order.hpp"
+#include "sort_keys.hpp"
 
 namespace joinery::detail {
-
-// Keys copied in as they come, in raw storage that grows by doubling.
-template <class Key>
-class key_buffer {
- public:
-  key_buffer() noexcept = default;
-  key_buffer(const key_buffer&) = delete;
-  key_buffer& operator=(const key_buffer&) = delete;
-  ~key_buffer() {
-    for (std::size_t i = 0; i < size_; ++i) keys_[i].~Key();
-    ::operator delete (keys_, std::align_val_t{alignof(Key)});
-  }
-
-  void reserve(std::size_t n) {
-    if (n > capacity_) grow(n);
-  }
-  template <class From>
-  void push_back(From&& key) {
-    if (size_ == capacity_) grow(capacity_ == 0 ? 16 : 2 * capacity_);
-    ::new (static_cast<void*>(keys_ + size_)) Key(std::forward<From>(key));
-    ++size_;
-  }
-  [[nodiscard]] std::size_t size() const noexcept { return size_; }
-  [[nodiscard]] Key& operator[](std::size_t i) noexcept { return keys_[i]; }
-
- private:
-  void grow(std::size_t longer) {
-    auto* const fresh = static_cast<Key*>(::operator new (longer * sizeof(Key), std::align_val_t{alignof(Key)}));
-    std::size_t moved = 0;
-    try {
-      for (; moved < size_; ++moved) ::new (static_cast<void*>(fresh + moved)) Key(std::move_if_noexcept(keys_[moved]));
-    } catch (...) {
-      for (std::size_t i = 0; i < moved; ++i) fresh[i].~Key();
-      ::operator delete (fresh, std::align_val_t{alignof(Key)});
-      throw;
-    }
-    for (std::size_t i = 0; i < size_; ++i) keys_[i].~Key();
-    ::operator delete (keys_, std::align_val_t{alignof(Key)});
-    keys_ = fresh;
-    capacity_ = longer;
-  }
-
-  Key* keys_ = nullptr;
-  std::size_t size_ = 0;
-  std::size_t capacity_ = 0;
-};
 
 // A plain array of `n` values, freed with its owner.
 template <class T>
@@ -82,47 +34,6 @@ class scratch {
  private:
   T* items_;
 };
-
-// Sorts `n` pointers by the keys they point to, stably: runs of a few by
-// insertion, then merges of runs twice as long at each pass.
-template <class Compare, class Key>
-void sort_by_key(const Key** items, std::size_t n) {
-  using order = detail::order<Compare>;
-  constexpr std::size_t run = 16;
-  for (std::size_t lo = 0; lo < n; lo += run) {
-    const std::size_t hi = lo + run < n ? lo + run : n;
-    for (std::size_t i = lo + 1; i < hi; ++i) {
-      const Key* moving = items[i];
-      std::size_t j = i;
-      for (; j > lo && order::less(*moving, *items[j - 1]); --j) items[j] = items[j - 1];
-      items[j] = moving;
-    }
-  }
-  if (n <= run) return;
-  scratch<const Key*> other(n);
-  const Key** from = items;
-  const Key** to = other.get();
-  for (std::size_t width = run; width < n; width *= 2) {
-    for (std::size_t lo = 0; lo < n; lo += 2 * width) {
-      const std::size_t mid = lo + width < n ? lo + width : n;
-      const std::size_t hi = lo + 2 * width < n ? lo + 2 * width : n;
-      std::size_t a = lo;
-      std::size_t b = mid;
-      std::size_t out = lo;
-      // An equivalent key of the later run goes after, which keeps the sort
-      // stable.
-      while (a < mid && b < hi) to[out++] = order::less(*from[b], *from[a]) ? from[b++] : from[a++];
-      while (a < mid) to[out++] = from[a++];
-      while (b < hi) to[out++] = from[b++];
-    }
-    const Key** done = to;
-    to = from;
-    from = done;
-  }
-  if (from != items) {
-    for (std::size_t i = 0; i < n; ++i) items[i] = from[i];
-  }
-}
 
 // The balanced tree of the `n` keys at(lo), ..., at(lo + n - 1), which
 // ascend. The recursion is as deep as the tree it builds, below 33 levels
@@ -168,24 +79,28 @@ concept rereadable_keys = std::is_copy_constructible_v<Iterator> && requires(Ite
   requires std::is_same_v<std::remove_cvref_t<decltype(*i)>, Key>;
 };
 
-// Of each run of equivalent keys among the `n` sorted pointers, the first
-// alone, moved to the front; returns how many are kept.
+// The kept keys of a sort: where they lie, and how many.
+template <class Key>
+struct sorted_keys {
+  Key* keys;
+  std::size_t count;
+};
+
+// Sorts the keys of `keys` stably, of equivalent keys the first given kept,
+// with `room` for the sort.
 template <class Compare, class Key>
-[[nodiscard]] std::size_t keep_first_of_equivalents(const Key** items, std::size_t n) {
-  using order = detail::order<Compare>;
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    if (kept == 0 || order::less(*items[kept - 1], *items[i])) items[kept++] = items[i];
-  }
-  return kept;
+[[nodiscard]] sorted_keys<Key> sort_unique_keys(key_buffer<Key>& keys, key_buffer<Key>& room) {
+  const sort_space<Key> space = make_room(keys, room);
+  Key* const sorted = sort_keys<Compare>(space.keys, space.room, keys.size());
+  return {sorted, keep_first_of_equivalents<Compare>(sorted, keys.size())};
 }
 
 // The set of the keys in [first, last), made in two steps that the caller
-// gives: `sort_unique(items, n)` sorts `n` pointers to keys by their keys,
-// stably, keeps the first of each run of equivalent keys at the front and
-// returns how many it kept; `build(n, at)` makes the balanced tree of the
-// `n` ascending keys at(0), ..., at(n - 1), each an rvalue to be moved into
-// its record.
+// gives: `sort_unique(keys)` sorts the key_buffer `keys` stably, keeps the
+// first of each run of equivalent keys, and returns where the `n` kept
+// keys lie, ascending; `build(n, at)` makes the balanced tree of the `n`
+// ascending keys at(0), ..., at(n - 1), each an rvalue to be moved into its
+// record.
 template <class Tree, class SortUnique, class Build, class InputIterator, class Sentinel>
 [[nodiscard]] Tree build_sorted_by(InputIterator first, Sentinel last, SortUnique sort_unique, Build build) {
   using Key = typename Tree::key_type;
@@ -205,14 +120,8 @@ template <class Tree, class SortUnique, class Build, class InputIterator, class 
     auto at = [&keys](std::size_t i) -> Key&& { return std::move(keys[i]); };
     return build(n, at);
   }
-
-  scratch<const Key*> sorted(n);
-  const Key** items = sorted.get();
-  for (std::size_t i = 0; i < n; ++i) items[i] = &keys[i];
-  // Of a run of equivalent keys, the first given is first after the stable
-  // sort; the others are dropped.
-  const std::size_t kept = sort_unique(items, n);
-  auto at = [items](std::size_t i) -> Key&& { return std::move(const_cast<Key&>(*items[i])); };
+  const auto [sorted, kept] = sort_unique(keys);
+  auto at = [sorted = sorted](std::size_t i) -> Key&& { return std::move(sorted[i]); };
   return build(kept, at);
 }
 
@@ -233,12 +142,10 @@ template <class Tree, class InputIterator, class Sentinel>
     }
     if (ascending) return balanced_from<Tree>(n, first);
   }
+  key_buffer<Key> room;
   return build_sorted_by<Tree>(
       std::move(first), std::move(last),
-      [](const Key** items, std::size_t n) {
-        sort_by_key<Compare>(items, n);
-        return keep_first_of_equivalents<Compare>(items, n);
-      },
+      [&room](key_buffer<Key>& keys) { return sort_unique_keys<Compare>(keys, room); },
       [](std::size_t n, auto& at) { return balanced<Tree>(0, n, at); });
 }
 

@@ -1,7 +1,8 @@
 // Building trees from keys in ascending order with the halves forked: the
-// balanced build of the range constructor, its stable sort, and the shape
-// that inserting keys one by one in ascending order gives (partition's).
-// Each makes exactly the records of its sequential counterpart.
+// balanced build of the range constructor, its stable sort of the keys by
+// value, and the shape that inserting keys one by one in ascending order
+// gives (partition's). Each makes exactly the records of its sequential
+// counterpart.
 #pragma once
 
 #include <algorithm>
@@ -33,93 +34,167 @@ template <class Tree, class At>
   return make_node<Tree>(std::move(left), at(lo + half), std::move(right));
 }
 
-// Merges the ascending runs a[0, na) and b[0, nb) into `out`, stably: of
-// equivalent keys, those of `a` first. The larger run's middle key goes
-// straight to its place, found by a binary search in the other run, and the
-// two merges on either side of it are forked.
+// Merges the ascending runs a[0, na) and b[0, nb) into `out`, whose places
+// are alive, moving the keys, stably: of equivalent keys, those of `a`
+// first. The larger run's middle key goes straight to its place, found by a
+// binary search in the other run, and the two merges on either side of it
+// are forked.
 template <class Compare, class Key>
-void merge_forking(const Key** a, std::size_t na, const Key** b, std::size_t nb, const Key** out, fork_budget budget) {
+void merge_forking(Key* a, std::size_t na, Key* b, std::size_t nb, Key* out, fork_budget budget) {
   using order = detail::order<Compare>;
   if (!budget.forks(na + nb)) {
-    std::size_t i = 0;
-    std::size_t j = 0;
-    while (i < na && j < nb) *out++ = order::less(*b[j], *a[i]) ? b[j++] : a[i++];
-    while (i < na) *out++ = a[i++];
-    while (j < nb) *out++ = b[j++];
+    merge_runs<Compare>(a, na, b, nb, out);
     return;
   }
-  const auto less = [](const Key* x, const Key* y) { return order::less(*x, *y); };
+  const auto less = [](const Key& x, const Key& y) { return order::less(x, y); };
   std::size_t i;
   std::size_t j;
   if (na >= nb) {
     // a[i], after the keys of `b` below it and before those equivalent.
     i = na / 2;
     j = static_cast<std::size_t>(std::lower_bound(b, b + nb, a[i], less) - b);
-    out[i + j] = a[i];
+    out[i + j] = std::move(a[i]);
     fork([&] { merge_forking<Compare>(a, i, b, j, out, budget.below()); },
          [&] { merge_forking<Compare>(a + i + 1, na - i - 1, b + j, nb - j, out + i + j + 1, budget.below()); });
   } else {
     // b[j], after the keys of `a` below or equivalent to it.
     j = nb / 2;
     i = static_cast<std::size_t>(std::upper_bound(a, a + na, b[j], less) - a);
-    out[i + j] = b[j];
+    out[i + j] = std::move(b[j]);
     fork([&] { merge_forking<Compare>(a, i, b, j, out, budget.below()); },
          [&] { merge_forking<Compare>(a + i, na - i, b + j + 1, nb - j - 1, out + i + j + 1, budget.below()); });
   }
 }
 
-// Sorts items[0, n) by their keys, stably, with the halves sorted at once
-// and merged by merge_forking; the result is left in `items` when
-// `in_place`, else in `other`, and the two arrays take turns level by level
-// so that nothing is copied back.
+// Sorts keys[0, n) stably, with room[0, n), alive too, for the merges, the
+// halves sorted at once and merged by merge_forking; the result is left in
+// `keys` when `in_place`, else in `room`, and the two arrays take turns
+// level by level so that nothing is moved back but at the leaves.
 template <class Compare, class Key>
-void sort_forking(const Key** items, const Key** other, std::size_t n, bool in_place, fork_budget budget) {
+void sort_forking(Key* keys, Key* room, std::size_t n, bool in_place, fork_budget budget) {
   if (!budget.forks(n)) {
-    sort_by_key<Compare>(items, n);
-    if (!in_place) {
-      for (std::size_t i = 0; i < n; ++i) other[i] = items[i];
+    Key* const sorted = sort_keys<Compare>(keys, room, n);
+    Key* const wanted = in_place ? keys : room;
+    if (sorted != wanted) {
+      for (std::size_t i = 0; i < n; ++i) wanted[i] = std::move(sorted[i]);
     }
     return;
   }
   const std::size_t half = n / 2;
-  fork([&] { sort_forking<Compare>(items, other, half, !in_place, budget.below()); },
-       [&] { sort_forking<Compare>(items + half, other + half, n - half, !in_place, budget.below()); });
+  fork([&] { sort_forking<Compare>(keys, room, half, !in_place, budget.below()); },
+       [&] { sort_forking<Compare>(keys + half, room + half, n - half, !in_place, budget.below()); });
   if (in_place) {
-    merge_forking<Compare>(other, half, other + half, n - half, items, budget.below());
+    merge_forking<Compare>(room, half, room + half, n - half, keys, budget.below());
   } else {
-    merge_forking<Compare>(items, half, items + half, n - half, other, budget.below());
+    merge_forking<Compare>(keys, half, keys + half, n - half, room, budget.below());
   }
 }
 
-// Of each run of equivalent keys among the `n` sorted pointers in
-// `sorted`, the first alone, in `kept`; returns how many are kept.
+// Calls body(lo, hi) for the blocks of `fork_grain` indices that [0, n)
+// falls into, forked.
+template <class Body>
+void for_each_block(std::size_t n, Body body) {
+  const std::size_t blocks = (n + fork_grain - 1) / fork_grain;
+  auto each = [&](std::size_t b) { body(b * fork_grain, (b + 1) * fork_grain < n ? (b + 1) * fork_grain : n); };
+  for_each_index(0, blocks, each, fork_budget::for_keys(blocks));
+}
+
+// Of each run of equivalent keys among the `n` sorted keys in `sorted`,
+// the first alone, moved to `kept`, whose places are alive; returns how
+// many are kept.
 template <class Compare, class Key>
-[[nodiscard]] std::size_t keep_first_of_equivalents_forking(const Key* const* sorted, std::size_t n, const Key** kept) {
+[[nodiscard]] std::size_t keep_first_of_equivalents_forking(Key* sorted, std::size_t n, Key* kept) {
   using order = detail::order<Compare>;
   scratch<unsigned char> first_of_run(n);
   unsigned char* const flags = first_of_run.get();
-  const std::size_t blocks = (n + fork_grain - 1) / fork_grain;
-  auto mark = [&](std::size_t b) {
-    const std::size_t end = (b + 1) * fork_grain < n ? (b + 1) * fork_grain : n;
-    for (std::size_t i = b * fork_grain; i < end; ++i) {
-      flags[i] = i == 0 || order::less(*sorted[i - 1], *sorted[i]) ? 1 : 0;
-    }
-  };
-  for_each_index(0, blocks, mark, fork_budget::for_keys(blocks));
+  for_each_block(n, [&](std::size_t lo, std::size_t hi) {
+    for (std::size_t i = lo; i < hi; ++i) flags[i] = i == 0 || order::less(sorted[i - 1], sorted[i]) ? 1 : 0;
+  });
   const packing firsts(flags, n);
-  firsts.pack<const Key*>(sorted, kept, nullptr);
+  firsts.pack<Key>(sorted, kept, nullptr);
   return firsts.kept();
 }
 
-// Keys that stay in place in a range indexed in O(1), as a vector's do:
-// they are sorted by pointers to them where they are and copied once, into
-// their records, with nothing read on one thread alone.
+// The keys of `keys` and the room of `room` made ready for a sort, as
+// make_room makes them, the keys moved block by block on the workers where
+// their move cannot throw.
+template <class Key>
+[[nodiscard]] sort_space<Key> make_room_in_parallel(key_buffer<Key>& keys, key_buffer<Key>& room) {
+  if constexpr (bare_keys<Key> || !std::is_nothrow_move_constructible_v<Key>) {
+    return make_room(keys, room);
+  } else {
+    const std::size_t n = keys.size();
+    room.reserve(n);
+    Key* const from = keys.data();
+    Key* const to = room.data();
+    for_each_block(n, [&](std::size_t lo, std::size_t hi) {
+      for (std::size_t i = lo; i < hi; ++i) ::new (static_cast<void*>(to + i)) Key(std::move(from[i]));
+    });
+    room.adopt(n);
+    return {to, from};
+  }
+}
+
+// Sorts the keys of `keys` stably on the workers, of equivalent keys the
+// first given kept, with `room` for the sort, as sort_unique_keys does.
+template <class Compare, class Key>
+[[nodiscard]] sorted_keys<Key> sort_unique_keys_in_parallel(key_buffer<Key>& keys, key_buffer<Key>& room) {
+  const std::size_t n = keys.size();
+  const sort_space<Key> space = make_room_in_parallel(keys, room);
+  sort_forking<Compare>(space.keys, space.room, n, false, fork_budget::for_keys(n));
+  return {space.keys, keep_first_of_equivalents_forking<Compare>(space.room, n, space.keys)};
+}
+
+// Keys that stay in place in a range indexed in O(1), as a vector's do: they
+// are read where they are on every worker, and copied once from there, into
+// their records when they ascend and else into the keys to sort.
 template <class Key, class Iterator, class Sentinel>
 concept keys_in_place = std::is_same_v<Iterator, Sentinel> && requires(Iterator i, std::size_t n) {
   requires std::is_same_v<decltype(*i), const Key&> || std::is_same_v<decltype(*i), Key&>;
   { i[static_cast<decltype(i - i)>(n)] } -> std::same_as<decltype(*i)>;
   static_cast<std::size_t>(i - i);
 };
+
+// Copies first[0, n) into the room of `keys`, block by block on the
+// workers. Should a copy throw, the copies made are ended before the
+// exception passes on, and `keys` is left empty.
+template <class Key, class Iterator>
+void copy_in_parallel(Iterator first, std::size_t n, key_buffer<Key>& keys) {
+  using step = decltype(first - first);
+  keys.reserve(n);
+  Key* const to = keys.data();
+  if constexpr (std::is_nothrow_copy_constructible_v<Key>) {
+    for_each_block(n, [&](std::size_t lo, std::size_t hi) {
+      for (std::size_t i = lo; i < hi; ++i) ::new (static_cast<void*>(to + i)) Key(first[static_cast<step>(i)]);
+    });
+  } else {
+    // Which blocks are whole; a block that fails ends its own copies.
+    const std::size_t blocks = (n + fork_grain - 1) / fork_grain;
+    scratch<unsigned char> whole(blocks);
+    unsigned char* const made = whole.get();
+    for (std::size_t b = 0; b < blocks; ++b) made[b] = 0;
+    try {
+      for_each_block(n, [&](std::size_t lo, std::size_t hi) {
+        std::size_t i = lo;
+        try {
+          for (; i < hi; ++i) ::new (static_cast<void*>(to + i)) Key(first[static_cast<step>(i)]);
+        } catch (...) {
+          while (i-- > lo) to[i].~Key();
+          throw;
+        }
+        made[lo / fork_grain] = 1;
+      });
+    } catch (...) {
+      for (std::size_t b = 0; b < blocks; ++b) {
+        if (made[b] == 0) continue;
+        const std::size_t hi = (b + 1) * fork_grain < n ? (b + 1) * fork_grain : n;
+        for (std::size_t i = b * fork_grain; i < hi; ++i) to[i].~Key();
+      }
+      throw;
+    }
+  }
+  keys.adopt(n);
+}
 
 // The set of the keys of such a range, as build_from makes it.
 template <class Tree, class Iterator>
@@ -130,34 +205,30 @@ template <class Tree, class Iterator>
   using step = decltype(last - first);
   const auto n = static_cast<std::size_t>(last - first);
   if (n == 0) return Tree{};
-  scratch<const Key*> sorted(n);
-  const Key** const items = sorted.get();
-  // Each block's pointers, and whether its keys ascend, its first against
-  // the last of the block before.
+  // Whether each block's keys ascend, its first against the last of the
+  // block before.
   const std::size_t blocks = (n + fork_grain - 1) / fork_grain;
   scratch<unsigned char> ascends(blocks);
   unsigned char* const block_ascends = ascends.get();
-  auto point = [&](std::size_t b) {
-    const std::size_t end = (b + 1) * fork_grain < n ? (b + 1) * fork_grain : n;
+  for_each_block(n, [&](std::size_t lo, std::size_t hi) {
     bool ascending = true;
-    for (std::size_t i = b * fork_grain; i < end; ++i) {
-      items[i] = std::addressof(first[static_cast<step>(i)]);
-      if (i > 0 && ascending) ascending = order::less(first[static_cast<step>(i - 1)], *items[i]);
+    for (std::size_t i = lo == 0 ? 1 : lo; i < hi && ascending; ++i) {
+      ascending = order::less(first[static_cast<step>(i - 1)], first[static_cast<step>(i)]);
     }
-    block_ascends[b] = ascending ? 1 : 0;
-  };
-  for_each_index(0, blocks, point, fork_budget::for_keys(blocks));
+    block_ascends[lo / fork_grain] = ascending ? 1 : 0;
+  });
   bool ascending = true;
   for (std::size_t b = 0; b < blocks && ascending; ++b) ascending = block_ascends[b] != 0;
-
-  std::size_t kept = n;
-  if (!ascending) {
-    // As build_from: sorted stably, the first given of equivalent keys kept.
-    scratch<const Key*> other(n);
-    sort_forking<Compare>(items, other.get(), n, false, fork_budget::for_keys(n));
-    kept = keep_first_of_equivalents_forking<Compare>(other.get(), n, items);
+  if (ascending) {
+    auto at = [first](std::size_t i) -> const Key& { return first[static_cast<step>(i)]; };
+    return balanced_forking<Tree>(0, n, at, fork_budget::for_keys(n));
   }
-  auto at = [items](std::size_t i) -> const Key& { return *items[i]; };
+  // As build_from: sorted stably, the first given of equivalent keys kept.
+  key_buffer<Key> keys;
+  copy_in_parallel(first, n, keys);
+  key_buffer<Key> room;
+  const auto [sorted, kept] = sort_unique_keys_in_parallel<Compare>(keys, room);
+  auto at = [sorted = sorted](std::size_t i) -> Key&& { return std::move(sorted[i]); };
   return balanced_forking<Tree>(0, kept, at, fork_budget::for_keys(kept));
 }
 
@@ -170,14 +241,10 @@ template <class Tree, class InputIterator, class Sentinel>
   if constexpr (keys_in_place<Key, InputIterator, Sentinel>) {
     return build_in_place_in_parallel<Tree>(std::move(first), std::move(last));
   } else {
+    key_buffer<Key> room;
     return build_sorted_by<Tree>(
         std::move(first), std::move(last),
-        [](const Key** items, std::size_t n) {
-          // Sorted into `other`, and the first of each run packed back.
-          scratch<const Key*> other(n);
-          sort_forking<Compare>(items, other.get(), n, false, fork_budget::for_keys(n));
-          return keep_first_of_equivalents_forking<Compare>(other.get(), n, items);
-        },
+        [&room](key_buffer<Key>& keys) { return sort_unique_keys_in_parallel<Compare>(keys, room); },
         [](std::size_t n, auto& at) { return balanced_forking<Tree>(0, n, at, fork_budget::for_keys(n)); });
   }
 }

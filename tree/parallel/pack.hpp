@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <utility>
 
 #include "../detail/build.hpp"
 #include "fork.hpp"
@@ -30,19 +31,19 @@ class packing {
   // How many flags are set.
   [[nodiscard]] std::size_t kept() const noexcept { return starts_.get()[blocks_]; }
 
-  // items[i] to `kept`, in order, for every set flag, and to `others` (when
-  // not null) for every other.
+  // items[i] moved to `kept`, in order, for every set flag, and to `others`
+  // (when not null) for every other.
   template <class T>
-  void pack(const T* items, T* kept, T* others) const {
+  void pack(T* items, T* kept, T* others) const {
     const std::size_t* const start = starts_.get();
     auto move_block = [&](std::size_t b) {
       std::size_t to_kept = start[b];
       std::size_t to_others = b * fork_grain - to_kept;
       for (std::size_t i = b * fork_grain; i < end_of(b); ++i) {
         if (flags_[i] != 0) {
-          kept[to_kept++] = items[i];
+          kept[to_kept++] = std::move(items[i]);
         } else if (others != nullptr) {
-          others[to_others++] = items[i];
+          others[to_others++] = std::move(items[i]);
         }
       }
     };
