@@ -10,6 +10,11 @@
 /// giving uninitialised storage for one `Record` (its size and alignment)
 /// and taking it back. `height` is the record's height, the same for both
 /// calls: a policy may use it to place tall and short records apart. A
+/// policy may also have a member class template `sized_run<Record>`, made
+/// as `sized_run<Record>(count, outermost)` by a build before it makes
+/// `count` records on the calling thread and kept alive while it does
+/// (`outermost` for the run that stands for the whole build, not for one
+/// worker's part of it): a hint, for placing a build's records together. A
 /// record may be freed on any thread, not only the one that made it, and
 /// `allocate` reports failure by throwing (`std::bad_alloc`, or whatever
 /// the policy chooses); the operation that asked then fails with that
@@ -51,8 +56,10 @@ struct new_delete {
 /// key. Any thread may free a record that another made. The memory it takes
 /// from the system is kept for the life of the process and reused for later
 /// records: it is bounded by the peak number of records alive at once, plus
-/// the few blocks each thread keeps at hand. Under AddressSanitizer records
-/// come from `new_delete` instead, so that its quarantine sees every record.
+/// the few blocks each thread keeps at hand and the slab it carves from, and
+/// plus the free blocks that builds passed over for new memory (see
+/// `sized_run`). Under AddressSanitizer records come from `new_delete`
+/// instead, so that its quarantine sees every record.
 ///
 /// \headerfile storage.hpp <joinery/set.hpp>
 struct pooled {
@@ -82,6 +89,38 @@ struct pooled {
   /// `reserved_bytes()` is the memory taken from the system for them.
   template <class Record>
   using blocks = detail::pool<sizeof(Record), alignof(Record)>;
+
+  /// While it lives, the next `count` records of this type made on this
+  /// thread, whatever their heights, are one build's: the pool gives them
+  /// one after another from whole slabs that hold no live record, or from
+  /// fresh memory, rather than from the free blocks that earlier updates
+  /// left scattered, so that the build's records lie together. Each worker
+  /// of a parallel build carves slabs of its own. The outermost run of a
+  /// build also lets the pool take the fresh memory the build will fill in
+  /// the system's large pages.
+  template <class Record>
+  class sized_run {
+   public:
+    /// A run of `count` records.
+    sized_run(std::size_t count, bool outermost) : count_(count), outermost_(outermost) {
+#if !defined(JOINERY_ADDRESS_SANITIZER)
+      before_ = blocks<Record>::begin_run(count, outermost);
+#endif
+    }
+    sized_run(const sized_run&) = delete;
+    sized_run& operator=(const sized_run&) = delete;
+    /// Ends the run: records are placed as usual again.
+    ~sized_run() {
+#if !defined(JOINERY_ADDRESS_SANITIZER)
+      blocks<Record>::end_run(before_, count_, outermost_);
+#endif
+    }
+
+   private:
+    [[maybe_unused]] std::size_t count_;
+    [[maybe_unused]] bool outermost_;
+    [[maybe_unused]] std::size_t before_ = 0;
+  };
 
  private:
   // The tall records, few but on every search path, get bands of their own.

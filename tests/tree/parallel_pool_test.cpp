@@ -20,10 +20,11 @@ namespace joinery {
 namespace {
 
 // What one thread of the pool may keep beside the live blocks: per band,
-// its latest frees and what it took from the store.
+// its latest frees and what it took from the store; and the slab it carves
+// new blocks from.
 template <class Blocks>
 constexpr std::size_t kept_per_thread(std::size_t size) {
-  return Blocks::bands * (detail::pool_cache::freed_room + Blocks::batch) * size;
+  return Blocks::bands * (detail::pool_cache::freed_room + Blocks::batch) * size + Blocks::slab_bytes;
 }
 
 std::size_t workers() {

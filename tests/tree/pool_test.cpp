@@ -15,6 +15,7 @@
 #include <cstring>
 #include <deque>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <random>
 #include <set>
@@ -152,6 +153,123 @@ TEST(Pool, BlocksMovingFromBandToBandReuseTheSameMemory) {
     for (void* p : held) blocks::deallocate(p, band);
   }
   EXPECT_LE(blocks::reserved_bytes(), 2 * live * size);
+}
+
+// A sized run of blocks, which a build starts, for the next `count` blocks
+// allocated on this thread.
+template <class Blocks>
+class run {
+ public:
+  explicit run(std::size_t count) : count_(count), before_(Blocks::begin_run(count, true)) {}
+  run(const run&) = delete;
+  run& operator=(const run&) = delete;
+  ~run() { Blocks::end_run(before_, count_, true); }
+
+ private:
+  std::size_t count_;
+  std::size_t before_;
+};
+
+// How many of `blocks` follow the one before them directly in memory.
+template <std::size_t Size>
+std::size_t in_sequence(const std::vector<void*>& blocks) {
+  std::size_t following = 0;
+  for (std::size_t i = 1; i < blocks.size(); ++i) {
+    following += reinterpret_cast<std::uintptr_t>(blocks[i]) == reinterpret_cast<std::uintptr_t>(blocks[i - 1]) + Size;
+  }
+  return following;
+}
+
+// After a long run of updates the free blocks are scattered over many
+// slabs, one here and one there; a sized run passes them over for new
+// memory, which it carves block after block, whatever the bands asked for.
+TEST(Pool, ASizedRunTakesNewMemoryBeforeScatteredFreeBlocks) {
+  constexpr std::size_t size = 64;
+  using blocks = detail::pool<size, 8>;
+  constexpr std::size_t per_slab = blocks::slab_bytes / size;
+  std::vector<void*> held(20 * per_slab);
+  for (auto& p : held) p = blocks::allocate(0);
+  // Every other block freed: scattered over twenty slabs, more than the
+  // run below needs.
+  std::set<void*> scattered;
+  for (std::size_t i = 0; i < held.size(); i += 2) {
+    scattered.insert(held[i]);
+    blocks::deallocate(held[i], 0);
+  }
+  std::vector<void*> built(3 * per_slab);
+  {
+    const run<blocks> sized(built.size());
+    for (std::size_t i = 0; i < built.size(); ++i) built[i] = blocks::allocate(i % blocks::bands);
+  }
+  std::size_t reused = 0;
+  for (void* p : built) reused += scattered.count(p);
+  EXPECT_EQ(reused, 0u);
+  // But where a slab ends.
+  EXPECT_GE(in_sequence<size>(built), built.size() - 4);
+  // Past the run, scattered blocks come first again.
+  void* after = blocks::allocate(0);
+  EXPECT_EQ(scattered.count(after), 1u);
+  blocks::deallocate(after, 0);
+  for (void* p : built) blocks::deallocate(p, 3);
+  for (std::size_t i = 1; i < held.size(); i += 2) blocks::deallocate(held[i], 0);
+}
+
+// A slab all of whose blocks have come back, in any order, is carved again
+// from its start as a whole by a sized run, and no new memory is taken.
+// (Freed on a thread that then ends, so that none of them waits in a
+// thread's cache.)
+TEST(Pool, ASlabWhoseBlocksAllCameBackIsCarvedAgainWhole) {
+  constexpr std::size_t size = 80;
+  using blocks = detail::pool<size, 16>;
+  constexpr std::size_t per_slab = blocks::slab_bytes / size;
+  std::vector<void*> held(6 * per_slab);
+  {
+    const run<blocks> sized(held.size());
+    for (auto& p : held) p = blocks::allocate(0);
+  }
+  std::shuffle(held.begin(), held.end(), std::mt19937(8));
+  std::thread([&held] {
+    for (std::size_t i = 0; i < held.size(); ++i) blocks::deallocate(held[i], i % blocks::bands);
+  }).join();
+  const std::size_t reserved = blocks::reserved_bytes();
+  std::vector<void*> again(5 * per_slab);
+  {
+    const run<blocks> sized(again.size());
+    for (auto& p : again) p = blocks::allocate(0);
+  }
+  EXPECT_EQ(blocks::reserved_bytes(), reserved);
+  EXPECT_GE(in_sequence<size>(again), again.size() - 8);
+  for (void* p : again) blocks::deallocate(p, 0);
+}
+
+// Workers that carve at once take slabs of their own: no slab holds blocks
+// of two of them.
+TEST(Pool, WorkersInSizedRunsCarveSlabsOfTheirOwn) {
+  constexpr std::size_t size = 96;
+  using blocks = detail::pool<size, 8>;
+  constexpr std::size_t threads = 8;
+  constexpr std::size_t per_thread = 3 * blocks::slab_bytes / size;
+  std::vector<std::vector<void*>> made(threads);
+  std::vector<std::thread> running;
+  for (std::size_t id = 0; id < threads; ++id) {
+    running.emplace_back([&made, id] {
+      const run<blocks> sized(per_thread);
+      for (std::size_t i = 0; i < per_thread; ++i) made[id].push_back(blocks::allocate(i % blocks::bands));
+    });
+  }
+  for (auto& thread : running) thread.join();
+  std::map<std::uintptr_t, std::size_t> owner;
+  std::size_t shared = 0;
+  for (std::size_t id = 0; id < threads; ++id) {
+    for (void* p : made[id]) {
+      const auto [at, fresh] = owner.emplace(reinterpret_cast<std::uintptr_t>(p) / blocks::slab_bytes, id);
+      shared += !fresh && at->second != id;
+    }
+  }
+  EXPECT_EQ(shared, 0u);
+  for (const auto& mine : made) {
+    for (void* p : mine) blocks::deallocate(p, 0);
+  }
 }
 
 // Threads hand blocks to one another through a shared queue, so that most

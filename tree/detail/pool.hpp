@@ -17,12 +17,23 @@
 // others before new memory is taken, so the memory held is bounded by the
 // peak number of live blocks, whatever their bands, plus what each thread
 // keeps (per band: its latest frees and at least a batch taken from the
-// store). Memory is taken from the system in large regions and kept for
-// the life of the process.
+// store; and the slab it carves from).
+//
+// New memory is carved by each thread from a slab of its own, taken whole
+// from the store: a slab whose blocks have all come back, or a fresh one.
+// A build that knows how many blocks it will take says so (a sized run):
+// its blocks then come one after another from such whole slabs, never from
+// the scattered blocks that a long run of updates leaves free, so that a
+// set built late in a program lies as densely as one built in a fresh
+// process; each worker of a parallel build fills slabs of its own. That is
+// the one way past the bound above: a sized run takes new memory while
+// scattered blocks are free. Memory is taken from the system in large
+// regions and kept for the life of the process.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define JOINERY_ADDRESS_SANITIZER 1
@@ -68,14 +79,28 @@ struct alignas(64) pool_cache {
   bool flushed;  // the thread is ending: every call goes to the store
 };
 
+// A thread's slab being carved, and the blocks still due to a sized run:
+// while `due` is not 0, blocks come from [next, end) in order, and another
+// whole slab is taken when it runs out.
+struct pool_run {
+  std::byte* next;
+  std::byte* end;
+  std::size_t due;
+};
+
 class pool_store;  // one block size's central store, in pool.cpp
 
 [[nodiscard]] pool_store& pool_store_of(std::size_t size, std::size_t align);
 // A block for `band` when the thread's lists for it are empty; throws
 // std::bad_alloc when the system refuses memory.
-[[nodiscard]] void* pool_refill(pool_store& store, pool_cache* caches, std::size_t band);
+[[nodiscard]] void* pool_refill(pool_store& store, pool_cache* caches, pool_run& run, std::size_t band);
+// A block of a sized run whose slab is carved to its end.
+[[nodiscard]] void* pool_run_refill(pool_store& store, pool_cache* caches, pool_run& run);
+// Says that a sized run of `count` blocks begins, or ends, so that the store
+// can take the system's large pages for the new memory it will fill.
+void pool_plan(pool_store& store, std::size_t count, bool begins) noexcept;
 // Takes a block when the thread's list of frees for `band` is full.
-void pool_spill(pool_store& store, pool_cache* caches, std::size_t band, void* block) noexcept;
+void pool_spill(pool_store& store, pool_cache* caches, pool_run& run, std::size_t band, void* block) noexcept;
 [[nodiscard]] std::size_t pool_reserved_bytes(pool_store& store) noexcept;
 
 #if defined(JOINERY_ADDRESS_SANITIZER)
@@ -98,6 +123,16 @@ class pool {
 
   // Uninitialised storage of `Size` bytes aligned to `Align`, for `band`.
   [[nodiscard]] static void* allocate(std::size_t band) {
+    if (run_.due != 0) [[unlikely]] {
+      --run_.due;
+      if (run_.next != run_.end) {
+        void* const p = run_.next;
+        run_.next += Size;
+        pool_unpoison(p, Size);
+        return p;
+      }
+      return run_refill();
+    }
     pool_cache& c = local_[band];
     if (c.freed_count != 0) {
       void* const p = c.freed[--c.freed_count];
@@ -126,11 +161,27 @@ class pool {
   // Bytes taken from the system for blocks of this size so far.
   [[nodiscard]] static std::size_t reserved_bytes() noexcept { return pool_reserved_bytes(store()); }
 
+  // The next `count` blocks this thread allocates, whatever their bands, are
+  // a sized run, until the run is ended with what this returned. The
+  // outermost run of a build says that it plans `count` blocks, for which
+  // new memory may be taken in large pages.
+  [[nodiscard]] static std::size_t begin_run(std::size_t count, bool outermost) {
+    if (outermost) pool_plan(store(), count, true);
+    return std::exchange(run_.due, count);
+  }
+  static void end_run(std::size_t before, std::size_t count, bool outermost) noexcept {
+    run_.due = before;
+    if (outermost) pool_plan(store(), count, false);
+  }
+
  private:
   // The slow paths, out of line so that the fast ones stay small enough to
   // inline wherever a record is made or freed.
-  [[gnu::noinline]] static void* refill(std::size_t band) { return pool_refill(store(), local_, band); }
-  [[gnu::noinline]] static void spill(void* p, std::size_t band) noexcept { pool_spill(store(), local_, band, p); }
+  [[gnu::noinline]] static void* refill(std::size_t band) { return pool_refill(store(), local_, run_, band); }
+  [[gnu::noinline]] static void* run_refill() { return pool_run_refill(store(), local_, run_); }
+  [[gnu::noinline]] static void spill(void* p, std::size_t band) noexcept {
+    pool_spill(store(), local_, run_, band, p);
+  }
 
   static pool_store& store() {
     static pool_store& s = pool_store_of(Size, Align);
@@ -138,6 +189,7 @@ class pool {
   }
 
   static constinit inline thread_local pool_cache local_[bands]{};
+  static constinit inline thread_local pool_run run_{};
 };
 
 }  // namespace joinery::detail

@@ -25,13 +25,24 @@ namespace joinery::detail {
 // as `balanced` makes it.
 template <class Tree, class At>
 [[nodiscard]] Tree balanced_forking(std::size_t lo, std::size_t n, At& at, fork_budget budget) {
-  if (!budget.forks(n)) return balanced<Tree>(lo, n, at);
+  if (!budget.forks(n)) {
+    const build_run<Tree> run(n, false);
+    return balanced<Tree>(lo, n, at);
+  }
   const std::size_t half = n / 2;
   Tree left;
   Tree right;
   fork([&] { left = balanced_forking<Tree>(lo, half, at, budget.below()); },
        [&] { right = balanced_forking<Tree>(lo + half + 1, n - half - 1, at, budget.below()); });
   return make_node<Tree>(std::move(left), at(lo + half), std::move(right));
+}
+
+// The balanced tree of the `n` ascending keys at(0), ..., at(n - 1), made
+// as one build.
+template <class Tree, class At>
+[[nodiscard]] Tree built_forking(std::size_t n, At& at) {
+  const build_run<Tree> run(n, true);
+  return balanced_forking<Tree>(0, n, at, fork_budget::for_keys(n));
 }
 
 // Merges the ascending runs a[0, na) and b[0, nb) into `out`, whose places
@@ -221,7 +232,7 @@ template <class Tree, class Iterator>
   for (std::size_t b = 0; b < blocks && ascending; ++b) ascending = block_ascends[b] != 0;
   if (ascending) {
     auto at = [first](std::size_t i) -> const Key& { return first[static_cast<step>(i)]; };
-    return balanced_forking<Tree>(0, n, at, fork_budget::for_keys(n));
+    return built_forking<Tree>(n, at);
   }
   // As build_from: sorted stably, the first given of equivalent keys kept.
   key_buffer<Key> keys;
@@ -229,7 +240,7 @@ template <class Tree, class Iterator>
   key_buffer<Key> room;
   const auto [sorted, kept] = sort_unique_keys_in_parallel<Compare>(keys, room);
   auto at = [sorted = sorted](std::size_t i) -> Key&& { return std::move(sorted[i]); };
-  return balanced_forking<Tree>(0, kept, at, fork_budget::for_keys(kept));
+  return built_forking<Tree>(kept, at);
 }
 
 // The set of the keys in [first, last), as build_from makes it.
@@ -245,7 +256,7 @@ template <class Tree, class InputIterator, class Sentinel>
     return build_sorted_by<Tree>(
         std::move(first), std::move(last),
         [&room](key_buffer<Key>& keys) { return sort_unique_keys_in_parallel<Compare>(keys, room); },
-        [](std::size_t n, auto& at) { return balanced_forking<Tree>(0, n, at, fork_budget::for_keys(n)); });
+        [](std::size_t n, auto& at) { return built_forking<Tree>(n, at); });
   }
 }
 
@@ -284,6 +295,7 @@ template <class Tree, class At>
     fork([&] { left = balanced_forking<Tree>(lo, l, at, budget.below()); },
          [&] { right = ascending_forking<Tree>(lo + l + 1, m - l - 1, at, budget.below()); });
   } else {
+    const build_run<Tree> run(l, false);
     left = balanced<Tree>(lo, l, at);
     right = ascending_forking<Tree>(lo + l + 1, m - l - 1, at, budget);
   }
