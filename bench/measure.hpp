@@ -59,8 +59,10 @@ void discard(benchmark::State& state, T& result) {
 }
 
 // Bytes that malloc has handed out (chunk headers and mmapped blocks
-// included), and the resident set; differences of these before and after
-// building a structure are what it really costs.
+// included), and the resident set of memory that no file backs; differences
+// of these before and after building a structure are what it really costs.
+// (Pages of the program's code that the build runs for the first time are
+// resident too, but cost nothing per node, and are not counted.)
 struct heap_reading {
   std::size_t allocated = 0;
   std::size_t resident = 0;
@@ -70,8 +72,9 @@ inline heap_reading read_heap() {
   const struct mallinfo2 info = mallinfo2();
   std::size_t pages = 0;
   std::size_t resident_pages = 0;
-  std::ifstream("/proc/self/statm") >> pages >> resident_pages;
-  return {info.uordblks + info.hblkhd, resident_pages * static_cast<std::size_t>(sysconf(_SC_PAGESIZE))};
+  std::size_t file_pages = 0;
+  std::ifstream("/proc/self/statm") >> pages >> resident_pages >> file_pages;
+  return {info.uordblks + info.hblkhd, (resident_pages - file_pages) * static_cast<std::size_t>(sysconf(_SC_PAGESIZE))};
 }
 
 // Bytes per item that `build()` costs, as (allocated, resident), measured
