@@ -169,9 +169,6 @@ TEST_P(Labels, NeverOverlap) {
   std::vector<std::string> arguments = {"-o", "labels.svg"};
   arguments.insert(arguments.end(), GetParam().arguments.begin(), GetParam().arguments.end());
   const testing::ending made = tool(arguments);
-  if (made.status == 2 && made.err.find("draws only its default style") != std::string::npos) {
-    GTEST_SKIP() << "this build draws only the default style: " << made.err;
-  }
   ASSERT_EQ(made.status, 0) << made.err;
   std::string probe = read("labels.svg");
   probe.insert(probe.rfind("</svg>"),
