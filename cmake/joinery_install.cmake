@@ -29,10 +29,12 @@ else()
   set(JOINERY_PACKAGE_PARALLEL OFF)
 endif()
 # Every header of a unit belongs to it: those the umbrella headers include and
-# those of the parts a user may take alone (the SVG writer, the picture files).
+# those of the parts a user may take alone (the SVG writer, the picture files);
+# not the SVG writer's internals, which only its compiled code includes.
 install(DIRECTORY "${PROJECT_SOURCE_DIR}/tree" "${PROJECT_SOURCE_DIR}/picture" "${PROJECT_SOURCE_DIR}/draw"
         DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/joinery"
-        FILES_MATCHING PATTERN "*.hpp")
+        FILES_MATCHING PATTERN "*.hpp"
+        REGEX "/picture/svg$" EXCLUDE)
 file(GLOB joinery_public_headers CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/include/joinery/*.hpp")
 foreach(header ${joinery_public_headers})
   get_filename_component(name "${header}" NAME)
