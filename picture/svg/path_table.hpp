@@ -15,9 +15,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "../path.hpp"
 #include "path_store.hpp"
 #include "zeroed_array.hpp"
-#include "../path.hpp"
 
 namespace joinery::pictures::detail {
 
