@@ -35,7 +35,7 @@ struct opened_outputs {
 // A page's trace draws at most this many nodes for one statement, in all
 // its operations' joins; past that, joins are counted but not drawn, and the
 // page says so.
-inline constexpr std::size_t most_trace_nodes = 100'000;
+inline constexpr std::size_t most_trace_nodes = 20'000;
 // And at most this many joins of one operation.
 inline constexpr std::size_t most_joins_shown = 100;
 

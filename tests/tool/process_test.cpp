@@ -164,6 +164,30 @@ TEST_F(Program, WritesOnePageWithAFigureForEveryStatement) {
   for (const char c : page) EXPECT_LT(static_cast<unsigned char>(c), 0x80) << "the page is ASCII";
 }
 
+// A traced statement draws a bounded number of nodes, however many joins its
+// operations make, and the page says where it stops; the next statement's
+// trace is drawn again.
+TEST_F(Program, ATraceIsBoundedForEachStatement) {
+  std::string script = "a = [";
+  for (int k = 1; k <= 1000; ++k) script += " " + std::to_string(k);
+  script += "]\nb = add a";
+  for (int k = 0; k < 40; ++k) script += " " + std::to_string(-k);
+  script += "\nc = add b 5000\n";
+  write("s.jd", script);
+  const ending e = run({"-f", "s.jd", "--html", "page.html", "--trace"});
+  ASSERT_EQ(e.status, 0) << e.err;
+  const std::string page = read("page.html");
+  EXPECT_LT(page.size(), 20u << 20) << "some 700 bytes of page a node";
+  const std::string cut = "The trace of this statement is cut short here";
+  ASSERT_NE(page.find(cut), std::string::npos);
+  EXPECT_EQ(page.find(cut, page.find(cut) + 1), std::string::npos) << "said once";
+  EXPECT_NE(page.find("<b>add -39 to a</b>: "), std::string::npos);
+  EXPECT_NE(page.find(" joins, none drawn. "), std::string::npos);
+  const std::size_t last = page.find("<b>add 5000 to b</b>: ");
+  ASSERT_NE(last, std::string::npos);
+  EXPECT_EQ(page.find("drawn", last), std::string::npos) << "the next statement's joins are all drawn";
+}
+
 struct error_row {
   const char* name;
   std::vector<std::string> arguments;
