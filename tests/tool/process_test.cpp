@@ -237,6 +237,11 @@ INSTANTIATE_TEST_SUITE_P(
                                 "\xEF\xBB\xBF"
                                 "a = [1 x]\n",
                                 "<stdin>:1:8: bad number: 'x'"},
+                      // A style whose document would be of no finite size.
+                      error_row{"a_scale_whose_page_overflows",
+                                {"--scale", "1e308", "1"},
+                                std::nullopt,
+                                "<command line>:1:9: --scale takes a number above 0 and at most 1e6, not '1e308'"},
                       error_row{"missing_script",
                                 {"-f", "nowhere.jd"},
                                 std::nullopt,
