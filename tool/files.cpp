@@ -60,21 +60,20 @@ class file_output final : public output {
       return;
     }
     // The permissions of the file replaced, or those a new file of the
-    // process gets, rather than mkstemp's 0600.
-    ::mode_t mode = 0;
+    // process gets, rather than mkstemp's 0600; given once it is written,
+    // as they may forbid writing.
     if (exists) {
-      mode = info.st_mode & 07777;
+      mode_ = info.st_mode & 07777;
     } else {
-      mode = ::umask(0);
-      ::umask(mode);
-      mode = 0666 & ~mode;
+      const ::mode_t mask = ::umask(0);
+      ::umask(mask);
+      mode_ = 0666 & ~mask;
     }
     std::string pattern = (destination.parent_path() / ("." + destination.filename().string() + ".joinery-XXXXXX"));
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     const int fd = ::mkstemp(name.data());
     if (fd < 0) throw cannot_write(target_, errno);
-    ::fchmod(fd, mode);
     ::close(fd);
     path_ = name.data();
     destination_ = destination.string();
@@ -104,6 +103,11 @@ class file_output final : public output {
   void commit() override {
     const int fd = opened();
     fd_ = -1;
+    if (temporary_ && ::fchmod(fd, mode_) != 0) {
+      const int error_number = errno;
+      ::close(fd);
+      throw cannot_write(target_, error_number);
+    }
     if (::close(fd) != 0 && errno != EINTR) throw cannot_write(target_, errno);
     if (!temporary_) return;
     if (::rename(path_.c_str(), destination_.c_str()) != 0) throw cannot_write(target_, errno);
@@ -123,6 +127,7 @@ class file_output final : public output {
   target target_;
   std::string path_;         // the file written: the temporary, or the target itself
   std::string destination_;  // what the temporary is renamed to
+  ::mode_t mode_ = 0;         // the temporary's permissions once written
   int fd_ = -1;
   bool temporary_ = false;
 };

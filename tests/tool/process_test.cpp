@@ -350,6 +350,7 @@ TEST_F(Program, ReplacesAFileKeepingItsModeAndFollowsALink) {
   const replaced_row rows[] = {
       {"private_file", "private.svg", "private.svg", false, true, 0600},
       {"shared_file", "shared.svg", "shared.svg", false, true, 0664},
+      {"read_only_file", "read_only.svg", "read_only.svg", false, true, 0444},
       {"link_to_a_file", "link.svg", "target.svg", true, true, 0640},
       {"link_to_no_file_yet", "dangling.svg", "made.svg", true, false, 0644},
   };
