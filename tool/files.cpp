@@ -127,7 +127,7 @@ class file_output final : public output {
   target target_;
   std::string path_;         // the file written: the temporary, or the target itself
   std::string destination_;  // what the temporary is renamed to
-  ::mode_t mode_ = 0;         // the temporary's permissions once written
+  ::mode_t mode_ = 0;        // the temporary's permissions once written
   int fd_ = -1;
   bool temporary_ = false;
 };
