@@ -207,7 +207,11 @@ TYPED_TEST(IntegerLookUps, AgreeWithStdSet) {
                             Key{1},
                             static_cast<Key>(limits::max() - 1),
                             static_cast<Key>(limits::min() + 1)};
-    for (const Key k : model) probes.insert(probes.end(), {k, static_cast<Key>(k + 1), static_cast<Key>(k - 1)});
+    // Neighbours wrap around at the extremes, as unsigned arithmetic does.
+    const auto step = [](Key k, int by) {
+      return static_cast<Key>(static_cast<std::make_unsigned_t<Key>>(k) + static_cast<std::make_unsigned_t<Key>>(by));
+    };
+    for (const Key k : model) probes.insert(probes.end(), {k, step(k, 1), step(k, -1)});
     for (int i = 0; i < 200; ++i) probes.push_back(draw());
     for (const Key k : probes) {
       const auto lower = model.lower_bound(k);
