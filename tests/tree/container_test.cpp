@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 #include <version>
 
@@ -132,6 +133,22 @@ TEST(Iteration, WalksADegenerateChainBothWays) {
     EXPECT_EQ(*moved, n) << r.leaning;
     EXPECT_EQ(++moved, chain.end()) << r.leaning;
     EXPECT_EQ(chain.find(n + 1), chain.end()) << r.leaning;
+  }
+  // An iterator that has run off a small tree's end takes the path of one
+  // deep in a chain, and runs off the chain's end in turn; the chains are
+  // of either kind of heap path, a large one and a small one.
+  int_tree short_chain;
+  for (int k = 200; k >= 1; --k) short_chain = node(int_tree{}, k, std::move(short_chain));
+  for (const auto& [chain, last] : {std::pair{&rows[0].chain, n}, std::pair{&short_chain, 200}}) {
+    const int_tree small{1, 2};
+    auto off = small.begin();
+    ++off;
+    ++off;
+    EXPECT_EQ(off, small.end());
+    const auto deep = chain->find(last - 2);
+    off = deep;
+    for (int step = 0; step < 3; ++step) ++off;
+    EXPECT_EQ(off, chain->end()) << last;
   }
 }
 

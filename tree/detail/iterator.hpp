@@ -118,7 +118,8 @@ class record_path {
   void grow(std::size_t height) {
     auto* const fresh = static_cast<std::uintptr_t*>(::operator new((height + 1) * sizeof(std::uintptr_t)));
     const auto depth = static_cast<std::size_t>(top_ - base_);
-    for (std::size_t i = 0; i < depth; ++i) fresh[i] = base_[i];
+    fresh[0] = 0;
+    for (std::size_t i = 1; i < depth; ++i) fresh[i] = base_[i];
     if (base_ != inline_) ::operator delete(base_);
     base_ = fresh;
     top_ = fresh + depth;
