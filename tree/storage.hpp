@@ -90,21 +90,22 @@ struct pooled {
   template <class Record>
   using blocks = detail::pool<sizeof(Record), alignof(Record)>;
 
-  /// While it lives, the next `count` records of this type made on this
-  /// thread, whatever their heights, are one build's: the pool gives them
-  /// one after another from whole slabs that hold no live record, or from
-  /// fresh memory, rather than from the free blocks that earlier updates
-  /// left scattered, so that the build's records lie together. Each worker
-  /// of a parallel build carves slabs of its own. The outermost run of a
-  /// build also lets the pool take the fresh memory the build will fill in
-  /// the system's large pages.
+  /// While it lives, the records of this type made on this thread,
+  /// whatever their heights, are one build's (of about `count` records):
+  /// past the few blocks the thread keeps at hand, the pool gives them one
+  /// after another from whole slabs that hold no live record, or from fresh
+  /// memory, rather than from the free blocks that earlier updates left
+  /// scattered, so that the build's records lie together, and each worker
+  /// of a parallel operation carves slabs of its own. The outermost run of
+  /// a build also lets the pool take the fresh memory the build will fill
+  /// in the system's large pages.
   template <class Record>
   class sized_run {
    public:
-    /// A run of `count` records.
+    /// A run of about `count` records.
     sized_run(std::size_t count, bool outermost) : count_(count), outermost_(outermost) {
 #if !defined(JOINERY_ADDRESS_SANITIZER)
-      before_ = blocks<Record>::begin_run(count, outermost);
+      blocks<Record>::begin_run(count, outermost);
 #endif
     }
     sized_run(const sized_run&) = delete;
@@ -112,14 +113,13 @@ struct pooled {
     /// Ends the run: records are placed as usual again.
     ~sized_run() {
 #if !defined(JOINERY_ADDRESS_SANITIZER)
-      blocks<Record>::end_run(before_, count_, outermost_);
+      blocks<Record>::end_run(count_, outermost_);
 #endif
     }
 
    private:
     [[maybe_unused]] std::size_t count_;
     [[maybe_unused]] bool outermost_;
-    [[maybe_unused]] std::size_t before_ = 0;
   };
 
  private:

@@ -155,19 +155,18 @@ TEST(Pool, BlocksMovingFromBandToBandReuseTheSameMemory) {
   EXPECT_LE(blocks::reserved_bytes(), 2 * live * size);
 }
 
-// A sized run of blocks, which a build starts, for the next `count` blocks
+// A sized run of blocks, which a build starts, for about `count` blocks
 // allocated on this thread.
 template <class Blocks>
 class run {
  public:
-  explicit run(std::size_t count) : count_(count), before_(Blocks::begin_run(count, true)) {}
+  explicit run(std::size_t count) : count_(count) { Blocks::begin_run(count, true); }
   run(const run&) = delete;
   run& operator=(const run&) = delete;
-  ~run() { Blocks::end_run(before_, count_, true); }
+  ~run() { Blocks::end_run(count_, true); }
 
  private:
   std::size_t count_;
-  std::size_t before_;
 };
 
 // How many of `blocks` follow the one before them directly in memory.
@@ -182,11 +181,13 @@ std::size_t in_sequence(const std::vector<void*>& blocks) {
 
 // After a long run of updates the free blocks are scattered over many
 // slabs, one here and one there; a sized run passes them over for new
-// memory, which it carves block after block, whatever the bands asked for.
+// memory, which it carves block after block, whatever the bands asked for,
+// once the few blocks that the thread keeps at hand are used.
 TEST(Pool, ASizedRunTakesNewMemoryBeforeScatteredFreeBlocks) {
   constexpr std::size_t size = 64;
   using blocks = detail::pool<size, 8>;
   constexpr std::size_t per_slab = blocks::slab_bytes / size;
+  constexpr std::size_t at_hand = blocks::bands * (detail::pool_cache::freed_room + blocks::batch);
   std::vector<void*> held(20 * per_slab);
   for (auto& p : held) p = blocks::allocate(0);
   // Every other block freed: scattered over twenty slabs, more than the
@@ -201,11 +202,13 @@ TEST(Pool, ASizedRunTakesNewMemoryBeforeScatteredFreeBlocks) {
     const run<blocks> sized(built.size());
     for (std::size_t i = 0; i < built.size(); ++i) built[i] = blocks::allocate(i % blocks::bands);
   }
-  std::size_t reused = 0;
-  for (void* p : built) reused += scattered.count(p);
-  EXPECT_EQ(reused, 0u);
-  // But where a slab ends.
-  EXPECT_GE(in_sequence<size>(built), built.size() - 4);
+  std::vector<void*> carved;
+  for (void* p : built) {
+    if (scattered.count(p) == 0) carved.push_back(p);
+  }
+  EXPECT_LE(built.size() - carved.size(), at_hand);
+  // Beside what was at hand, two slabs' worth and more in order.
+  EXPECT_GE(in_sequence<size>(carved), 2 * per_slab);
   // Past the run, scattered blocks come first again.
   void* after = blocks::allocate(0);
   EXPECT_EQ(scattered.count(after), 1u);

@@ -16,6 +16,7 @@
 
 #include "../node.hpp"
 #include "../order.hpp"
+#include "build_run.hpp"
 #include "sort_keys.hpp"
 
 namespace joinery::detail {
@@ -33,29 +34,6 @@ class scratch {
 
  private:
   T* items_;
-};
-
-// While alive, the next `count` records of a tree made on this thread are
-// one build's, for a storage policy that places them together
-// (storage.hpp): `outermost` for the run of the whole build, not of one
-// worker's part of it. Nothing, for a policy that does not.
-template <class Tree>
-class build_run {
-  using storage = typename Tree::storage_type;
-  using record = typename Tree::record;
-
- public:
-  build_run(std::size_t count, bool outermost) : run_(count, outermost) {}
-
- private:
-  struct no_run {
-    no_run(std::size_t, bool) noexcept {}
-  };
-  template <class Storage>
-  static auto run_of(int) -> typename Storage::template sized_run<record>;
-  template <class Storage>
-  static auto run_of(long) -> no_run;
-  decltype(run_of<storage>(0)) run_;
 };
 
 // The balanced tree of the `n` keys at(lo), ..., at(lo + n - 1), which

@@ -151,6 +151,17 @@ class pool_store {
       pool_unpoison(b, size_);
       return b;
     }
+    if (run.depth != 0) {
+      // A sized run: a whole slab of its own, carved block by block.
+      const gather gathered = take_slab(run);
+      hold.unlock();
+      gathered.now();
+      start(caches, run);
+      void* const p = run.next;
+      run.next += size_;
+      pool_unpoison(p, size_);
+      return p;
+    }
     void* first = take(band);
     if (first == nullptr) {
       // New memory, from the thread's own slab: its blocks are this
@@ -171,24 +182,6 @@ class pool_store {
     c.taken = next_of(first);
     pool_unpoison(first, size_);
     return first;
-  }
-
-  void* run_refill(pool_cache* caches, pool_run& run) {
-    std::unique_lock<store_lock> hold(lock_);
-    if (caches[0].flushed) {
-      run.due = 0;
-      void* const b = take_one(0);
-      pool_unpoison(b, size_);
-      return b;
-    }
-    const gather gathered = take_slab(run);
-    hold.unlock();
-    gathered.now();
-    start(caches, run);
-    void* const p = run.next;
-    run.next += size_;
-    pool_unpoison(p, size_);
-    return p;
   }
 
   void plan(std::size_t count, bool begins) noexcept {
@@ -238,7 +231,8 @@ class pool_store {
       c.flushed = true;
     }
     for (std::byte* b = run.next; b != run.end; b += size_) give_one(0, b);
-    run = pool_run{};
+    run.next = nullptr;
+    run.end = nullptr;
   }
 
   [[nodiscard]] std::size_t reserved() noexcept {
@@ -579,8 +573,6 @@ pool_store& pool_store_of(std::size_t size, std::size_t align) {
 void* pool_refill(pool_store& store, pool_cache* caches, pool_run& run, std::size_t band) {
   return store.refill(caches, run, band);
 }
-
-void* pool_run_refill(pool_store& store, pool_cache* caches, pool_run& run) { return store.run_refill(caches, run); }
 
 void pool_plan(pool_store& store, std::size_t count, bool begins) noexcept { store.plan(count, begins); }
 

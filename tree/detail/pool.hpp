@@ -21,14 +21,15 @@
 //
 // New memory is carved by each thread from a slab of its own, taken whole
 // from the store: a slab whose blocks have all come back, or a fresh one.
-// A build that knows how many blocks it will take says so (a sized run):
-// its blocks then come one after another from such whole slabs, never from
-// the scattered blocks that a long run of updates leaves free, so that a
-// set built late in a program lies as densely as one built in a fresh
-// process; each worker of a parallel build fills slabs of its own. That is
-// the one way past the bound above: a sized run takes new memory while
-// scattered blocks are free. Memory is taken from the system in large
-// regions and kept for the life of the process.
+// A build says when it runs (a sized run): past the few blocks its thread
+// keeps at hand, its blocks then come one after another from such whole
+// slabs, never from the scattered blocks that a long run of updates leaves
+// free, so that a set built late in a program lies as densely as one built
+// in a fresh process; each worker of a parallel build, or of the parallel
+// set algebra, fills slabs of its own, and takes the store's lock once a
+// slab. That is the one way past the bound above: a sized run takes new
+// memory while scattered blocks are free. Memory is taken from the system
+// in large regions and kept for the life of the process.
 #pragma once
 
 #include <cstddef>
@@ -79,23 +80,23 @@ struct alignas(64) pool_cache {
   bool flushed;  // the thread is ending: every call goes to the store
 };
 
-// A thread's slab being carved, and the blocks still due to a sized run:
-// while `due` is not 0, blocks come from [next, end) in order, and another
-// whole slab is taken when it runs out.
+// A thread's slab being carved, and how many sized runs are under way on
+// the thread: while one is, blocks that the thread's lists do not give come
+// from [next, end) in order, and another whole slab is taken when it runs
+// out.
 struct pool_run {
   std::byte* next;
   std::byte* end;
-  std::size_t due;
+  std::size_t depth;
 };
 
 class pool_store;  // one block size's central store, in pool.cpp
 
 [[nodiscard]] pool_store& pool_store_of(std::size_t size, std::size_t align);
-// A block for `band` when the thread's lists for it are empty; throws
-// std::bad_alloc when the system refuses memory.
+// A block for `band` when the thread's lists for it are empty (and, in a
+// sized run, its slab is carved to its end); throws std::bad_alloc when the
+// system refuses memory.
 [[nodiscard]] void* pool_refill(pool_store& store, pool_cache* caches, pool_run& run, std::size_t band);
-// A block of a sized run whose slab is carved to its end.
-[[nodiscard]] void* pool_run_refill(pool_store& store, pool_cache* caches, pool_run& run);
 // Says that a sized run of `count` blocks begins, or ends, so that the store
 // can take the system's large pages for the new memory it will fill.
 void pool_plan(pool_store& store, std::size_t count, bool begins) noexcept;
@@ -123,16 +124,6 @@ class pool {
 
   // Uninitialised storage of `Size` bytes aligned to `Align`, for `band`.
   [[nodiscard]] static void* allocate(std::size_t band) {
-    if (run_.due != 0) [[unlikely]] {
-      --run_.due;
-      if (run_.next != run_.end) {
-        void* const p = run_.next;
-        run_.next += Size;
-        pool_unpoison(p, Size);
-        return p;
-      }
-      return run_refill();
-    }
     pool_cache& c = local_[band];
     if (c.freed_count != 0) {
       void* const p = c.freed[--c.freed_count];
@@ -142,6 +133,12 @@ class pool {
     if (void* const p = c.taken) {
       pool_unpoison(p, Size);
       c.taken = *static_cast<void**>(p);
+      return p;
+    }
+    if (run_.depth != 0 && run_.next != run_.end) {
+      void* const p = run_.next;
+      run_.next += Size;
+      pool_unpoison(p, Size);
       return p;
     }
     return refill(band);
@@ -161,16 +158,16 @@ class pool {
   // Bytes taken from the system for blocks of this size so far.
   [[nodiscard]] static std::size_t reserved_bytes() noexcept { return pool_reserved_bytes(store()); }
 
-  // The next `count` blocks this thread allocates, whatever their bands, are
-  // a sized run, until the run is ended with what this returned. The
-  // outermost run of a build says that it plans `count` blocks, for which
-  // new memory may be taken in large pages.
-  [[nodiscard]] static std::size_t begin_run(std::size_t count, bool outermost) {
+  // Until the matching end_run, the blocks this thread allocates beyond its
+  // lists, whatever their bands, are a sized run's. The outermost run of a
+  // build says that it plans `count` blocks, for which new memory may be
+  // taken in large pages.
+  static void begin_run(std::size_t count, bool outermost) {
     if (outermost) pool_plan(store(), count, true);
-    return std::exchange(run_.due, count);
+    ++run_.depth;
   }
-  static void end_run(std::size_t before, std::size_t count, bool outermost) noexcept {
-    run_.due = before;
+  static void end_run(std::size_t count, bool outermost) noexcept {
+    --run_.depth;
     if (outermost) pool_plan(store(), count, false);
   }
 
@@ -178,7 +175,6 @@ class pool {
   // The slow paths, out of line so that the fast ones stay small enough to
   // inline wherever a record is made or freed.
   [[gnu::noinline]] static void* refill(std::size_t band) { return pool_refill(store(), local_, run_, band); }
-  [[gnu::noinline]] static void* run_refill() { return pool_run_refill(store(), local_, run_); }
   [[gnu::noinline]] static void spill(void* p, std::size_t band) noexcept {
     pool_spill(store(), local_, run_, band, p);
   }

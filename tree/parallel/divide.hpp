@@ -9,11 +9,13 @@
 // combine waits for both, so the result is the sequential one record for
 // record: every join is made on the same trees, only on other workers.
 // Parts too small to fork, or past the budget of levels, are divided by the
-// sequential code.
+// sequential code, each as a sized run of the pool (detail/build_run.hpp),
+// so that the workers carve the records they make from slabs of their own.
 #pragma once
 
 #include <utility>
 
+#include "../detail/build_run.hpp"
 #include "../detail/divide.hpp"
 #include "fork.hpp"
 
@@ -23,6 +25,7 @@ template <class Cut, class Join, class Tree, class Leaf, class Combine>
 [[nodiscard]] Tree divide_forking(Join& join, Tree first, const Tree& second, Leaf& leaf, Combine& combine,
                                   fork_budget budget) {
   if (!budget.forks(first.size() + second.size())) {
+    const build_run<Tree> run(first.size() + second.size(), false);
     return divide<Cut>(join, std::move(first), second, leaf, combine);
   }
   Tree answer;
