@@ -19,7 +19,10 @@
 #include "detail/build.hpp"
 #include "detail/in_order.hpp"
 #include "detail/iterator.hpp"
+#include "detail/prefetch.hpp"
 #include "detail/raise.hpp"
+#include "detail/select.hpp"
+#include "detail/steer.hpp"
 #include "node.hpp"
 #include "order.hpp"
 #include "query.hpp"
@@ -136,20 +139,23 @@ const Key& tree<Key, Compare, Storage>::max() const {
 // ------------------------------------------------------------ positions
 
 // Each record passed on the right of the path adds itself and its left
-// subtree to the keys below.
+// subtree to the keys below. Both descents choose their side by
+// conditional moves, as the look-ups do: a branch on the comparison would
+// be mispredicted at every other level.
 template <class Key, class Compare, class Storage>
 template <class Probe>
 requires detail::probe_order<Compare, Probe, Key>
 auto tree<Key, Compare, Storage>::rank(const Probe& probe) const -> size_type {
   const auto& key = detail::probe_key<Compare, Key>(probe);
   size_type below = 0;
+  const record* unused = nullptr;
   for (const record* r = root_; r != nullptr;) {
-    if (detail::order<Compare>::greater(key, r->key)) {
-      below += r->left.size() + 1;
-      r = r->right.get();
-    } else {
-      r = r->left.get();
-    }
+    detail::prefetch_record(r->left.get());
+    detail::prefetch_record(r->right.get());
+    const auto step = detail::steer<Compare, false, true>(key, r, unused, r);
+    // The step's mark says whether it went right.
+    below += (step.mark & 1) * (r->left.size() + 1);
+    r = step.next;
   }
   return below;
 }
@@ -159,14 +165,13 @@ const Key& tree<Key, Compare, Storage>::nth(size_type i) const {
   if (i >= size()) detail::raise_out_of_range("joinery: nth past the last key");
   const record* r = root_;
   for (;;) {
+    detail::prefetch_record(r->left.get());
+    detail::prefetch_record(r->right.get());
     const size_type below = r->left.size();
     if (i == below) return r->key;
-    if (i < below) {
-      r = r->left.get();
-    } else {
-      i -= below + 1;
-      r = r->right.get();
-    }
+    const bool right = i > below;
+    i -= right ? below + 1 : 0;
+    r = detail::select(right, r->right.get(), r->left.get());
   }
 }
 
