@@ -177,6 +177,10 @@ async function expectEveryDisc(page, what) {
     const box = f.img.getBoundingClientRect();
     return {box: {left: box.left, top: box.top, width: box.width, height: box.height}, layout: f.layout};
   }));
+  const seen = await page.$eval("#viewport", (v) => {
+    const box = v.getBoundingClientRect();
+    return {left: box.left, top: box.top, right: box.right, bottom: box.bottom};
+  });
   const shot = decodePng(await page.screenshot({type: "png"}));
   let discs = 0;
   for (const {box, layout} of figures) {
@@ -186,7 +190,11 @@ async function expectEveryDisc(page, what) {
     const centres = layout.nodes.map((n) => ({
       x: box.left + (n[2] - vx) * unit, y: box.top + (vy + vh + n[3]) * unit, shared: n[6] === 1, label: n[7],
     }));
-    for (const c of centres) {
+    // The nodes in the view, with room for the checks around them; those
+    // beyond it are panned to.
+    const inView = (c) => c.x - 2 * r >= seen.left && c.x + 2 * r <= seen.right && c.y - 2 * r >= seen.top &&
+                          c.y + 2 * r <= seen.bottom;
+    for (const c of centres.filter(inView)) {
       const where = `${what}: the node ${c.label} at (${c.x.toFixed(1)}, ${c.y.toFixed(1)})`;
       const fill = c.shared ? Math.round((0xad + 0xd9 + 0xe6) / 3) : 0xe6;
       assert.ok(Math.abs(shot.gray(c.x, c.y + 0.6 * r) - fill) <= 12, `${where}: no disc`);
@@ -211,6 +219,7 @@ async function expectEveryDisc(page, what) {
     }
   }
   assert.ok(discs > 0, `${what}: no disc on the screen`);
+  return discs;
 }
 
 // The boxes of a document's labels as the browser lays their text out are
@@ -437,6 +446,45 @@ test("a link with the script in its fragment brings the script back, at its step
   assert.equal(await again.page.$eval("#script", (s) => s.value), "k = [3 1 2]\n");
   assert.match(await text(again.page, "#captions"), /^k: 3 keys, height 2/);
   await closed(again);
+  await closed(opened);
+});
+
+test("a large set is first shown readable, its root at the top of the view, and zooms and pans", async () => {
+  const opened = await open();
+  const {page} = opened;
+  const keys = Array.from({length: 1000}, (_, i) => (i * 389) % 1000 + 1).join(" ");
+  await page.evaluate((k) => window.playground.run({text: k, keysOnly: true}), keys);
+  await settled(page, 0);
+  const view = async () => page.evaluate(() => {
+    const f = window.playground.state.shown[0];
+    const box = f.img.getBoundingClientRect();
+    const port = document.getElementById("viewport").getBoundingClientRect();
+    const [vx, vy, vw, vh] = f.layout.view;
+    const root = f.layout.nodes[0];
+    const unit = box.width / vw;
+    return {labelPx: 3.75 * unit, rootX: box.left + (root[2] - vx) * unit - port.left,
+            rootY: box.top + (vy + vh + root[3]) * unit - port.top, width: port.width, height: port.height};
+  });
+  const first = await view();
+  assert.ok(first.labelPx >= 10, `labels ${first.labelPx.toFixed(1)} px high`);
+  assert.ok(Math.abs(first.rootX - first.width / 2) < 2, "the root stands at the middle of the view");
+  assert.ok(first.rootY > 0 && first.rootY < first.height / 4, "the root stands near the top of the view");
+  const drawn = await expectEveryDisc(page, "1000 keys");
+  assert.ok(drawn >= 10, `only ${drawn} whole discs in the view`);
+  // The wheel zooms about the pointer, and a drag pans.
+  const port = await page.$eval("#viewport", (v) => v.getBoundingClientRect().toJSON());
+  await page.mouse.move(port.left + first.rootX, port.top + first.rootY);
+  await page.mouse.wheel({deltaY: -400});
+  const zoomed = await view();
+  assert.ok(zoomed.labelPx > first.labelPx * 1.5, "the wheel zooms in");
+  assert.ok(Math.abs(zoomed.rootX - first.rootX) < 2 && Math.abs(zoomed.rootY - first.rootY) < 2,
+            "about the pointer");
+  await page.mouse.down();
+  await page.mouse.move(port.left + first.rootX - 200, port.top + first.rootY + 100, {steps: 5});
+  await page.mouse.up();
+  const panned = await view();
+  assert.ok(Math.abs(panned.rootX - (zoomed.rootX - 200)) < 2 && Math.abs(panned.rootY - (zoomed.rootY + 100)) < 2,
+            "a drag pans");
   await closed(opened);
 });
 
