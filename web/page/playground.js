@@ -17,6 +17,9 @@
   // view of a large picture zooms out no further.
   const smallestLabelPx = 10;
   const cachedPictures = 24;
+  // A browser takes seconds to show a picture of more nodes than this, and
+  // holds the page meanwhile: such a picture is drawn only when asked for.
+  const largestDrawnAtOnce = 20000;
 
   // --- The engine, in a worker made from the script element that holds it.
   const worker = new Worker(URL.createObjectURL(new Blob([$("engine").textContent], {type: "text/javascript"})));
@@ -59,6 +62,7 @@
     shown: [],       // the figures on the stage: {picture, layout, img, element}
   };
   const pictures = new Map();  // "step:index" -> promise of {bytes, url, layout}
+  const askedFor = new Set();  // "step:index" of the large pictures asked for
   const timings = {};
 
   const elements = {
@@ -208,7 +212,10 @@
   function forgetPictures() {
     for (const made of pictures.values()) made.then((p) => URL.revokeObjectURL(p.url), () => {});
     pictures.clear();
+    askedFor.clear();
   }
+  const held = (step, index) =>
+    state.outline.steps[step].pictures[index].nodes > largestDrawnAtOnce && !askedFor.has(`${step}:${index}`);
 
   // --- Running.
   async function run(request = requestInEditor(), step = -1) {
@@ -274,16 +281,16 @@
     const started = performance.now();
     const wanted = state.outline.steps[step];
     const nodes = wanted.pictures.reduce((sum, p) => sum + p.nodes, 0);
-    if (nodes >= 20000) setStatus(`drawing ${wanted.pictures.map((p) => p.name).join(", ")}: ${nodes} nodes\u2026`, true);
+    if (nodes >= largestDrawnAtOnce / 4) setStatus(`drawing ${wanted.pictures.map((p) => p.name).join(", ")}: ${nodes} nodes\u2026`, true);
     let made;
     try {
-      made = await Promise.all(wanted.pictures.map((_, i) => picture(step, i)));
+      made = await Promise.all(wanted.pictures.map((_, i) => held(step, i) ? null : picture(step, i)));
     } catch (failure) {
       if (generation === state.generation) setStatus("the engine could not draw this step: " + failure.message);
       return;
     }
     timings.drawn = performance.now() - started;
-    const figures = await Promise.all(made.map((p, i) => figureOf(step, i, p)));
+    const figures = await Promise.all(made.map((p, i) => p ? figureOf(step, i, p) : heldFigureOf(step, i)));
     timings.decoded = performance.now() - started;
     if (generation !== state.generation) return;
     const before = animate && !fresh && !reducedMotion() ? placesOnScreen() : null;
@@ -312,7 +319,7 @@
   function prefetch(step) {
     if (!state.outline || step < 0 || step >= state.outline.steps.length) return;
     state.outline.steps[step].pictures.forEach((p, i) => {
-      if (p.nodes < 20000) picture(step, i).catch(() => {});
+      if (p.nodes <= largestDrawnAtOnce) picture(step, i).catch(() => {});
     });
   }
 
@@ -344,6 +351,28 @@
     img.height = figure.height;
     renderMarks(figure);
     return figure;
+  }
+
+  // In place of a picture too large to show at once: what it holds, and a
+  // button that draws it.
+  function heldFigureOf(step, index) {
+    const info = state.outline.steps[step].pictures[index];
+    const element = document.createElement("figure");
+    const box = document.createElement("div");
+    box.className = "held";
+    box.textContent = `${info.caption}: ${info.nodes} nodes to draw, which would hold up the page for a while. `;
+    const draw = document.createElement("button");
+    draw.textContent = "draw them";
+    draw.addEventListener("click", () => {
+      askedFor.add(`${step}:${index}`);
+      go(step);
+    });
+    box.append(draw);
+    element.append(box);
+    const caption = document.createElement("span");
+    caption.className = "caption";
+    caption.textContent = info.caption;
+    return {picture: info, layout: null, img: null, element, caption, width: 0, height: 0};
   }
 
   function fileNameOf(step, index) {
@@ -387,7 +416,7 @@
     }
     figure.element.append(marks);
   }
-  elements.marks.addEventListener("change", () => state.shown.forEach(renderMarks));
+  elements.marks.addEventListener("change", () => state.shown.filter((f) => f.layout).forEach(renderMarks));
 
   // --- The view: pan and zoom of the stage.
   function applyView() {
@@ -397,7 +426,7 @@
   function stageSize() { return {width: elements.stage.offsetWidth, height: elements.stage.offsetHeight}; }
   // The root of the newest version of the first figure, on the stage.
   function rootOnStage() {
-    const figure = state.shown[0];
+    const figure = state.shown.find((f) => f.layout);
     if (!figure || figure.layout.nodes.length === 0) return null;
     const versions = figure.picture.versions;
     const root = figure.layout.nodes.find((n) => n[1] === versions - 1) ?? figure.layout.nodes[0];
@@ -424,7 +453,7 @@
     const margin = 16;
     const fit = Math.min((box.width - 2 * margin) / Math.max(size.width, 1),
                          (box.height - 2 * margin) / Math.max(size.height, 1));
-    const figure = state.shown[0];
+    const figure = state.shown.find((f) => f.layout);
     const labelPx = figure ? look.font * unitPx(figure) : smallestLabelPx;
     const readable = smallestLabelPx / labelPx;
     const scale = Math.min(1, Math.max(fit, readable));
@@ -499,7 +528,7 @@
   function placesOnScreen() {
     const places = [];
     const v = state.view;
-    for (const figure of state.shown) {
+    for (const figure of state.shown.filter((f) => f.layout)) {
       const k = unitPx(figure) * v.scale;
       for (const node of figure.layout.nodes) {
         const at = nodePlace(figure, node);
@@ -562,7 +591,7 @@
     const leaving = before.filter((p) => !stillShown.has(p.id)).map((p) => ({g: disc(p), at: p}));
     const parents = [];
     let offset = 0;
-    for (const figure of state.shown) {
+    for (const figure of state.shown.filter((f) => f.layout)) {
       parentsOf(figure.layout.nodes).forEach((parent) => parents.push(parent < 0 ? -1 : parent + offset));
       offset += figure.layout.nodes.length;
     }
