@@ -255,6 +255,14 @@ test("a learner types three statements, runs them with Ctrl+Enter and steps thro
   await page.keyboard.press("Escape");
   await page.keyboard.press("Home");
   await settled(page, 0);
+  // From a alone to a beside b: a's five records move, and so do the two
+  // that b shares with it, from a's places; b's four new records appear.
+  await page.keyboard.press("ArrowRight");
+  await settled(page, 1);
+  assert.deepEqual(await page.evaluate(() => window.playground.state.transition), {moved: 7, appeared: 4, left: 0});
+  await page.keyboard.press("ArrowLeft");
+  await settled(page, 0);
+  assert.deepEqual(await page.evaluate(() => window.playground.state.transition), {moved: 5, appeared: 0, left: 4});
   const seen = [];
   for (let step = 0; step < 3; ++step) {
     if (step > 0) {

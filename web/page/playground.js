@@ -58,6 +58,7 @@
     join: 0,
     generation: 0,   // of the last step asked for: an older answer is dropped
     runs: 0,         // runs finished, with or without an error
+    transition: null,  // the last change animated: how many records moved, appeared and left
     view: {x: 0, y: 0, scale: 1},
     shown: [],       // the figures on the stage: {picture, layout, img, element}
   };
@@ -589,6 +590,8 @@
       moving.push({g: disc(p), from: from ?? p, to: p, appears: !from});
     }
     const leaving = before.filter((p) => !stillShown.has(p.id)).map((p) => ({g: disc(p), at: p}));
+    state.transition = {moved: moving.filter((m) => !m.appears).length, appeared: moving.filter((m) => m.appears).length,
+                        left: leaving.length};
     const parents = [];
     let offset = 0;
     for (const figure of state.shown.filter((f) => f.layout)) {
