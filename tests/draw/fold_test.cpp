@@ -58,7 +58,7 @@ struct fold_row {
 
 class folds : public ::testing::TestWithParam<fold_row> {};
 
-TEST_P(folds, draw_the_first_rows_and_a_mark_for_each_subtree_below) {
+TEST_P(folds, draw_the_first_rows_and_marks_below) {
   const fold_row& row = GetParam();
   const tree<int> t = shape(row.tree);
   const std::vector<const void*> opened = records_of(t, row.opened);
@@ -76,17 +76,17 @@ const char* const fifteen = "(((1 2 3) 4 (5 6 7)) 8 ((9 10 11) 12 (13 14 15)))";
 
 INSTANTIATE_TEST_SUITE_P(
     rows, folds,
-    ::testing::Values(
-        fold_row{"one_row", seven, 1, {}, "4 {2:3} {6:3}"},
-        fold_row{"leaves_stay_nodes", seven, 2, {}, "4 2 1 3 6 5 7"},
-        fold_row{"deeper_than_the_tree", seven, 9, {}, "4 2 1 3 6 5 7"},
-        fold_row{"depth_zero_is_one", seven, 0, {}, "4 {2:3} {6:3}"},
-        fold_row{"two_rows", fifteen, 2, {}, "8 4 {2:3} {6:3} 12 {10:3} {14:3}"},
-        fold_row{"an_opened_mark_folds_again_below_it", fifteen, 1, {4}, "8 4 {2:3} {6:3} {12:7}"},
-        fold_row{"opened_twice", fifteen, 1, {4, 6}, "8 4 {2:3} 6 5 7 {12:7}"},
-        fold_row{"an_opened_node_not_folded_changes_nothing", fifteen, 2, {8}, "8 4 {2:3} {6:3} 12 {10:3} {14:3}"},
-        fold_row{"one_sided", "(((1 2 .) 3 .) 4 .)", 1, {}, "4 {3:3}"}, fold_row{"one_node", "1", 1, {}, "1"},
-        fold_row{"empty", ".", 1, {}, ""}),
+    ::testing::Values(fold_row{"one_row", seven, 1, {}, "4 {2:3} {6:3}"},
+                      fold_row{"leaves_stay_nodes", seven, 2, {}, "4 2 1 3 6 5 7"},
+                      fold_row{"deeper_than_the_tree", seven, 9, {}, "4 2 1 3 6 5 7"},
+                      fold_row{"depth_zero_is_one", seven, 0, {}, "4 {2:3} {6:3}"},
+                      fold_row{"two_rows", fifteen, 2, {}, "8 4 {2:3} {6:3} 12 {10:3} {14:3}"},
+                      fold_row{"an_opened_mark_folds_again_below_it", fifteen, 1, {4}, "8 4 {2:3} {6:3} {12:7}"},
+                      fold_row{"opened_twice", fifteen, 1, {4, 6}, "8 4 {2:3} 6 5 7 {12:7}"},
+                      fold_row{
+                          "opening_a_node_drawn_changes_nothing", fifteen, 2, {8}, "8 4 {2:3} {6:3} 12 {10:3} {14:3}"},
+                      fold_row{"one_sided", "(((1 2 .) 3 .) 4 .)", 1, {}, "4 {3:3}"},
+                      fold_row{"one_node", "1", 1, {}, "1"}, fold_row{"empty", ".", 1, {}, ""}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(folds, link_and_lay_out_what_is_drawn) {
