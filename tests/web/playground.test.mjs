@@ -422,6 +422,12 @@ test("a bad script shows its error at its line, as joinery-draw words it, and ru
     assert.deepEqual(state, {steps: 0, pictures: 0, position: "no steps", bad: [String(row.line)], caret,
                              marked: row.line}, row.script);
   }
+  // A script of comments only runs, and shows nothing.
+  await page.evaluate(() => window.playground.run({text: "# nothing yet\n", keysOnly: false}));
+  assert.deepEqual(await page.evaluate(() => ({
+    error: document.getElementById("error").hidden, pictures: document.querySelectorAll("#stage img").length,
+    position: document.getElementById("position").textContent,
+  })), {error: true, pictures: 0, position: "no steps"});
   // The keys field says where its bad key stands, too.
   await page.evaluate(() => window.playground.run({text: "1 2 x 4", keysOnly: true}));
   await page.waitForFunction(() => !document.getElementById("error").hidden);

@@ -219,6 +219,16 @@
     state.outline.steps[step].pictures[index].nodes > largestDrawnAtOnce && !askedFor.has(`${step}:${index}`);
 
   // --- Running.
+  function clearSteps() {
+    state.step = -1;
+    state.generation++;
+    elements.stage.replaceChildren();
+    $("captions").replaceChildren();
+    state.shown = [];
+    renderSteps();
+    renderTrace();
+  }
+
   async function run(request = requestInEditor(), step = -1) {
     const started = performance.now();
     setStatus("running\u2026", true);
@@ -228,13 +238,7 @@
     state.request = request;
     if (outline.error) {
       state.outline = null;
-      state.step = -1;
-      state.generation++;
-      elements.stage.replaceChildren();
-      $("captions").replaceChildren();
-      state.shown = [];
-      renderSteps();
-      renderTrace();
+      clearSteps();
       showError(outline.error);
       writeFragment();
       setStatus("the script has an error: nothing ran");
@@ -243,6 +247,13 @@
     }
     hideError();
     state.outline = outline;
+    if (outline.steps.length === 0) {
+      clearSteps();
+      writeFragment();
+      setStatus("the script has no statement");
+      state.runs++;
+      return outline;
+    }
     renderSteps();
     const last = outline.steps.length - 1;
     await go(step >= 0 && step <= last ? step : last, {fresh: true});
