@@ -182,7 +182,7 @@ const page = await fresh();
     if (!measured.busySeen) console.error("  10^5 keys: the page showed no sign of work");
   }
   report("10^5 keys: longest the page is held", held);
-  report("10^5 keys: inserted and drawn", total);
+  report("10^5 keys: inserted and shown", total);
 }
 
 await page.close();
