@@ -36,6 +36,7 @@ struct folding {
   /// `std::less<const void*>`.
   std::span<const void* const> opened;
 
+  /// Whether `record` is among the opened records.
   [[nodiscard]] bool is_opened(const void* record) const {
     return std::binary_search(opened.begin(), opened.end(), record, std::less<const void*>());
   }

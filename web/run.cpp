@@ -11,6 +11,8 @@
 
 #include "../tool/interpreter.hpp"
 #include "../tool/keys.hpp"
+#include "../tool/options.hpp"
+#include "../tool/pictures.hpp"
 #include "../tool/progress.hpp"
 #include "../tool/script.hpp"
 #include "../tool/trace.hpp"
@@ -142,17 +144,18 @@ class script_run final : public run, private tool::steps<Key> {
 
   [[nodiscard]] std::string picture(std::size_t step, std::size_t index) const override {
     const shown_set<Key>& p = picture_at(step, index);
-    if (!p.before) return drawing::draw_to_string(label<Key>, p.after);
-    return drawing::draw_versions_to_string(label<Key>, {p.before, p.after});
+    std::string svg;
+    pictures::string_sink sink(svg);
+    tool::draw_step(sink, style_, p.before, p.after);
+    return svg;
   }
 
   [[nodiscard]] std::string layout(std::size_t step, std::size_t index) const override {
     using record = typename tree<Key>::record;
     const std::vector<tree<Key>> versions = versions_of(picture_at(step, index));
-    const drawing::style s;
-    const drawing::pens pens(s);
+    const drawing::pens pens(style_);
     auto printer = label<Key>;
-    const auto d = drawing::detail::lay_out_drawing(printer, std::span<const tree<Key>>(versions), s, pens);
+    const auto d = drawing::detail::lay_out_drawing(printer, std::span<const tree<Key>>(versions), style_, pens);
     const pictures::box& view = d.frame.view;
     std::string out = "{\"view\":[" + json_number(view.origin.x) + "," + json_number(view.origin.y) + "," +
                       json_number(view.extent.w) + "," + json_number(view.extent.h) + "],\"nodes\":[";
@@ -207,7 +210,10 @@ class script_run final : public run, private tool::steps<Key> {
     const tree<Key>& t = part == 0 ? call.left : part == 1 ? call.right : call.result;
     if (part < 0 || part > 2) throw std::out_of_range("no such part of a join");
     if (!t) return {};
-    return drawing::draw_to_string(label<Key>, t);
+    std::string svg;
+    pictures::string_sink sink(svg);
+    tool::draw_set(sink, style_, t);
+    return svg;
   }
 
  private:
@@ -248,6 +254,8 @@ class script_run final : public run, private tool::steps<Key> {
 
   tool::script<Key> script_;
   std::vector<step<Key>> steps_;
+  // The style joinery-draw draws in when no option changes it.
+  drawing::style style_ = tool::tool_style();
 };
 
 template <class Key>
