@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "../tree/node.hpp"
+#include "detail/shared_records.hpp"
 #include "shadow.hpp"
 
 namespace joinery::drawing {
@@ -53,6 +54,9 @@ struct folded_shadow {
   std::vector<std::uint32_t> folded;
   /// For each node of `shadow`, by index: its record.
   std::vector<const void*> records;
+  /// For each node of `shadow`, by index: its place in the pre-order of the
+  /// whole tree.
+  std::vector<std::size_t> places;
 };
 
 /// The shadow of `t` folded by `f`, as `node_of_tree` makes a shadow: heights
@@ -70,6 +74,7 @@ template <class Key, class Compare, class Storage>
     layout_node<Key>** link;
     std::size_t row;
     std::size_t fold_row;
+    std::size_t place;  // in the whole tree's pre-order
   };
   // The nodes are counted first, so that the vector of nodes never moves
   // once they are linked.
@@ -80,11 +85,12 @@ template <class Key, class Compare, class Storage>
   const auto children = [&](const pending& p, auto&& link) {
     std::size_t fold_row = p.fold_row;
     if (p.row == fold_row) fold_row = p.row + depth;  // an opened record
-    if (p.r->right) stack.push_back({p.r->right.get(), link(false), p.row + 1, fold_row});
-    if (p.r->left) stack.push_back({p.r->left.get(), link(true), p.row + 1, fold_row});
+    const std::size_t left = p.r->left ? p.r->left->size : 0;
+    if (p.r->right) stack.push_back({p.r->right.get(), link(false), p.row + 1, fold_row, p.place + 1 + left});
+    if (p.r->left) stack.push_back({p.r->left.get(), link(true), p.row + 1, fold_row, p.place + 1});
   };
   const auto folds = [&](const pending& p) { return p.row == p.fold_row && p.r->size > 1 && !f.is_opened(p.r); };
-  stack.push_back({t.get(), nullptr, 0, depth});
+  stack.push_back({t.get(), nullptr, 0, depth, 0});
   while (!stack.empty()) {
     const pending p = stack.back();
     stack.pop_back();
@@ -95,7 +101,8 @@ template <class Key, class Compare, class Storage>
   made.shadow.nodes_.reserve(count);
   made.folded.reserve(count);
   made.records.reserve(count);
-  stack.push_back({t.get(), &made.shadow.root_, 0, depth});
+  made.places.reserve(count);
+  stack.push_back({t.get(), &made.shadow.root_, 0, depth, 0});
   while (!stack.empty()) {
     const pending p = stack.back();
     stack.pop_back();
@@ -103,6 +110,7 @@ template <class Key, class Compare, class Storage>
         made.shadow.nodes_.emplace_back(layout_node<Key>{{static_cast<std::ptrdiff_t>(p.r->height), p.r->key}});
     *p.link = &n;
     made.records.push_back(p.r);
+    made.places.push_back(p.place);
     if (folds(p)) {
       made.folded.push_back(p.r->size);
       continue;
@@ -113,5 +121,25 @@ template <class Key, class Compare, class Storage>
   }
   return made;
 }
+
+namespace detail {
+
+// For each folded version, whether each node or mark drawn is a record that
+// another version holds too, drawn or folded: the sharing of the whole
+// trees (shared_records.hpp), read at the places in them of what is drawn
+// (folded_shadow::places).
+template <class Tree>
+[[nodiscard]] std::vector<std::vector<bool>> shared_records(std::span<const Tree> versions,
+                                                            std::span<const std::vector<std::size_t>> places) {
+  const std::vector<std::vector<bool>> whole = shared_records(versions);
+  std::vector<std::vector<bool>> drawn(places.size());
+  for (std::size_t v = 0; v < places.size(); ++v) {
+    drawn[v].reserve(places[v].size());
+    for (const std::size_t place : places[v]) drawn[v].push_back(whole[v][place]);
+  }
+  return drawn;
+}
+
+}  // namespace detail
 
 }  // namespace joinery::drawing

@@ -1,9 +1,12 @@
-// The folded shadow: what a drawing folded at a depth holds, node by node in
-// pre-order, on small trees whose folds are known, and on a chain too long
-// for any walk that recursed.
+// Folded drawings: what the folded shadow holds, node by node in pre-order,
+// on small trees whose folds are known and on a chain too long for any walk
+// that recursed; and what a drawing in a folding style writes.
 #include "draw/fold.hpp"
 
 #include <gtest/gtest.h>
+
+#include <joinery/draw.hpp>
+#include <joinery/tree.hpp>
 
 #include <algorithm>
 #include <cstddef>
@@ -112,6 +115,79 @@ TEST(folds, of_a_long_chain_read_no_record_below_a_mark) {
   const folded_shadow<int> f = node_of_folded_tree(chain, {3, opened});
   ASSERT_EQ(f.shadow.size(), 1003u);
   EXPECT_EQ(f.folded.back(), static_cast<std::uint32_t>(n - 1002));
+}
+
+std::string decimal(int k) { return std::to_string(k); }
+
+tree<int> perfect(int from, int to) {
+  if (from > to) return {};
+  const int mid = from + (to - from) / 2;
+  return node(perfect(from, mid - 1), mid, perfect(mid + 1, to));
+}
+
+// Where nothing hangs below the rows drawn, nothing folds, and the document
+// is the one drawn without folding, byte for byte.
+TEST(folded_drawings, deeper_than_the_tree_are_the_plain_drawing) {
+  for (const char* shape_text : {"1", seven, fifteen, "(((1 2 .) 3 .) 4 (. 5 (. 6 7)))"}) {
+    const tree<int> t = shape(shape_text);
+    style folding_style;
+    folding_style.fold_depth = 4;
+    EXPECT_EQ(draw_to_string(decimal, t, folding_style), draw_to_string(decimal, t)) << shape_text;
+    EXPECT_EQ(draw_versions_to_string(decimal, {t, t}, folding_style), draw_versions_to_string(decimal, {t, t}))
+        << shape_text;
+  }
+}
+
+TEST(folded_drawings, print_only_the_keys_drawn_and_label_each_mark_with_its_size_and_height) {
+  const tree<int> t = perfect(1, 15);
+  style s;
+  s.fold_depth = 2;
+  std::vector<int> printed;
+  const std::string svg = draw_to_string(
+      [&](int k) {
+        printed.push_back(k);
+        return std::to_string(k);
+      },
+      t, s);
+  EXPECT_EQ(printed, (std::vector<int>{8, 4, 12}));
+  std::vector<std::string> texts;
+  for (std::size_t at = svg.find("<text"); at != std::string::npos; at = svg.find("<text", at + 1)) {
+    const std::size_t from = svg.find('>', at) + 1;
+    texts.push_back(svg.substr(from, svg.find('<', from) - from));
+  }
+  EXPECT_EQ(texts, (std::vector<std::string>{"3", "h2", "3", "h2", "4", "3", "h2", "3", "h2", "12", "8"}));
+}
+
+// A mark stands for the whole subtree of its record, so it is shared when
+// another version holds that record, drawn or folded.
+TEST(folded_drawings, mark_what_versions_share) {
+  const tree<int> t = perfect(1, 15);
+  const tree<int> u = add(16, t);
+  style s;
+  s.fold_depth = 1;
+  const std::vector<tree<int>> versions = {t, u};
+  auto printer = decimal;
+  const pens p(s);
+  const auto d = detail::lay_out_drawing(printer, std::span<const tree<int>>(versions), s, p);
+  ASSERT_EQ(d.folded, (std::vector<std::vector<std::uint32_t>>{{0, 7, 7}, {0, 7, 8}}));
+  EXPECT_EQ(d.shared, (std::vector<std::vector<bool>>{{false, true, false}, {false, true, false}}));
+  // Opened, the untouched side shows its records shared below the mark too.
+  const std::vector<const void*> opened = {t->left.get()};
+  const auto o = detail::lay_out_drawing(printer, std::span<const tree<int>>(versions), s, p, opened);
+  EXPECT_EQ(o.folded, (std::vector<std::vector<std::uint32_t>>{{0, 0, 3, 3, 7}, {0, 0, 3, 3, 8}}));
+  EXPECT_EQ(o.shared,
+            (std::vector<std::vector<bool>>{{false, true, true, true, false}, {false, true, true, true, false}}));
+}
+
+TEST(folded_drawings, refuse_a_depth_of_no_rows) {
+  style s;
+  s.fold_depth = 0;
+  try {
+    check_style(s);
+    FAIL() << "a fold depth of 0 was taken";
+  } catch (const style_error& refused) {
+    EXPECT_EQ(refused.member(), "fold_depth");
+  }
 }
 
 }  // namespace
