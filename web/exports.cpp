@@ -5,11 +5,15 @@
 // {"error": {...}}, never thrown into the page.
 #include <emscripten/emscripten.h>
 
+#include <charconv>
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <system_error>
 
 #include <joinery/version.hpp>
 
@@ -50,6 +54,22 @@ const char* answered(Make&& make) {
   return answer.c_str();
 }
 
+joinery::web::fold fold_of(int depth, const char* opened) {
+  joinery::web::fold f;
+  f.depth = depth > 0 ? static_cast<std::size_t>(depth) : 0;
+  const std::string_view listed = opened;
+  for (std::size_t at = 0; at < listed.size();) {
+    std::size_t end = listed.find(',', at);
+    if (end == std::string_view::npos) end = listed.size();
+    std::uintptr_t id = 0;
+    const auto [stop, fault] = std::from_chars(listed.data() + at, listed.data() + end, id);
+    if (fault != std::errc{} || stop != listed.data() + end) throw std::invalid_argument("a bad record identity");
+    f.opened.push_back(id);
+    at = end + 1;
+  }
+  return f;
+}
+
 joinery::web::run& the_run() {
   if (!current) throw std::out_of_range("nothing has run");
   return *current;
@@ -81,12 +101,19 @@ EMSCRIPTEN_KEEPALIVE const char* playground_run(const char* text, int keys_only,
   });
 }
 
-EMSCRIPTEN_KEEPALIVE const char* playground_picture(int step, int index) {
-  return answered([&] { return the_run().picture(static_cast<std::size_t>(step), static_cast<std::size_t>(index)); });
+// A step's picture and its layout, folded `depth` rows down (0: not
+// folded), with the marks of the records listed in `opened` (decimal
+// identities, as the layout gives them, separated by commas) opened.
+EMSCRIPTEN_KEEPALIVE const char* playground_picture(int step, int index, int depth, const char* opened) {
+  return answered([&] {
+    return the_run().picture(static_cast<std::size_t>(step), static_cast<std::size_t>(index), fold_of(depth, opened));
+  });
 }
 
-EMSCRIPTEN_KEEPALIVE const char* playground_layout(int step, int index) {
-  return answered([&] { return the_run().layout(static_cast<std::size_t>(step), static_cast<std::size_t>(index)); });
+EMSCRIPTEN_KEEPALIVE const char* playground_layout(int step, int index, int depth, const char* opened) {
+  return answered([&] {
+    return the_run().layout(static_cast<std::size_t>(step), static_cast<std::size_t>(index), fold_of(depth, opened));
+  });
 }
 
 EMSCRIPTEN_KEEPALIVE const char* playground_join(int step, int trace, int index) {
@@ -96,10 +123,11 @@ EMSCRIPTEN_KEEPALIVE const char* playground_join(int step, int trace, int index)
   });
 }
 
-EMSCRIPTEN_KEEPALIVE const char* playground_join_picture(int step, int trace, int index, int part) {
+EMSCRIPTEN_KEEPALIVE const char* playground_join_picture(int step, int trace, int index, int part, int depth) {
   return answered([&] {
     return the_run().join_picture(static_cast<std::size_t>(step), static_cast<std::size_t>(trace),
-                                  static_cast<std::size_t>(index), part);
+                                  static_cast<std::size_t>(index), part,
+                                  depth > 0 ? static_cast<std::size_t>(depth) : 0);
   });
 }
 

@@ -1,6 +1,8 @@
 #include "run.hpp"
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <stdexcept>
 #include <utility>
@@ -142,45 +144,66 @@ class script_run final : public run, private tool::steps<Key> {
     return out + "]}";
   }
 
-  [[nodiscard]] std::string picture(std::size_t step, std::size_t index) const override {
+  [[nodiscard]] std::string picture(std::size_t step, std::size_t index, const fold& f) const override {
     const shown_set<Key>& p = picture_at(step, index);
+    const drawing::style s = style_of(f);
     std::string svg;
     pictures::string_sink sink(svg);
-    tool::draw_step(sink, style_, p.before, p.after);
+    if (f.opened.empty()) {
+      // joinery-draw's own picture of the step.
+      tool::draw_step(sink, s, p.before, p.after);
+    } else {
+      const std::vector<tree<Key>> versions = versions_of(p);
+      const std::vector<const void*> opened = opened_of(f);
+      drawing::detail::draw_onto(tool::label_of, sink, std::span<const tree<Key>>(versions), s,
+                                 std::span<const void* const>(opened));
+    }
     return svg;
   }
 
-  [[nodiscard]] std::string layout(std::size_t step, std::size_t index) const override {
+  [[nodiscard]] std::string layout(std::size_t step, std::size_t index, const fold& f) const override {
     using record = typename tree<Key>::record;
     const std::vector<tree<Key>> versions = versions_of(picture_at(step, index));
-    const drawing::pens pens(style_);
+    const drawing::style s = style_of(f);
+    const std::vector<const void*> opened = opened_of(f);
+    const drawing::pens pens(s);
     auto printer = label<Key>;
-    const auto d = drawing::detail::lay_out_drawing(printer, std::span<const tree<Key>>(versions), style_, pens);
+    const auto d = drawing::detail::lay_out_drawing(printer, std::span<const tree<Key>>(versions), s, pens,
+                                                    std::span<const void* const>(opened));
     const pictures::box& view = d.frame.view;
     std::string out = "{\"view\":[" + json_number(view.origin.x) + "," + json_number(view.origin.y) + "," +
                       json_number(view.extent.w) + "," + json_number(view.extent.h) + "],\"nodes\":[";
     bool first = true;
     for (std::size_t v = 0; v < versions.size(); ++v) {
-      // The records in pre-order, the order of the shadow's nodes.
-      std::vector<const record*> pending;
-      if (versions[v]) pending.push_back(versions[v].get());
-      std::size_t i = 0;
+      // The records in pre-order, the order of the shadow's nodes: those the
+      // folded drawing kept, or all of them.
+      std::vector<const record*> records;
+      if (!d.records.empty()) {
+        for (const void* r : d.records[v]) records.push_back(static_cast<const record*>(r));
+      } else {
+        std::vector<const record*> pending;
+        if (versions[v]) pending.push_back(versions[v].get());
+        while (!pending.empty()) {
+          const record* r = pending.back();
+          pending.pop_back();
+          records.push_back(r);
+          if (r->right) pending.push_back(r->right.get());
+          if (r->left) pending.push_back(r->left.get());
+        }
+      }
       const auto nodes = d.versions[v].nodes();
-      while (!pending.empty()) {
-        const record* r = pending.back();
-        pending.pop_back();
-        if (r->right) pending.push_back(r->right.get());
-        if (r->left) pending.push_back(r->left.get());
+      for (std::size_t i = 0; i < records.size(); ++i) {
+        const record* r = records[i];
         const auto& n = nodes[i];
         const bool shared = !d.shared.empty() && d.shared[v][i];
+        const std::uint32_t folded = d.folded.empty() ? 0 : d.folded[v][i];
         out += first ? "[" : ",[";
         first = false;
         out += json_number(static_cast<long long>(reinterpret_cast<std::uintptr_t>(r))) + "," +
                json_number(static_cast<long long>(v)) + "," + json_number(static_cast<long long>(n.xcoord)) + "," +
                json_number(static_cast<long long>(n.ycoord)) + "," + json_number(static_cast<long long>(r->height)) +
                "," + json_number(static_cast<long long>(r->size)) + "," + (shared ? "1" : "0") + "," +
-               json_string(label(r->key)) + "]";
-        ++i;
+               json_string(label(r->key)) + "," + json_number(static_cast<long long>(folded)) + "]";
       }
     }
     return out + "]}";
@@ -204,15 +227,15 @@ class script_run final : public run, private tool::steps<Key> {
     return out + "]}";
   }
 
-  [[nodiscard]] std::string join_picture(std::size_t step, std::size_t trace, std::size_t index,
-                                         int part) const override {
+  [[nodiscard]] std::string join_picture(std::size_t step, std::size_t trace, std::size_t index, int part,
+                                         std::size_t depth) const override {
     const tool::join_call<Key>& call = join_call(trace_at(step, trace), index);
     const tree<Key>& t = part == 0 ? call.left : part == 1 ? call.right : call.result;
     if (part < 0 || part > 2) throw std::out_of_range("no such part of a join");
     if (!t) return {};
     std::string svg;
     pictures::string_sink sink(svg);
-    tool::draw_set(sink, style_, t);
+    tool::draw_set(sink, style_of({depth, {}}), t);
     return svg;
   }
 
@@ -234,6 +257,19 @@ class script_run final : public run, private tool::steps<Key> {
   [[nodiscard]] static const tool::join_call<Key>& join_call(const traced_operation<Key>& op, std::size_t i) {
     if (i >= op.calls.size()) throw std::out_of_range("no such join");
     return op.calls[i];
+  }
+
+  [[nodiscard]] drawing::style style_of(const fold& f) const {
+    drawing::style s = style_;
+    if (f.depth != 0) s.fold_depth = f.depth;
+    return s;
+  }
+  // The opened records, sorted as the drawing looks them up.
+  [[nodiscard]] static std::vector<const void*> opened_of(const fold& f) {
+    std::vector<const void*> opened;
+    for (const std::uintptr_t id : f.opened) opened.push_back(reinterpret_cast<const void*>(id));
+    std::sort(opened.begin(), opened.end(), std::less<const void*>());
+    return opened;
   }
 
   step<Key>& of(const tool::statement<Key>& s) {

@@ -12,9 +12,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace joinery::web {
 
@@ -30,6 +32,13 @@ struct request {
 inline constexpr const char* script_name = "script";
 inline constexpr const char* keys_name = "keys";
 
+// How a picture is folded: the rows drawn (0: all of them), and the
+// records whose marks are opened.
+struct fold {
+  std::size_t depth = 0;
+  std::vector<std::uintptr_t> opened;
+};
+
 class run {
  public:
   virtual ~run() = default;
@@ -39,22 +48,27 @@ class run {
   // its traced operations (what each was, how many joins it made).
   [[nodiscard]] virtual std::string outline() const = 0;
 
-  // The SVG document of a step's picture.
-  [[nodiscard]] virtual std::string picture(std::size_t step, std::size_t index) const = 0;
+  // The SVG document of a step's picture, folded as `f` says: every node
+  // drawn when its depth is 0, else the folded picture that
+  // `joinery-draw --depth N` draws, with the marks of the records in
+  // `f.opened` (record identities, as the layout gives them) opened.
+  [[nodiscard]] virtual std::string picture(std::size_t step, std::size_t index, const fold& f) const = 0;
 
   // Where that picture puts each node, as JSON: the view box in layout
   // units, and for each node, version by version and each in pre-order,
   // its record (an identity that stays the same while the run lasts, so
   // that a record two pictures hold can be followed from one to the
-  // other), its version, its place, its height and size and its label.
-  [[nodiscard]] virtual std::string layout(std::size_t step, std::size_t index) const = 0;
+  // other), its version, its place, its height and size, whether another
+  // version shares it, its label, and for a mark the size it folds (else 0).
+  [[nodiscard]] virtual std::string layout(std::size_t step, std::size_t index, const fold& f) const = 0;
 
   // One join of a traced operation: its key and the summaries of its left
   // tree, right tree and result, as JSON; and the picture of one of the
-  // three (part 0, 1 or 2), an empty string for an empty tree.
+  // three (part 0, 1 or 2), folded `depth` rows down (0: not folded), an
+  // empty string for an empty tree.
   [[nodiscard]] virtual std::string join(std::size_t step, std::size_t trace, std::size_t index) const = 0;
-  [[nodiscard]] virtual std::string join_picture(std::size_t step, std::size_t trace, std::size_t index,
-                                                 int part) const = 0;
+  [[nodiscard]] virtual std::string join_picture(std::size_t step, std::size_t trace, std::size_t index, int part,
+                                                 std::size_t depth) const = 0;
 };
 
 // Reads and runs the request. A fault of the script raises the tool's

@@ -93,7 +93,7 @@ async function closed(opened) {
 }
 
 function tool(args, {input, cwd = scratch} = {}) {
-  const ran = spawnSync(toolFile, args, {input, cwd, encoding: "latin1"});
+  const ran = spawnSync(toolFile, args, {input, cwd, encoding: "latin1", maxBuffer: 1 << 28});
   return {status: ran.status, out: ran.stdout, err: ran.stderr};
 }
 
@@ -188,7 +188,8 @@ async function expectEveryDisc(page, what) {
     const unit = box.width / vw;
     const r = 3.75 * unit;
     const centres = layout.nodes.map((n) => ({
-      x: box.left + (n[2] - vx) * unit, y: box.top + (vy + vh + n[3]) * unit, shared: n[6] === 1, label: n[7],
+      x: box.left + (n[2] - vx) * unit, y: box.top + (vy + vh + n[3]) * unit, shared: n[6] === 1,
+      label: n[8] > 0 ? String(n[8]) : n[7], mark: n[8] > 0,
     }));
     // The nodes in the view, with room for the checks around them; those
     // beyond it are panned to.
@@ -197,17 +198,22 @@ async function expectEveryDisc(page, what) {
     for (const c of centres.filter(inView)) {
       const where = `${what}: the node ${c.label} at (${c.x.toFixed(1)}, ${c.y.toFixed(1)})`;
       const fill = c.shared ? Math.round((0xad + 0xd9 + 0xe6) / 3) : 0xe6;
-      assert.ok(Math.abs(shot.gray(c.x, c.y + 0.6 * r) - fill) <= 12, `${where}: no disc`);
+      // A disc's fill shows below its label; a mark's, a triangle with its
+      // size inside, near its base and beside the label.
+      const [fx, fy] = c.mark ? [c.x - 0.55 * r, c.y + 1.1 * r] : [c.x, c.y + 0.6 * r];
+      assert.ok(Math.abs(shot.gray(fx, fy) - fill) <= 12, `${where}: no ${c.mark ? "mark" : "disc"}`);
       assert.ok(shot.gray(c.x, c.y - 1.5 * r) >= 245, `${where}: no ground above the disc`);
       let dark = 0;
       const half = 0.5 * 2.25 * c.label.length * unit;
+      const labelY = c.mark ? c.y + 0.45 * r : c.y;
       for (let dy = -0.5 * r; dy <= 0.25 * r; dy += 1) {
         for (let dx = -half; dx <= half; dx += 1) {
-          const g = shot.gray(c.x + dx, c.y + dy);
-          if (g >= 0 && g < 110) ++dark;
+          const g = shot.gray(c.x + dx, labelY + dy);
+          if (g >= 0 && g < (c.mark ? 130 : 110)) ++dark;
         }
       }
-      assert.ok(dark >= 8, `${where}: no label over the disc`);
+      // A mark's size is one or two small digits, which darken fewer pixels.
+      assert.ok(dark >= (c.mark ? 4 : 8), `${where}: no label over the ${c.mark ? "mark" : "disc"}`);
       ++discs;
     }
     // No two discs of a picture overlap.
@@ -374,6 +380,28 @@ test("every picture of every step is byte for byte what joinery-draw draws for t
     }
     assert.equal(next, figures.length, `${script.name}: the tool's page has as many figures`);
   }
+  // Folded three rows down, as joinery-draw --depth 3 draws them.
+  {
+    const text = `a = [${Array.from({length: 60}, (_, i) => (i * 37) % 61 + 1).join(" ")}]\nb = add a 100 -5\n` +
+                 "c = union a b\nlo hi = split c 30\ndraw c c.svg\n";
+    const dir = fs.mkdtempSync(path.join(scratch, "folded-"));
+    fs.writeFileSync(path.join(dir, "s.jd"), text);
+    const made = tool(["-f", "s.jd", "--html", "page.html", "--depth", "3"], {cwd: dir});
+    assert.equal(made.status, 0, made.err);
+    const figures = figuresOfToolPage(fs.readFileSync(path.join(dir, "page.html"), "latin1"));
+    await page.select("#fold", "3");
+    const outline = await page.evaluate((t) => window.playground.run({text: t, keysOnly: false, trace: false}), text);
+    let next = 0;
+    for (let step = 0; step < outline.steps.length; ++step) {
+      for (let i = 0; i < outline.steps[step].pictures.length; ++i) {
+        const ours = await svgOf(page, step, i);
+        assert.equal(ours, figures[next++].images[0].svg, `folded: step ${step + 1}, picture ${i + 1}`);
+        assert.ok(ours.includes(">h"), `folded: step ${step + 1} holds no mark`);
+      }
+    }
+    assert.equal(await svgOf(page, 4, 0), fs.readFileSync(path.join(dir, "c.svg"), "latin1"));
+    await page.select("#fold", "auto");
+  }
   // The keys of one set, as joinery-draw takes them on its command line.
   const keys = ["5", "3", "8", "1", "4", "7", "2", "6", "-40", "9000000000"];
   const drawn = tool(["-o", "-", ...keys]);
@@ -499,6 +527,68 @@ test("a large set is first shown readable, its root at the top of the view, and 
   const panned = await view();
   assert.ok(Math.abs(panned.rootX - (zoomed.rootX - 200)) < 2 && Math.abs(panned.rootY - (zoomed.rootY + 100)) < 2,
             "a drag pans");
+  await closed(opened);
+});
+
+test("a large set is drawn folded, a click opens a mark and another folds it again", async () => {
+  const opened = await open();
+  const {page} = opened;
+  const keys = Array.from({length: 5000}, (_, i) => (i * 2003) % 5000 + 1);
+  await page.evaluate((k) => window.playground.run({text: k, keysOnly: true}), keys.join(" "));
+  await settled(page, 0);
+  // Folded seven rows down, as joinery-draw --depth 7 draws it.
+  const drawn = tool(["--depth", "7", "-o", "-", ...keys.map(String)]);
+  assert.equal(await svgOf(page, 0, 0), drawn.out);
+  assert.match(await text(page, "#captions"), /^set: 5000 keys, height \d+, folded 7 rows down/);
+  await expectEveryDisc(page, "5000 keys, folded");
+  // A click on a mark in the view opens it: its record is then a node, with
+  // the rows below it drawn.
+  const mark = await page.evaluate(() => {
+    const f = window.playground.state.shown[0];
+    const box = f.img.getBoundingClientRect();
+    const port = document.getElementById("viewport").getBoundingClientRect();
+    const [vx, vy, vw, vh] = f.layout.view;
+    const unit = box.width / vw;
+    const seen = f.layout.nodes.filter((n) => n[8] > 0).map((n) => ({
+      id: n[0], size: n[8], x: box.left + (n[2] - vx) * unit, y: box.top + (vy + vh + n[3]) * unit,
+    })).filter((m) => m.x > port.left + 20 && m.x < port.right - 20 && m.y > port.top + 20 && m.y < port.bottom - 20);
+    return {...seen[Math.floor(seen.length / 2)], nodes: f.layout.nodes.length};
+  });
+  assert.ok(mark.id, "no mark in the view");
+  await page.mouse.click(mark.x, mark.y);
+  await page.waitForFunction((id) => window.playground.state.shown[0].layout.nodes.some((n) => n[0] === id && n[8] === 0),
+                             {timeout: 10000}, mark.id);
+  await settled(page, 0);
+  const after = await page.evaluate(() => window.playground.state.shown[0].layout.nodes.length);
+  assert.ok(after > mark.nodes, "the mark opened into its rows");
+  await expectEveryDisc(page, "5000 keys, a mark opened");
+  // And a click on the node it became folds it again.
+  const node = await page.evaluate((id) => {
+    const f = window.playground.state.shown[0];
+    const box = f.img.getBoundingClientRect();
+    const [vx, vy, vw, vh] = f.layout.view;
+    const unit = box.width / vw;
+    const n = f.layout.nodes.find((m) => m[0] === id);
+    return {x: box.left + (n[2] - vx) * unit, y: box.top + (vy + vh + n[3]) * unit};
+  }, mark.id);
+  await page.mouse.click(node.x, node.y);
+  await page.waitForFunction((id) => window.playground.state.shown[0].layout.nodes.some((n) => n[0] === id && n[8] > 0),
+                             {timeout: 10000}, mark.id);
+  await settled(page, 0);
+  assert.equal(await svgOf(page, 0, 0), drawn.out);
+  // Never folded, the picture is the plain one.
+  await page.select("#fold", "all");
+  await settled(page, 0);
+  assert.equal(await svgOf(page, 0, 0), tool(["-o", "-", ...keys.map(String)]).out);
+  // Never folded and past 20000 nodes, the picture waits to be asked for,
+  // as it would hold the page for seconds; folded, it is drawn at once.
+  await page.evaluate(() => window.playground.run({text: "set = []\nbig = add set " +
+      Array.from({length: 20001}, (_, i) => i + 1).join(" ") + "\n", keysOnly: false, trace: false}));
+  assert.equal(await page.$$eval("#stage figure .held button", (b) => b.length), 1);
+  assert.equal(await page.$$eval("#stage img", (i) => i.length), 0);
+  await page.select("#fold", "auto");
+  await settled(page, 1);
+  assert.equal(await page.$$eval("#stage img", (i) => i.length), 1);
   await closed(opened);
 });
 

@@ -20,6 +20,10 @@
   // A browser takes seconds to show a picture of more nodes than this, and
   // holds the page meanwhile: such a picture is drawn only when asked for.
   const largestDrawnAtOnce = 20000;
+  // Folded as "auto" says: a picture of more nodes than this shows the nodes
+  // of its first rows, and a mark for each subtree below them.
+  const foldedAbove = 511;
+  const autoDepth = 7;
 
   // --- The engine, in a worker made from the script element that holds it.
   const worker = new Worker(URL.createObjectURL(new Blob([$("engine").textContent], {type: "text/javascript"})));
@@ -64,6 +68,7 @@
   };
   const pictures = new Map();  // "step:index" -> promise of {bytes, url, layout}
   const askedFor = new Set();  // "step:index" of the large pictures asked for
+  const opened = new Map();    // "step:index" -> the records of the marks opened in that picture
   const timings = {};
 
   const elements = {
@@ -146,6 +151,7 @@
     fields.set(request.keysOnly ? "keys" : "script", request.text);
     if (request.strings) fields.set("strings", "1");
     if (!request.trace) fields.set("trace", "0");
+    if ($("fold").value !== "auto") fields.set("fold", $("fold").value);
     if (step >= 0) fields.set("step", String(step + 1));
     return "#" + fields.toString();
   }
@@ -162,6 +168,8 @@
     const text = keysOnly ? fields.get("keys") : fields.get("script");
     if (text === null) return null;
     const step = Number.parseInt(fields.get("step") ?? "", 10);
+    const fold = fields.get("fold");
+    if (fold && [...$("fold").options].some((o) => o.value === fold)) $("fold").value = fold;
     return {
       request: {text, keysOnly, strings: fields.get("strings") === "1", trace: fields.get("trace") !== "0"},
       step: Number.isFinite(step) ? step - 1 : -1,
@@ -190,12 +198,23 @@
   }
 
   // --- Pictures, drawn by the engine when first shown, and kept a while.
+  // The rows a picture shows before it folds, 0 for all of them.
+  function depthOf(step, index) {
+    const asked = $("fold").value;
+    if (asked === "all") return 0;
+    if (asked !== "auto") return Number(asked);
+    return state.outline.steps[step].pictures[index].nodes > foldedAbove ? autoDepth : 0;
+  }
+  function openedIn(step, index) { return [...(opened.get(`${step}:${index}`) ?? [])].sort((a, b) => a - b); }
   function picture(step, index) {
-    const key = `${step}:${index}`;
+    const depth = depthOf(step, index);
+    const marks = depth === 0 ? [] : openedIn(step, index);
+    const key = `${step}:${index}:${depth}:${marks.join(",")}`;
     let made = pictures.get(key);
     if (!made) {
-      made = Promise.all([ask("picture", {step, index}), ask("layout", {step, index})]).then(([bytes, layout]) => ({
-        bytes, layout, url: URL.createObjectURL(new Blob([bytes], {type: "image/svg+xml"})),
+      const which = {step, index, depth, opened: marks};
+      made = Promise.all([ask("picture", which), ask("layout", which)]).then(([bytes, layout]) => ({
+        bytes, layout, depth, url: URL.createObjectURL(new Blob([bytes], {type: "image/svg+xml"})),
       }));
       pictures.set(key, made);
       while (pictures.size > cachedPictures) {
@@ -214,9 +233,18 @@
     for (const made of pictures.values()) made.then((p) => URL.revokeObjectURL(p.url), () => {});
     pictures.clear();
     askedFor.clear();
+    opened.clear();
   }
-  const held = (step, index) =>
-    state.outline.steps[step].pictures[index].nodes > largestDrawnAtOnce && !askedFor.has(`${step}:${index}`);
+  // Whether a picture would draw too many nodes to be shown unasked: at
+  // most all of them, and folded at most a full tree of its rows and marks
+  // for each version (and for each mark opened).
+  function held(step, index) {
+    const info = state.outline.steps[step].pictures[index];
+    const depth = depthOf(step, index);
+    const bound = depth === 0 ? info.nodes
+                              : info.versions * (2 ** (depth + 1) - 1) * (1 + openedIn(step, index).length);
+    return Math.min(info.nodes, bound) > largestDrawnAtOnce && !askedFor.has(`${step}:${index}`);
+  }
 
   // --- Running.
   function clearSteps() {
@@ -331,7 +359,7 @@
   function prefetch(step) {
     if (!state.outline || step < 0 || step >= state.outline.steps.length) return;
     state.outline.steps[step].pictures.forEach((p, i) => {
-      if (p.nodes <= largestDrawnAtOnce) picture(step, i).catch(() => {});
+      if (!held(step, i)) picture(step, i).catch(() => {});
     });
   }
 
@@ -358,7 +386,9 @@
     download.textContent = "download SVG";
     caption.append(" ", download);
     const figure = {picture: info, layout: made.layout, img, element, caption, width: img.naturalWidth,
-                    height: img.naturalHeight};
+                    height: img.naturalHeight, step, index, depth: made.depth};
+    if (made.depth > 0) caption.insertBefore(document.createTextNode(`, folded ${made.depth} rows down`),
+                                             caption.childNodes[1]);
     img.width = figure.width;
     img.height = figure.height;
     renderMarks(figure);
@@ -519,12 +549,54 @@
     state.view.y = drag.viewY + dy;
     applyView();
   });
+  let dragged = false;  // the last press moved the picture, and is no click
   const endDrag = () => {
+    dragged = drag?.moved ?? false;
     drag = null;
     elements.viewport.classList.remove("dragging");
   };
   elements.viewport.addEventListener("pointerup", endDrag);
   elements.viewport.addEventListener("pointercancel", endDrag);
+  // The node or mark under a point of the screen, nearest first: its figure
+  // and its entry in the layout.
+  function nodeAt(clientX, clientY) {
+    let best = null;
+    for (const figure of state.shown.filter((f) => f.layout)) {
+      const box = figure.img.getBoundingClientRect();
+      const [vx, vy, vw, vh] = figure.layout.view;
+      const unit = box.width / vw;
+      for (const node of figure.layout.nodes) {
+        const d = Math.hypot(box.left + (node[2] - vx) * unit - clientX, box.top + (vy + vh + node[3]) * unit - clientY);
+        if (d <= 1.6 * look.radius * unit && (!best || d < best.d)) best = {figure, node, d};
+      }
+    }
+    return best;
+  }
+  // A click on a mark opens it; one on a node whose mark was opened folds it
+  // again.
+  function toggleFold(figure, node) {
+    if (figure.depth === 0) return false;
+    const key = `${figure.step}:${figure.index}`;
+    const marks = opened.get(key) ?? new Set();
+    if (node[8] > 0) {
+      marks.add(node[0]);
+    } else if (marks.has(node[0])) {
+      marks.delete(node[0]);
+    } else {
+      return false;
+    }
+    opened.set(key, marks);
+    go(state.step, {animate: true});
+    return true;
+  }
+  elements.viewport.addEventListener("click", (event) => {
+    if (dragged || event.target.closest("a, button")) return;
+    const hit = nodeAt(event.clientX, event.clientY);
+    if (hit) toggleFold(hit.figure, hit.node);
+  });
+  $("fold").addEventListener("change", () => {
+    if (state.step >= 0) go(state.step, {animate: true});
+  });
   $("zoom-in").addEventListener("click", () => zoomCentre(1.25));
   $("zoom-out").addEventListener("click", () => zoomCentre(0.8));
   $("zoom-fit").addEventListener("click", fitAll);
@@ -544,7 +616,8 @@
       const k = unitPx(figure) * v.scale;
       for (const node of figure.layout.nodes) {
         const at = nodePlace(figure, node);
-        places.push({id: node[0], version: node[1], label: node[7], shared: node[6] === 1,
+        places.push({id: node[0], version: node[1], label: node[8] > 0 ? String(node[8]) : node[7],
+                     shared: node[6] === 1, folded: node[8] > 0,
                      x: v.x + (figure.element.offsetLeft + at.x) * v.scale,
                      y: v.y + (figure.element.offsetTop + at.y) * v.scale, k});
       }
@@ -581,8 +654,13 @@
     const moving = [];
     const disc = (p) => {
       const g = document.createElementNS(svgNamespace, "g");
-      const circle = document.createElementNS(svgNamespace, "circle");
-      circle.setAttribute("r", look.radius * p.k);
+      const r = look.radius * p.k;
+      const circle = document.createElementNS(svgNamespace, p.folded ? "polygon" : "circle");
+      if (p.folded) {
+        circle.setAttribute("points", `0,${-r} ${-r},${1.3 * r} ${r},${1.3 * r}`);
+      } else {
+        circle.setAttribute("r", r);
+      }
       circle.setAttribute("fill", p.shared ? look.shared : look.fill);
       circle.setAttribute("stroke", "#000");
       circle.setAttribute("stroke-width", look.stroke * p.k);
@@ -687,8 +765,15 @@
     const generation = state.generation;
     const which = {step, trace: state.trace, index: state.join};
     const info = await ask("join", which);
-    const parts = await Promise.all([0, 1, 2].map((part) =>
-      info.parts[part].nodes === 0 ? null : ask("joinPicture", {...which, part})));
+    // Folded as the step's pictures are.
+    const depthFor = (nodes) => {
+      const asked = $("fold").value;
+      if (asked === "all") return 0;
+      if (asked !== "auto") return Number(asked);
+      return nodes > foldedAbove ? autoDepth : 0;
+    };
+    const parts = await Promise.all([0, 1, 2].map((part) => info.parts[part].nodes === 0 ? null
+        : ask("joinPicture", {...which, part, depth: depthFor(info.parts[part].nodes)})));
     if (generation !== state.generation || which.index !== state.join || which.trace !== state.trace) return;
     $("join-caption").textContent = info.caption;
     const word = (text) => {
@@ -805,7 +890,7 @@
     go: (step) => go(step, {animate: true}),
     svg: async (step, index = 0) => new TextDecoder().decode((await picture(step, index)).bytes),
     svgBytes: async (step, index = 0) => (await picture(step, index)).bytes,
-    joinBytes: (step, trace, index, part) => ask("joinPicture", {step, trace, index, part}),
+    joinBytes: (step, trace, index, part, depth = 0) => ask("joinPicture", {step, trace, index, part, depth}),
     layout: async (step, index = 0) => (await picture(step, index)).layout,
     joinSvg: async (step, trace, index, part) => new TextDecoder().decode(await ask("joinPicture",
                                                                                    {step, trace, index, part})),

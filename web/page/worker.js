@@ -38,10 +38,13 @@ const ops = {
   run: ({text, keysOnly, strings, trace}) =>
     withText(text, (address) => answerJson(engine._playground_run(address, keysOnly ? 1 : 0, strings ? 1 : 0,
                                                                     trace ? 1 : 0))),
-  picture: ({step, index}) => pictureOf(engine._playground_picture(step, index)),
-  layout: ({step, index}) => answerJson(engine._playground_layout(step, index)),
+  picture: ({step, index, depth = 0, opened = []}) =>
+    withText(opened.join(","), (list) => pictureOf(engine._playground_picture(step, index, depth, list))),
+  layout: ({step, index, depth = 0, opened = []}) =>
+    withText(opened.join(","), (list) => answerJson(engine._playground_layout(step, index, depth, list))),
   join: ({step, trace, index}) => answerJson(engine._playground_join(step, trace, index)),
-  joinPicture: ({step, trace, index, part}) => pictureOf(engine._playground_join_picture(step, trace, index, part)),
+  joinPicture: ({step, trace, index, part, depth = 0}) =>
+    pictureOf(engine._playground_join_picture(step, trace, index, part, depth)),
 };
 
 const waiting = [];
