@@ -56,11 +56,6 @@ std::string summary(const tree<Key>& t) {
   return std::to_string(t.size()) + (t.size() == 1 ? " key" : " keys") + ", height " + std::to_string(height(t));
 }
 
-template <class Key>
-std::string label(const Key& k) {
-  return tool::key_label(k);
-}
-
 // The versions a picture shows, left to right.
 template <class Key>
 std::vector<tree<Key>> versions_of(const shown_set<Key>& p) {
@@ -167,7 +162,7 @@ class script_run final : public run, private tool::steps<Key> {
     const drawing::style s = style_of(f);
     const std::vector<const void*> opened = opened_of(f);
     const drawing::pens pens(s);
-    auto printer = label<Key>;
+    auto printer = tool::label_of;
     const auto d = drawing::detail::lay_out_drawing(printer, std::span<const tree<Key>>(versions), s, pens,
                                                     std::span<const void* const>(opened));
     const pictures::box& view = d.frame.view;
@@ -203,7 +198,7 @@ class script_run final : public run, private tool::steps<Key> {
                json_number(static_cast<long long>(v)) + "," + json_number(static_cast<long long>(n.xcoord)) + "," +
                json_number(static_cast<long long>(n.ycoord)) + "," + json_number(static_cast<long long>(r->height)) +
                "," + json_number(static_cast<long long>(r->size)) + "," + (shared ? "1" : "0") + "," +
-               json_string(label(r->key)) + "," + json_number(static_cast<long long>(folded)) + "]";
+               json_string(tool::key_label(r->key)) + "," + json_number(static_cast<long long>(folded)) + "]";
       }
     }
     return out + "]}";
@@ -214,10 +209,10 @@ class script_run final : public run, private tool::steps<Key> {
     const tool::join_call<Key>& call = join_call(op, index);
     const std::string n = std::to_string(op.calls.size());
     const std::string caption = "join " + std::to_string(index + 1) + " of " + n + ": the left tree (" +
-                                summary(call.left) + "), the key " + label(call.key) + " and the right tree (" +
-                                summary(call.right) + ") give " + summary(call.result);
+                                summary(call.left) + "), the key " + tool::key_label(call.key) +
+                                " and the right tree (" + summary(call.right) + ") give " + summary(call.result);
     std::string out =
-        "{\"key\":" + json_string(label(call.key)) + ",\"caption\":" + json_string(caption) + ",\"parts\":[";
+        "{\"key\":" + json_string(tool::key_label(call.key)) + ",\"caption\":" + json_string(caption) + ",\"parts\":[";
     const tree<Key>* parts[] = {&call.left, &call.right, &call.result};
     for (std::size_t i = 0; i < 3; ++i) {
       out += (i == 0 ? "" : ",");
