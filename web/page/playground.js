@@ -875,6 +875,10 @@
   putInEditor(asked ? asked.request : {text: example, keysOnly: false, strings: false, trace: true});
   const started = engineReady.then(async (about) => {
     timings.engine = performance.now();
+    // The balancing schemes the engine offers; the choice shows once there
+    // is one to make.
+    $("scheme").replaceChildren(...about.schemes.map((name) => new Option(name, name)));
+    $("scheme-choice").hidden = about.schemes.length < 2;
     $("run").disabled = false;
     await run(requestInEditor(), asked ? asked.step : -1);
     timings.usable = performance.now();
