@@ -3,13 +3,21 @@
 # worker, the engine (emscripten's module, the WebAssembly inside it) and
 # the worker's own script.
 #
-#   cmake -DENGINE=<engine.js> -DPAGE=<web/page> -DOUTPUT=<index.html> -DVERSION=<x.y.z> -P assemble.cmake
+#   cmake -DENGINE=<engine.js> -DPAGE=<web/page> -DSCRIPTS=<a.js,b.js,...> -DOUTPUT=<index.html>
+#         -DVERSION=<x.y.z> -P assemble.cmake
+#
+# The page's script is its parts, SCRIPTS, joined in that order.
 cmake_minimum_required(VERSION 3.25)
 file(READ "${PAGE}/index.html" page)
 file(READ "${PAGE}/playground.css" style)
-file(READ "${PAGE}/playground.js" script)
 file(READ "${PAGE}/worker.js" worker)
 file(READ "${ENGINE}" engine)
+set(script "")
+string(REPLACE "," ";" parts "${SCRIPTS}")
+foreach(part IN LISTS parts)
+  file(READ "${PAGE}/${part}" text)
+  string(APPEND script "${text}")
+endforeach()
 
 # Inside a script element, "</script" would end it early and "<!--" would
 # change how the rest is read.
