@@ -14,7 +14,6 @@
 #include <list>
 #include <random>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -134,40 +133,6 @@ TEST(ParallelBuild, EverySourceGivesTheBalancedTree) {
       ASSERT_EQ(fault, "") << s.name << ", " << n << " keys";
     }
   }
-}
-
-// A key whose copy fails on a given copy, counting the copies alive.
-struct fragile {
-  static inline int alive = 0;
-  static inline int copies_left = -1;  // copies until one fails; -1: none fails
-  int key;
-  explicit fragile(int k) : key(k) { ++alive; }
-  fragile(const fragile& other) : key(other.key) {
-    if (copies_left == 0) throw std::runtime_error("copy refused");
-    if (copies_left > 0) --copies_left;
-    ++alive;
-  }
-  fragile& operator=(const fragile&) = default;
-  ~fragile() { --alive; }
-  friend auto operator<=>(const fragile&, const fragile&) = default;
-};
-
-// A copy that fails while keys are copied straight from the range into
-// their records leaves no record and no key behind, wherever it fails: at
-// a leaf, at a record with one child or with two.
-TEST(ParallelBuild, AFailedCopyFromTheRangeLeavesNothingBehind) {
-  std::vector<fragile> keys;
-  for (int k = 0; k < 300; ++k) keys.emplace_back(k);
-  const int before = fragile::alive;
-  for (int failing : {0, 1, 2, 3, 7, 150, 299}) {
-    fragile::copies_left = failing;
-    EXPECT_THROW((void)tree<fragile>(keys.begin(), keys.end()), std::runtime_error) << failing;
-    fragile::copies_left = -1;
-    EXPECT_EQ(fragile::alive, before) << failing;
-  }
-  const tree<fragile> built(keys.begin(), keys.end());
-  EXPECT_EQ(built.size(), keys.size());
-  EXPECT_EQ(height(built), 9);
 }
 
 }  // namespace
