@@ -19,7 +19,7 @@
 #include "faults.hpp"
 #include "tree/tree.hpp"
 
-namespace joinery {
+namespace joinery::faults_test {
 namespace {
 
 using testing::faulty_key;
@@ -312,4 +312,4 @@ TEST(FailingStepsOfSmallSets, LoseNothingAndFreeEverythingForEveryKey) {
 }
 
 }  // namespace
-}  // namespace joinery
+}  // namespace joinery::faults_test

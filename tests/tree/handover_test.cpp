@@ -15,7 +15,7 @@
 #include "shape.hpp"
 #include "tree/tree.hpp"
 
-namespace joinery {
+namespace joinery::handover_test {
 namespace {
 
 using int_tree = tree<int>;
@@ -230,4 +230,4 @@ TEST(HandOver, ThreadsHandOverTreesThatShareRecords) {
 }
 
 }  // namespace
-}  // namespace joinery
+}  // namespace joinery::handover_test

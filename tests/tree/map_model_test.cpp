@@ -16,7 +16,7 @@
 #include "shape.hpp"
 #include "tree/tree.hpp"
 
-namespace joinery {
+namespace joinery::map_model_test {
 namespace {
 
 using int_map = map<int, int>;
@@ -340,4 +340,4 @@ TEST_P(MapModelTest, AgreesWithStdMap) { Checker(GetParam()).run(3000); }
 INSTANTIATE_TEST_SUITE_P(Seeds, MapModelTest, ::testing::Values(1u, 2u, 3u, 17u, 2026u, 31337u));
 
 }  // namespace
-}  // namespace joinery
+}  // namespace joinery::map_model_test

@@ -23,7 +23,7 @@
 #include "shape.hpp"
 #include "tree/tree.hpp"
 
-namespace joinery {
+namespace joinery::map_test {
 namespace {
 
 using testing::shape;
@@ -181,7 +181,7 @@ TEST(LookUps, MakeNoEntry) {
   EXPECT_EQ(counted::copies, before);
 }
 
-TEST(Comparators, TheStdConventionIsAccepted) {
+TEST(MapComparators, TheStdConventionIsAccepted) {
   const map<int, char, std::greater<>> descending{{1, 'a'}, {3, 'c'}, {2, 'b'}};
   EXPECT_EQ(descending.begin()->second, 'c');
   EXPECT_EQ(descending.rank(1), 2u);
@@ -315,4 +315,4 @@ TEST(Degenerate, AChainOfAMillionEntriesIsMappedAndFolded) {
 }
 
 }  // namespace
-}  // namespace joinery
+}  // namespace joinery::map_test

@@ -13,7 +13,7 @@
 #include "shape.hpp"
 #include "tree/tree.hpp"
 
-namespace joinery {
+namespace joinery::model_test {
 namespace {
 
 using int_tree = tree<int>;
@@ -267,4 +267,4 @@ TEST_P(ModelTest, AgreesWithStdSet) { Checker(GetParam()).run(3000); }
 INSTANTIATE_TEST_SUITE_P(Seeds, ModelTest, ::testing::Values(1u, 2u, 3u, 17u, 2026u, 31337u));
 
 }  // namespace
-}  // namespace joinery
+}  // namespace joinery::model_test

@@ -20,7 +20,7 @@
 #include "shape.hpp"
 #include "tree/parallel.hpp"
 
-namespace joinery {
+namespace joinery::parallel_algebra_test {
 namespace {
 
 // A key that remembers which input it came from; only `key` is compared.
@@ -305,4 +305,4 @@ TEST(ParallelAlgebra, AChainOfAMillionRecordsOverflowsNothing) {
 }
 
 }  // namespace
-}  // namespace joinery
+}  // namespace joinery::parallel_algebra_test

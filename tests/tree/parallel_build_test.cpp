@@ -20,7 +20,7 @@
 #include "shape.hpp"
 #include "tree/parallel.hpp"
 
-namespace joinery {
+namespace joinery::parallel_build_test {
 namespace {
 
 using int_tree = tree<int>;
@@ -136,4 +136,4 @@ TEST(ParallelBuild, EverySourceGivesTheBalancedTree) {
 }
 
 }  // namespace
-}  // namespace joinery
+}  // namespace joinery::parallel_build_test

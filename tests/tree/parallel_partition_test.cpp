@@ -16,7 +16,7 @@
 #include "shape.hpp"
 #include "tree/parallel.hpp"
 
-namespace joinery {
+namespace joinery::parallel_partition_test {
 namespace {
 
 using set = tree<int>;
@@ -155,4 +155,4 @@ INSTANTIATE_TEST_SUITE_P(Workers, ParallelPartition, ::testing::Values(1, 2, 4, 
                          });
 
 }  // namespace
-}  // namespace joinery
+}  // namespace joinery::parallel_partition_test

@@ -16,7 +16,7 @@
 #include "tree/detail/pool.hpp"
 #include "tree/parallel.hpp"
 
-namespace joinery {
+namespace joinery::parallel_pool_test {
 namespace {
 
 // What one thread of the pool may keep beside the live blocks: per band,
@@ -111,4 +111,4 @@ TEST(PoolUnderManyWorkers, ParallelResultsDroppedOnOtherWorkersReuseTheirMemory)
 }
 
 }  // namespace
-}  // namespace joinery
+}  // namespace joinery::parallel_pool_test

@@ -17,7 +17,7 @@
 
 #include "tree/tree.hpp"
 
-namespace joinery {
+namespace joinery::update_differential_test {
 namespace {
 
 using int_tree = tree<int>;
@@ -303,4 +303,4 @@ TEST_F(Updates, EqualThePlainStepsOnTreesOutOfBalance) {
 }
 
 }  // namespace
-}  // namespace joinery
+}  // namespace joinery::update_differential_test
