@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "sanitized.hpp"
 #include "shape.hpp"
 #include "tree/parallel.hpp"
 
@@ -285,23 +286,27 @@ INSTANTIATE_TEST_SUITE_P(Workers, ParallelAlgebra, ::testing::Values(1, 2, 4, 0)
                            return row.param == 0 ? std::string("all") : std::to_string(row.param);
                          });
 
-// A chain of a million records made with `node`, as either operand: the
-// forking stops after a bounded number of levels and the sequential code,
-// on its explicit stacks, does the rest.
+// A chain of a million records made with `node` (a quarter of that under a
+// sanitizer, whose frames are larger still), as either operand: the forking
+// stops after a bounded number of levels and the sequential code, on its
+// explicit stacks, does the rest.
 TEST(ParallelAlgebra, AChainOfAMillionRecordsOverflowsNothing) {
-  std::vector<int> ascending(1000000);
+  const std::size_t n = testing::unless_sanitized<std::size_t>(1'000'000, 250'000);
+  std::vector<int> ascending(n);
   for (std::size_t i = 0; i < ascending.size(); ++i) ascending[i] = static_cast<int>(2 * i);
   const tset chain = chain_of(ascending, 1);
+  // Three keys that the chain lacks, and its greatest.
+  const int half = static_cast<int>(n / 2);
   tset few;
-  for (int k : {1, 500001, 999999, 1999998}) few = add(tagged{k, 2}, std::move(few));
-  EXPECT_EQ(union_(execution::par, few, chain).size(), 1000003u);
-  EXPECT_EQ(union_(execution::par, chain, few).size(), 1000003u);
+  for (int k : {1, half + 1, 2 * half - 1, 4 * half - 2}) few = add(tagged{k, 2}, std::move(few));
+  EXPECT_EQ(union_(execution::par, few, chain).size(), n + 3);
+  EXPECT_EQ(union_(execution::par, chain, few).size(), n + 3);
   EXPECT_EQ(inter(execution::par, few, chain).size(), 1u);
   EXPECT_EQ(diff(execution::par, few, chain).size(), 3u);
   const auto [even, odd] = partition(
       execution::par, [](const tagged& k) { return k.key % 4 == 0; }, chain);
-  EXPECT_EQ(even.size(), 500000u);
-  EXPECT_EQ(odd.size(), 500000u);
+  EXPECT_EQ(even.size(), n / 2);
+  EXPECT_EQ(odd.size(), n / 2);
 }
 
 }  // namespace

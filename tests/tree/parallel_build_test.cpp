@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "sanitized.hpp"
 #include "shape.hpp"
 #include "tree/parallel.hpp"
 
@@ -122,8 +123,12 @@ const source sources[] = {
 };
 
 TEST(ParallelBuild, EverySourceGivesTheBalancedTree) {
+  // Every count up to past the grain of forking; under a sanitizer every
+  // count up to 300 and every seventh above, with those about the grain.
   std::vector<std::size_t> counts;
-  for (std::size_t n = 0; n <= 2100; ++n) counts.push_back(n);
+  for (std::size_t n = 0; n <= 2100; ++n) {
+    if (!testing::sanitized || n <= 300 || n % 7 == 0 || (n >= 2046 && n <= 2050)) counts.push_back(n);
+  }
   for (std::size_t n : {4095u, 4096u, 4097u, 10000u, 100000u}) counts.push_back(n);
   for (const std::size_t n : counts) {
     std::vector<int> ascending(n);
