@@ -10,7 +10,7 @@
 #include "main/scenarios.hpp"
 #include "shape.hpp"
 
-namespace joinery::demo {
+namespace joinery::demo::scenarios_test {
 namespace {
 
 using testing::shape;
@@ -112,4 +112,4 @@ TEST(Scenarios, DrawTheSameTreesWhenRunTwice) {
 }
 
 }  // namespace
-}  // namespace joinery::demo
+}  // namespace joinery::demo::scenarios_test

@@ -4,7 +4,7 @@
 
 #include <limits>
 
-namespace joinery::pictures {
+namespace joinery::pictures::color_test {
 namespace {
 
 TEST(ColorText, Rows) {
@@ -37,4 +37,4 @@ TEST(SrgbGray, IsOpaqueAndGrey) {
 }
 
 }  // namespace
-}  // namespace joinery::pictures
+}  // namespace joinery::pictures::color_test

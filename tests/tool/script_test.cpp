@@ -14,7 +14,7 @@
 #include "tool/keys.hpp"
 #include "tool/script.hpp"
 
-namespace joinery::tool {
+namespace joinery::tool::script_test {
 namespace {
 
 // The (L k R) notation, with keys as their labels: integers and strings.
@@ -299,4 +299,4 @@ TEST(Trace, EachJoinIsTheAvlJoinOfItsInputs) {
 }
 
 }  // namespace
-}  // namespace joinery::tool
+}  // namespace joinery::tool::script_test
