@@ -5,7 +5,6 @@
 // records where the sequential result shares them), and holds the keys
 // that std::set's algorithms give.
 #include <gtest/gtest.h>
-#include <oneapi/tbb/task_arena.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -20,9 +19,12 @@
 #include "sanitized.hpp"
 #include "shape.hpp"
 #include "tree/parallel.hpp"
+#include "workers.hpp"
 
 namespace joinery::parallel_algebra_test {
 namespace {
+
+using testing::on_workers;
 
 // A key that remembers which input it came from; only `key` is compared.
 struct tagged {
@@ -121,13 +123,6 @@ tset random_set(std::size_t n, int range, int origin, shape_kind kind, std::mt19
       return chain_of(ascending, origin);
   }
   return {};
-}
-
-// Runs `body` in an arena of `workers` workers (0: all of them).
-template <class Body>
-void on_workers(int workers, Body body) {
-  oneapi::tbb::task_arena arena(workers == 0 ? oneapi::tbb::task_arena::automatic : workers);
-  arena.execute(body);
 }
 
 struct sizes {
@@ -281,10 +276,8 @@ TEST_P(ParallelAlgebra, MapsUnitedWithCombinedValuesAsSequentially) {
   });
 }
 
-INSTANTIATE_TEST_SUITE_P(Workers, ParallelAlgebra, ::testing::Values(1, 2, 4, 0),
-                         [](const ::testing::TestParamInfo<int>& row) {
-                           return row.param == 0 ? std::string("all") : std::to_string(row.param);
-                         });
+INSTANTIATE_TEST_SUITE_P(Workers, ParallelAlgebra, ::testing::ValuesIn(testing::worker_counts()),
+                         testing::workers_name);
 
 // A chain of a million records made with `node` (a quarter of that under a
 // sanitizer, whose frames are larger still), as either operand: the forking

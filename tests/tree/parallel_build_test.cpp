@@ -5,7 +5,6 @@
 // and all workers. Each gives the balanced tree whose every node has half
 // of its keys, rounded down, on its left.
 #include <gtest/gtest.h>
-#include <oneapi/tbb/task_arena.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -20,9 +19,12 @@
 #include "sanitized.hpp"
 #include "shape.hpp"
 #include "tree/parallel.hpp"
+#include "workers.hpp"
 
 namespace joinery::parallel_build_test {
 namespace {
+
+using testing::on_workers;
 
 using int_tree = tree<int>;
 
@@ -51,12 +53,6 @@ std::string unlike_balanced(const int_tree& t, const std::vector<int>& keys) {
     pending.push_back({&at->right, p.lo + half + 1, p.n - half - 1});
   }
   return testing::verify(t).fault;
-}
-
-template <class Body>
-void on_workers(int workers, Body body) {
-  oneapi::tbb::task_arena arena(workers == 0 ? oneapi::tbb::task_arena::automatic : workers);
-  arena.execute(body);
 }
 
 // Each source of keys, from the ascending keys given.

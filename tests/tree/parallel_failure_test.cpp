@@ -4,16 +4,18 @@
 // the exception, and of everything the tasks wrote, is seen as
 // synchronised: the caller reads the exception's text, made on a worker.
 #include <gtest/gtest.h>
-#include <oneapi/tbb/task_arena.h>
 
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "tree/parallel.hpp"
+#include "workers.hpp"
 
 namespace joinery::parallel_failure_test {
 namespace {
+
+using testing::on_workers;
 
 using set = tree<int>;
 using int_map = map<int, int>;
@@ -79,10 +81,9 @@ TEST_P(ParallelFailures, AThrowingCallPassesOnWithItsTextAndLeavesTheInputs) {
   const set s = keys_below(200'000);
   const int_map x = entries_below(200'000, 1);
   const int_map y = entries_below(200'000, 7);
-  oneapi::tbb::task_arena arena(GetParam() == 0 ? oneapi::tbb::task_arena::automatic : GetParam());
   for (const failing_row& row : rows) {
     std::string text;
-    arena.execute([&] {
+    on_workers(GetParam(), [&] {
       try {
         row.run(s, x, y);
       } catch (const refusal& e) {
@@ -97,10 +98,8 @@ TEST_P(ParallelFailures, AThrowingCallPassesOnWithItsTextAndLeavesTheInputs) {
   EXPECT_EQ(y.size(), 200'000u / 7 + 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Workers, ParallelFailures, ::testing::Values(1, 2, 4, 0),
-                         [](const ::testing::TestParamInfo<int>& row) {
-                           return row.param == 0 ? std::string("all") : std::to_string(row.param);
-                         });
+INSTANTIATE_TEST_SUITE_P(Workers, ParallelFailures, ::testing::ValuesIn(testing::worker_counts()),
+                         testing::workers_name);
 
 }  // namespace
 }  // namespace joinery::parallel_failure_test

@@ -93,8 +93,9 @@ TEST(PoolUnderManyWorkers, ParallelResultsDroppedOnOtherWorkersReuseTheirMemory)
   std::mt19937_64 random(4);
   set a;
   set b;
-  for (int i = 0; i < 100000; ++i) a = add(static_cast<std::int64_t>(random() % 1000000), std::move(a));
-  for (int i = 0; i < 100000; ++i) b = add(static_cast<std::int64_t>(random() % 1000000), std::move(b));
+  const int n = testing::unless_sanitized(100000, 25000);
+  for (int i = 0; i < n; ++i) a = add(static_cast<std::int64_t>(random() % (10 * n)), std::move(a));
+  for (int i = 0; i < n; ++i) b = add(static_cast<std::int64_t>(random() % (10 * n)), std::move(b));
   const std::size_t expected = union_(a, b).size();
   std::size_t settled = 0;
   for (int round = 0; round < testing::unless_sanitized(12, 6); ++round) {
