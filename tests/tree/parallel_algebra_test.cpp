@@ -193,6 +193,9 @@ TEST_P(ParallelAlgebra, ResultsAreTheSequentialOnesRecordForRecord) {
   const int workers = GetParam();
   std::mt19937 random(static_cast<unsigned>(workers) + 7u);
   for (const sizes& c : cases) {
+    // Under a sanitizer the largest pair, whose forks the others reach too,
+    // is left out.
+    if (testing::sanitized && c.first + c.second > 100'000) continue;
     const tset a = random_set(c.first, c.range, 1, c.first_kind, random);
     const tset b = random_set(c.second, c.range, 2, c.second_kind, random);
     std::unordered_set<const void*> inputs;
