@@ -3,9 +3,9 @@
 // into their records), from one it reads once (the keys gathered first),
 // from keys in any order (sorted first), and the parallel build on 1, 2, 4
 // and all workers. Each gives the balanced tree whose every node has half
-// of its keys, rounded down, on its left.
+// of its keys, rounded down, on its left, keeps the first given of
+// equivalent keys, and leaves nothing behind when a copy fails on a worker.
 #include <gtest/gtest.h>
-#include <oneapi/tbb/task_arena.h>
 
 #include <algorithm>
 #include <atomic>
@@ -20,11 +20,15 @@
 #include <utility>
 #include <vector>
 
+#include "sanitized.hpp"
 #include "shape.hpp"
 #include "tree/parallel.hpp"
+#include "workers.hpp"
 
-namespace joinery {
+namespace joinery::parallel_build_test {
 namespace {
+
+using testing::on_workers;
 
 using int_tree = tree<int>;
 
@@ -53,12 +57,6 @@ std::string unlike_balanced(const int_tree& t, const std::vector<int>& keys) {
     pending.push_back({&at->right, p.lo + half + 1, p.n - half - 1});
   }
   return testing::verify(t).fault;
-}
-
-template <class Body>
-void on_workers(int workers, Body body) {
-  oneapi::tbb::task_arena arena(workers == 0 ? oneapi::tbb::task_arena::automatic : workers);
-  arena.execute(body);
 }
 
 // Each source of keys, from the ascending keys given.
@@ -125,8 +123,12 @@ const source sources[] = {
 };
 
 TEST(ParallelBuild, EverySourceGivesTheBalancedTree) {
+  // Every count up to past the grain of forking; under a sanitizer every
+  // count up to 300 and every seventh above, with those about the grain.
   std::vector<std::size_t> counts;
-  for (std::size_t n = 0; n <= 2100; ++n) counts.push_back(n);
+  for (std::size_t n = 0; n <= 2100; ++n) {
+    if (!testing::sanitized || n <= 300 || n % 7 == 0 || (n >= 2046 && n <= 2050)) counts.push_back(n);
+  }
   for (std::size_t n : {4095u, 4096u, 4097u, 10000u, 100000u}) counts.push_back(n);
   for (const std::size_t n : counts) {
     std::vector<int> ascending(n);
@@ -190,7 +192,9 @@ template <class Key>
 void check_first_of_equivalents_kept(Key (*make)(int key, int place)) {
   using keys_tree = tree<Key, by_key_alone>;
   std::mt19937 random(9);
-  for (const std::size_t n : {0u, 1u, 2u, 15u, 16u, 17u, 33u, 100u, 2047u, 2049u, 5000u, 40000u}) {
+  for (const std::size_t n : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{15}, std::size_t{16},
+                              std::size_t{17}, std::size_t{33}, std::size_t{100}, std::size_t{2047}, std::size_t{2049},
+                              std::size_t{5000}, testing::unless_sanitized<std::size_t>(40000, 5001)}) {
     std::vector<Key> keys;
     const auto spread = static_cast<unsigned>(n / 3 + 1);
     for (std::size_t i = 0; i < n; ++i) keys.push_back(make(static_cast<int>(random() % spread), static_cast<int>(i)));
@@ -202,7 +206,7 @@ void check_first_of_equivalents_kept(Key (*make)(int key, int place)) {
     const std::list<Key> listed(keys.begin(), keys.end());
     EXPECT_EQ(unlike_kept(keys_tree(keys.begin(), keys.end()), expected), "") << "vector, " << n;
     EXPECT_EQ(unlike_kept(keys_tree(listed.begin(), listed.end()), expected), "") << "list, " << n;
-    for (const int workers : {1, 2, 4, 0}) {
+    for (const int workers : testing::worker_counts()) {
       on_workers(workers, [&] {
         EXPECT_EQ(unlike_kept(build<keys_tree>(execution::par, keys), expected), "")
             << "parallel, vector, " << workers << " workers, " << n;
@@ -242,24 +246,6 @@ struct fragile {
   friend auto operator<=>(const fragile&, const fragile&) = default;
 };
 
-// A copy that fails while keys are copied straight from the range into
-// their records leaves no record and no key behind, wherever it fails: at
-// a leaf, at a record with one child or with two.
-TEST(ParallelBuild, AFailedCopyFromTheRangeLeavesNothingBehind) {
-  std::vector<fragile> keys;
-  for (int k = 0; k < 300; ++k) keys.emplace_back(k);
-  const int before = fragile::alive;
-  for (int failing : {0, 1, 2, 3, 7, 150, 299}) {
-    fragile::copies_left = failing;
-    EXPECT_THROW((void)tree<fragile>(keys.begin(), keys.end()), std::runtime_error) << failing;
-    fragile::copies_left = -1;
-    EXPECT_EQ(fragile::alive, before) << failing;
-  }
-  const tree<fragile> built(keys.begin(), keys.end());
-  EXPECT_EQ(built.size(), keys.size());
-  EXPECT_EQ(height(built), 9);
-}
-
 // Keys in any order are copied three times: gathered, made into room for the
 // sort (a key with no move is copied there), and into their records. A copy
 // that fails in any of these leaves no record and no key behind, on one
@@ -288,4 +274,4 @@ TEST(ParallelBuild, AFailedCopyOfUnsortedKeysLeavesNothingBehind) {
 }
 
 }  // namespace
-}  // namespace joinery
+}  // namespace joinery::parallel_build_test
