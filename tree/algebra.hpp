@@ -19,7 +19,7 @@
 
 #include <utility>
 
-#include "detail/divide.hpp"
+#include "engines/divide.hpp"
 #include "node.hpp"
 #include "split.hpp"
 

@@ -15,11 +15,11 @@
 #include <utility>
 
 #include "algebra.hpp"
-#include "avl.hpp"
-#include "detail/build.hpp"
-#include "detail/in_order.hpp"
-#include "detail/iterator.hpp"
+#include "avl/avl.hpp"
 #include "detail/raise.hpp"
+#include "engines/build.hpp"
+#include "engines/in_order.hpp"
+#include "engines/iterator.hpp"
 #include "node.hpp"
 #include "order.hpp"
 #include "query.hpp"

@@ -45,10 +45,10 @@
 #include <type_traits>
 #include <utility>
 
-#include "detail/build.hpp"
-#include "detail/entries.hpp"
-#include "detail/in_order.hpp"
 #include "detail/raise.hpp"
+#include "engines/build.hpp"
+#include "engines/entries.hpp"
+#include "engines/in_order.hpp"
 #include "set.hpp"
 
 namespace joinery {

@@ -16,9 +16,9 @@
 #include <type_traits>
 #include <utility>
 
-#include "detail/in_order.hpp"
 #include "detail/prefetch.hpp"
 #include "detail/select.hpp"
+#include "engines/in_order.hpp"
 #include "node.hpp"
 #include "order.hpp"
 

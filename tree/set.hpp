@@ -22,9 +22,9 @@
 #include <utility>
 
 #include "algebra.hpp"
-#include "avl.hpp"
-#include "detail/avl_update.hpp"
-#include "detail/build.hpp"
+#include "avl/avl.hpp"
+#include "avl/update.hpp"
+#include "engines/build.hpp"
 #include "node.hpp"
 #include "query.hpp"
 #include "split.hpp"

@@ -16,12 +16,12 @@
 #include <type_traits>
 #include <utility>
 
-#include "detail/handover.hpp"
-#include "detail/inline.hpp"
-#include "detail/prefetch.hpp"
-#include "detail/raise.hpp"
-#include "detail/side.hpp"
-#include "node.hpp"
+#include "../detail/handover.hpp"
+#include "../detail/inline.hpp"
+#include "../detail/prefetch.hpp"
+#include "../detail/raise.hpp"
+#include "../detail/side.hpp"
+#include "../node.hpp"
 
 namespace joinery {
 

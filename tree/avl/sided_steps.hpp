@@ -17,9 +17,9 @@
 #include <cstddef>
 #include <utility>
 
-#include "handover.hpp"
-#include "inline.hpp"
-#include "ownership.hpp"
+#include "../detail/handover.hpp"
+#include "../detail/inline.hpp"
+#include "../detail/ownership.hpp"
 
 namespace joinery::detail {
 

@@ -26,10 +26,10 @@
 #include <new>
 #include <utility>
 
+#include "../detail/handover.hpp"
+#include "../detail/inline.hpp"
+#include "../detail/side.hpp"
 #include "../node.hpp"
-#include "handover.hpp"
-#include "inline.hpp"
-#include "side.hpp"
 
 namespace joinery::detail {
 

@@ -17,14 +17,14 @@
 #include <cstddef>
 #include <utility>
 
-#include "../avl.hpp"
+#include "../detail/handover.hpp"
+#include "../detail/inline.hpp"
+#include "../detail/prefetch.hpp"
+#include "../detail/search_path.hpp"
+#include "../detail/side.hpp"
 #include "../node.hpp"
 #include "../split.hpp"
-#include "handover.hpp"
-#include "inline.hpp"
-#include "prefetch.hpp"
-#include "search_path.hpp"
-#include "side.hpp"
+#include "avl.hpp"
 #include "sided_steps.hpp"
 #include "spine_draft.hpp"
 

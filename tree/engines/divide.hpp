@@ -17,8 +17,8 @@
 
 #include <utility>
 
-#include "prefetch.hpp"
-#include "small_stack.hpp"
+#include "../detail/prefetch.hpp"
+#include "../detail/small_stack.hpp"
 
 namespace joinery::detail {
 

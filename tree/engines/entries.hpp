@@ -9,13 +9,13 @@
 #include <type_traits>
 #include <utility>
 
-#include "../avl.hpp"
+#include "../avl/avl.hpp"
+#include "../detail/handover.hpp"
+#include "../detail/search_path.hpp"
+#include "../detail/small_stack.hpp"
 #include "../node.hpp"
 #include "../order.hpp"
 #include "../split.hpp"
-#include "handover.hpp"
-#include "search_path.hpp"
-#include "small_stack.hpp"
 
 namespace joinery::detail {
 

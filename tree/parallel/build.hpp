@@ -12,7 +12,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "../detail/build.hpp"
+#include "../engines/build.hpp"
 #include "../node.hpp"
 #include "../order.hpp"
 #include "fork.hpp"

@@ -1,4 +1,4 @@
-// The recursion of union, intersection and difference (detail/divide.hpp)
+// The recursion of union, intersection and difference (engines/divide.hpp)
 // with its two halves forked:
 //
 //   divide(t1, t2) = the answer of leaf(t1, t2)        when it gives one
@@ -14,7 +14,7 @@
 
 #include <utility>
 
-#include "../detail/divide.hpp"
+#include "../engines/divide.hpp"
 #include "fork.hpp"
 
 namespace joinery::detail {

@@ -10,8 +10,8 @@
 #include <cstddef>
 #include <utility>
 
-#include "../detail/build.hpp"
-#include "../detail/in_order.hpp"
+#include "../engines/build.hpp"
+#include "../engines/in_order.hpp"
 #include "build.hpp"
 #include "fork.hpp"
 #include "pack.hpp"
