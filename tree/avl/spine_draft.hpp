@@ -1,4 +1,4 @@
-// The halves that the fused updates (avl_update.hpp) build: a draft, a tree
+// The halves that the fused updates (update.hpp) build: a draft, a tree
 // whose top records along one spine are not made yet, and a made half,
 // built record by record.
 //

@@ -24,7 +24,7 @@
 #include "../detail/side.hpp"
 #include "../node.hpp"
 #include "../split.hpp"
-#include "avl.hpp"
+#include "join.hpp"
 #include "sided_steps.hpp"
 #include "spine_draft.hpp"
 
