@@ -40,6 +40,9 @@ struct by_key {
   static constexpr bool is_entry = std::is_same_v<T, entry>;
 
  public:
+  // The part of an entry that is ordered (order.hpp): its key.
+  static const Key& ordered_part(const entry& e) noexcept { return e.first; }
+
   // As `Compare` answers: a less-than as a less-than, anything else (a
   // three-way comparison, or the keys' own < under the default) as a
   // three-way order.
