@@ -32,6 +32,7 @@
 #pragma once
 
 #include <compare>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -55,9 +56,9 @@ struct avl;  // the default balancing scheme: avl/avl.hpp
 template <class Key, class Compare = std::compare_three_way, class Storage = pooled, class Balance = avl>
 class tree;
 
-template <class Key, class Compare, class Storage, class Balance>
-[[nodiscard]] tree<Key, Compare, Storage, Balance> node(tree<Key, Compare, Storage, Balance> left,
-                                                        std::type_identity_t<Key> key,
+template <class Key, class Compare, class Storage, class Balance, class Given = Key>
+requires std::constructible_from<Key, Given>
+[[nodiscard]] tree<Key, Compare, Storage, Balance> node(tree<Key, Compare, Storage, Balance> left, Given&& key,
                                                         tree<Key, Compare, Storage, Balance> right);
 
 namespace detail {
@@ -459,6 +460,22 @@ inline const tree<Key, Compare, Storage, Balance> empty{};
 
 namespace detail {
 
+// A key given to `node` or to a join, which keeps it: a key moved in as it
+// is, and anything else (a key read from a tree, perhaps from one handed
+// over to the same call, or what a key is made from) copied into a key of
+// the call's own first, before any tree is taken apart, as a parameter by
+// value would be. No key is taken by value: a key aligned past 16 bytes
+// would make g++ note, at every such parameter, that the way to pass it
+// changed in GCC 4.6.
+template <class Key, class Given>
+[[nodiscard]] JOINERY_ALWAYS_INLINE decltype(auto) own_key(Given&& key) {
+  if constexpr (std::is_same_v<Given, Key>) {
+    return static_cast<Key&&>(key);
+  } else {
+    return Key(std::forward<Given>(key));
+  }
+}
+
 // What `node` does, with each part copied or moved straight into the new
 // record rather than through parameters of its own: the engines build most
 // records from parts they hold, and each handle passed on by value is one
@@ -518,13 +535,20 @@ template <class Tree, class Like, class Left, class Key, class Right>
 /// \throws std::length_error when the result would hold more than
 ///   4294967295 keys, or pass a limit of its scheme (an AVL tree is at most
 ///   2147483647 high).
+/// The key is moved in when given as an rvalue key, and otherwise copied
+/// (or made from what is given) before anything else, as a key taken by
+/// value would be.
+///
 /// \throws std::bad_alloc (or what the storage policy throws) when no
-///   record can be had, and whatever moving the key throws; nothing leaks.
-template <class Key, class Compare, class Storage, class Balance>
+///   record can be had, and whatever copying or moving the key throws;
+///   nothing leaks.
+template <class Key, class Compare, class Storage, class Balance, class Given>
+requires std::constructible_from<Key, Given>
 [[nodiscard]] JOINERY_ALWAYS_INLINE tree<Key, Compare, Storage, Balance> node(
-    tree<Key, Compare, Storage, Balance> left, std::type_identity_t<Key> key,
-    tree<Key, Compare, Storage, Balance> right) {
-  return detail::make_node<tree<Key, Compare, Storage, Balance>>(std::move(left), std::move(key), std::move(right));
+    tree<Key, Compare, Storage, Balance> left, Given&& key, tree<Key, Compare, Storage, Balance> right) {
+  auto&& kept = detail::own_key<Key>(std::forward<Given>(key));
+  return detail::make_node<tree<Key, Compare, Storage, Balance>>(std::move(left), static_cast<Key&&>(kept),
+                                                                 std::move(right));
 }
 
 }  // namespace joinery

@@ -89,7 +89,7 @@ template <side S, class Tree>
 // nested calls, and the records of it that the join alone holds are taken
 // apart, not copied (handover.hpp).
 template <side Tall, class Tree>
-[[nodiscard]] Tree join_avl_one_sided(Tree tall, typename Tree::key_type key, Tree low) {
+[[nodiscard]] Tree join_avl_one_sided(Tree tall, typename Tree::key_type&& key, Tree low) {
   constexpr side inward = opposite(Tall);
   using record = typename Tree::record;
 
@@ -158,22 +158,23 @@ template <side Tall, class Tree>
 /// rotations on the way back up. O(height(left) - height(right) + 1); the
 /// left subtrees of the spine and all of `right` are shared. Throws
 /// `Failure` on stored heights that `node` would not have made.
-template <class Key, class Compare, class Storage, class Balance>
-requires detail::avl_tree<tree<Key, Compare, Storage, Balance>>
+template <class Key, class Compare, class Storage, class Balance, class Given = Key>
+requires detail::avl_tree<tree<Key, Compare, Storage, Balance>> && std::constructible_from<Key, Given>
 [[nodiscard]] tree<Key, Compare, Storage, Balance> join_avl_right(tree<Key, Compare, Storage, Balance> left,
-                                                                  std::type_identity_t<Key> key,
+                                                                  Given&& key,
                                                                   tree<Key, Compare, Storage, Balance> right) {
-  return detail::join_avl_one_sided<detail::side::left>(std::move(left), std::move(key), std::move(right));
+  auto&& kept = detail::own_key<Key>(std::forward<Given>(key));
+  return detail::join_avl_one_sided<detail::side::left>(std::move(left), static_cast<Key&&>(kept), std::move(right));
 }
 
 /// The mirror of `join_avl_right`: a `right` at least 2 taller than
 /// `left`, down the left spine of `right`.
-template <class Key, class Compare, class Storage, class Balance>
-requires detail::avl_tree<tree<Key, Compare, Storage, Balance>>
-[[nodiscard]] tree<Key, Compare, Storage, Balance> join_avl_left(tree<Key, Compare, Storage, Balance> left,
-                                                                 std::type_identity_t<Key> key,
+template <class Key, class Compare, class Storage, class Balance, class Given = Key>
+requires detail::avl_tree<tree<Key, Compare, Storage, Balance>> && std::constructible_from<Key, Given>
+[[nodiscard]] tree<Key, Compare, Storage, Balance> join_avl_left(tree<Key, Compare, Storage, Balance> left, Given&& key,
                                                                  tree<Key, Compare, Storage, Balance> right) {
-  return detail::join_avl_one_sided<detail::side::right>(std::move(right), std::move(key), std::move(left));
+  auto&& kept = detail::own_key<Key>(std::forward<Given>(key));
+  return detail::join_avl_one_sided<detail::side::right>(std::move(right), static_cast<Key&&>(kept), std::move(left));
 }
 
 /// The type of `join_avl`: a function object, so that the AVL join can be
@@ -188,21 +189,25 @@ struct join_avl_fn {
   /// is hung on the facing spine of the taller, as `join_avl_right` and
   /// `join_avl_left` do. O(|height(left) - height(right)| + 1), and the inputs
   /// are shared but for the spine descended; inputs moved in have their
-  /// records on that spine taken apart when they alone hold them.
-  template <class Key, class Compare, class Storage, class Balance>
-  requires detail::avl_tree<tree<Key, Compare, Storage, Balance>>
+  /// records on that spine taken apart when they alone hold them. The key
+  /// is taken as `node` takes it.
+  template <class Key, class Compare, class Storage, class Balance, class Given = Key>
+  requires detail::avl_tree<tree<Key, Compare, Storage, Balance>> && std::constructible_from<Key, Given>
   [[nodiscard]] JOINERY_ALWAYS_INLINE tree<Key, Compare, Storage, Balance> operator()(
-      tree<Key, Compare, Storage, Balance> left, std::type_identity_t<Key> key,
-      tree<Key, Compare, Storage, Balance> right) const {
+      tree<Key, Compare, Storage, Balance> left, Given&& key, tree<Key, Compare, Storage, Balance> right) const {
+    auto&& kept = detail::own_key<Key>(std::forward<Given>(key));
     // The one-sided joins directly, not through join_avl_right and
     // join_avl_left: a handle passed on by value once more is one more move.
     if (height(left) > height(right) + 1) {
-      return detail::join_avl_one_sided<detail::side::left>(std::move(left), std::move(key), std::move(right));
+      return detail::join_avl_one_sided<detail::side::left>(std::move(left), static_cast<Key&&>(kept),
+                                                            std::move(right));
     }
     if (height(right) > height(left) + 1) {
-      return detail::join_avl_one_sided<detail::side::right>(std::move(right), std::move(key), std::move(left));
+      return detail::join_avl_one_sided<detail::side::right>(std::move(right), static_cast<Key&&>(kept),
+                                                             std::move(left));
     }
-    return node(std::move(left), std::move(key), std::move(right));
+    return detail::make_node<tree<Key, Compare, Storage, Balance>>(std::move(left), static_cast<Key&&>(kept),
+                                                                   std::move(right));
   }
 };
 /// The AVL join (`join_avl_fn::operator()`), the join that the set

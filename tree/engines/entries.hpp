@@ -137,7 +137,7 @@ struct combining_union {
 // subtrees, so the shape is the tree's own. Records that the path alone
 // holds are taken apart rather than copied (handover.hpp).
 template <class Tree>
-[[nodiscard]] Tree replace_found(search_path<Tree>& path, typename Tree::key_type entry) {
+[[nodiscard]] Tree replace_found(search_path<Tree>& path, typename Tree::key_type&& entry) {
   path.take_apart();
   using data = typename Tree::balance_type::data;
   // What each record keeps is read before the record is taken apart.

@@ -85,7 +85,7 @@ template <side S, class Tree>
 // rather than in nested calls, and the records of it that the join alone
 // holds are taken apart, not copied (handover.hpp).
 template <side Tall, class Tree>
-[[nodiscard]] Tree join_red_black_one_sided(Tree tall, typename Tree::key_type key, Tree low) {
+[[nodiscard]] Tree join_red_black_one_sided(Tree tall, typename Tree::key_type&& key, Tree low) {
   constexpr side inward = opposite(Tall);
   using record = typename Tree::record;
   const std::ptrdiff_t target = black_height(low);
@@ -139,23 +139,25 @@ struct join_red_black_fn {
   /// O(|black_height(left) - black_height(right)| + 1); the inputs are
   /// shared but for the spine descended (and the records recoloured),
   /// whose records are taken apart where an input moved in alone holds
-  /// them.
-  template <class Key, class Compare, class Storage, class Balance>
-  requires detail::red_black_tree<tree<Key, Compare, Storage, Balance>>
-  [[nodiscard]] tree<Key, Compare, Storage, Balance> operator()(tree<Key, Compare, Storage, Balance> left,
-                                                                std::type_identity_t<Key> key,
+  /// them. The key is taken as `node` takes it.
+  template <class Key, class Compare, class Storage, class Balance, class Given = Key>
+  requires detail::red_black_tree<tree<Key, Compare, Storage, Balance>> && std::constructible_from<Key, Given>
+  [[nodiscard]] tree<Key, Compare, Storage, Balance> operator()(tree<Key, Compare, Storage, Balance> left, Given&& key,
                                                                 tree<Key, Compare, Storage, Balance> right) const {
     using tree_type = tree<Key, Compare, Storage, Balance>;
+    auto&& kept = detail::own_key<Key>(std::forward<Given>(key));
     const std::ptrdiff_t bl = black_height(left);
     const std::ptrdiff_t br = black_height(right);
     if (bl > br) {
-      return detail::join_red_black_one_sided<detail::side::left>(std::move(left), std::move(key), std::move(right));
+      return detail::join_red_black_one_sided<detail::side::left>(std::move(left), static_cast<Key&&>(kept),
+                                                                  std::move(right));
     }
     if (br > bl) {
-      return detail::join_red_black_one_sided<detail::side::right>(std::move(right), std::move(key), std::move(left));
+      return detail::join_red_black_one_sided<detail::side::right>(std::move(right), static_cast<Key&&>(kept),
+                                                                   std::move(left));
     }
     const colour c = !is_red(left) && !is_red(right) ? colour::red : colour::black;
-    return detail::make_node<tree_type>(std::move(left), std::move(key), std::move(right), c);
+    return detail::make_node<tree_type>(std::move(left), static_cast<Key&&>(kept), std::move(right), c);
   }
 };
 /// The red-black join (`join_red_black_fn::operator()`).

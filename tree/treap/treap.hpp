@@ -76,15 +76,15 @@ struct join_treap_fn {
   /// the join goes on into its inner subtree. O(the depth of the facing
   /// spines descended), O(log n) in expectation; the inputs are shared but
   /// for those spines, whose records are taken apart where an input moved
-  /// in alone holds them.
-  template <class Key, class Compare, class Storage, class Balance>
-  requires detail::treap_tree<tree<Key, Compare, Storage, Balance>>
-  [[nodiscard]] tree<Key, Compare, Storage, Balance> operator()(tree<Key, Compare, Storage, Balance> left,
-                                                                std::type_identity_t<Key> key,
+  /// in alone holds them. The key is taken as `node` takes it.
+  template <class Key, class Compare, class Storage, class Balance, class Given = Key>
+  requires detail::treap_tree<tree<Key, Compare, Storage, Balance>> && std::constructible_from<Key, Given>
+  [[nodiscard]] tree<Key, Compare, Storage, Balance> operator()(tree<Key, Compare, Storage, Balance> left, Given&& key,
                                                                 tree<Key, Compare, Storage, Balance> right) const {
     using tree_type = tree<Key, Compare, Storage, Balance>;
+    auto&& kept = detail::own_key<Key>(std::forward<Given>(key));
     using record = typename tree_type::record;
-    const std::uint32_t priority = detail::priority_of<Compare>(key);
+    const std::uint32_t priority = detail::priority_of<Compare>(kept);
     // The records passed on the right spine of `left` and on the left spine
     // of `right`, and which of the two each step took, from the top down.
     detail::owned_path<tree_type> lesser(std::move(left));
@@ -109,7 +109,7 @@ struct join_treap_fn {
     }
     lesser.take_apart();
     greater.take_apart();
-    tree_type result = node(lesser.take_below(), std::move(key), greater.take_below());
+    tree_type result = node(lesser.take_below(), static_cast<Key&&>(kept), greater.take_below());
     // Back up, each record passed over the result beside its outer child.
     while (!from_greater.empty()) {
       if (from_greater.pop()) {

@@ -57,7 +57,7 @@ namespace detail {
 // a double one where the single would leave `outer` and the near part of
 // `inner` out of balance.
 template <side Outer, class Tree>
-[[nodiscard]] Tree node_rebalanced(Tree outer, typename Tree::key_type key, Tree inner) {
+[[nodiscard]] Tree node_rebalanced(Tree outer, typename Tree::key_type&& key, Tree inner) {
   constexpr side inward = opposite(Outer);
   const std::uint64_t wo = weight(outer.size());
   if (weights_balance(wo, weight(inner.size()))) {
@@ -82,7 +82,7 @@ template <side Outer, class Tree>
 // is kept in a stack rather than in nested calls, and the records of it that
 // the join alone holds are taken apart, not copied (handover.hpp).
 template <side Heavy, class Tree>
-[[nodiscard]] Tree join_weight_balanced_one_sided(Tree heavy, typename Tree::key_type key, Tree light) {
+[[nodiscard]] Tree join_weight_balanced_one_sided(Tree heavy, typename Tree::key_type&& key, Tree light) {
   constexpr side inward = opposite(Heavy);
   using record = typename Tree::record;
   const std::uint64_t wl = weight(light.size());
@@ -119,22 +119,24 @@ struct join_weight_balanced_fn {
   /// hung on the facing spine of the heavier and rotations on the way back
   /// up restore the balance. O(log(w / w') + 1) for weights w >= w' of the
   /// inputs; the inputs are shared but for the spine descended, whose
-  /// records are taken apart where an input moved in alone holds them.
-  template <class Key, class Compare, class Storage, class Balance>
-  [[nodiscard]] tree<Key, Compare, Storage, Balance> operator()(tree<Key, Compare, Storage, Balance> left,
-                                                                std::type_identity_t<Key> key,
+  /// records are taken apart where an input moved in alone holds them. The
+  /// key is taken as `node` takes it.
+  template <class Key, class Compare, class Storage, class Balance, class Given = Key>
+  requires std::constructible_from<Key, Given>
+  [[nodiscard]] tree<Key, Compare, Storage, Balance> operator()(tree<Key, Compare, Storage, Balance> left, Given&& key,
                                                                 tree<Key, Compare, Storage, Balance> right) const {
+    auto&& kept = detail::own_key<Key>(std::forward<Given>(key));
     const std::uint64_t wl = detail::weight(left.size());
     const std::uint64_t wr = detail::weight(right.size());
     if (detail::too_heavy(wl, wr)) {
-      return detail::join_weight_balanced_one_sided<detail::side::left>(std::move(left), std::move(key),
+      return detail::join_weight_balanced_one_sided<detail::side::left>(std::move(left), static_cast<Key&&>(kept),
                                                                         std::move(right));
     }
     if (detail::too_heavy(wr, wl)) {
-      return detail::join_weight_balanced_one_sided<detail::side::right>(std::move(right), std::move(key),
+      return detail::join_weight_balanced_one_sided<detail::side::right>(std::move(right), static_cast<Key&&>(kept),
                                                                          std::move(left));
     }
-    return node(std::move(left), std::move(key), std::move(right));
+    return node(std::move(left), static_cast<Key&&>(kept), std::move(right));
   }
 };
 /// The weight-balanced join (`join_weight_balanced_fn::operator()`).
