@@ -21,7 +21,8 @@ namespace {
 
 using int_map = map<int, int>;
 using model = std::map<int, int>;
-using entry = int_map::value_type;
+// An entry as the tests make them: its key assignable, unlike a map's own.
+using entry = std::pair<int, int>;
 using entries = std::vector<entry>;
 
 struct version {
@@ -229,13 +230,13 @@ class Checker {
   static void same_place(const int_map& m, int_map::iterator it, const model& e, model::const_iterator at) {
     ASSERT_EQ(it == m.end(), at == e.end());
     if (at != e.end()) {
-      EXPECT_EQ(*it, entry(*at));
+      EXPECT_EQ(*it, *at);
       if (std::next(at) != e.end()) {
-        EXPECT_EQ(*std::next(it), entry(*std::next(at)));
+        EXPECT_EQ(*std::next(it), *std::next(at));
       }
     }
     if (at != e.begin()) {
-      EXPECT_EQ(*std::prev(it), entry(*std::prev(at)));
+      EXPECT_EQ(*std::prev(it), *std::prev(at));
     }
   }
 
@@ -255,8 +256,8 @@ class Checker {
     const auto [first, last] = m.equal_range(k);
     EXPECT_EQ(std::distance(first, last), static_cast<std::ptrdiff_t>(e.count(k)));
     if (!e.empty()) {
-      EXPECT_EQ(m.min(), entry(*e.begin()));
-      EXPECT_EQ(m.max(), entry(*e.rbegin()));
+      EXPECT_EQ(m.min(), *e.begin());
+      EXPECT_EQ(m.max(), *e.rbegin());
     }
   }
 
@@ -268,7 +269,7 @@ class Checker {
     EXPECT_EQ(m.rank(k), static_cast<std::size_t>(std::distance(e.begin(), e.lower_bound(k))));
     const std::size_t i = std::uniform_int_distribution<std::size_t>(0, n + 1)(random_);
     if (i < n) {
-      EXPECT_EQ(m.nth(i), entry(*std::next(e.begin(), static_cast<std::ptrdiff_t>(i))));
+      EXPECT_EQ(m.nth(i), *std::next(e.begin(), static_cast<std::ptrdiff_t>(i)));
     } else {
       EXPECT_THROW((void)m.nth(i), std::out_of_range);
     }
