@@ -218,8 +218,9 @@ class ordered_container {
   requires(detail::probe_order<Compare, Low, Key>&& detail::probe_order<Compare, High, Key>)
       [[nodiscard]] detail::key_range<Tree> range(const Low& lo, const High& hi) const&;
   /// The same of a container about to die (a temporary, as in `for (int k :
-  /// make_set().range(2, 5))`): the view holds the container's tree, so
-  /// that its elements live as long as the view.
+  /// make_set().range(2, 5))`, or one handed over with `std::move`, which
+  /// is left empty): the view holds the container's tree, so that its
+  /// elements live as long as the view.
   template <class Low = Key, class High = Key>
   requires(detail::probe_order<Compare, Low, Key>&& detail::probe_order<Compare, High, Key>)
       [[nodiscard]] detail::key_range<Tree> range(const Low& lo, const High& hi) &&;
