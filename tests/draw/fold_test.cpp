@@ -18,7 +18,7 @@
 #include "draw/layout.hpp"
 #include "layout_shapes.hpp"
 
-namespace joinery::drawing {
+namespace joinery::drawing::fold_test {
 namespace {
 
 using layout_testing::positions;
@@ -191,4 +191,4 @@ TEST(folded_drawings, refuse_a_depth_of_no_rows) {
 }
 
 }  // namespace
-}  // namespace joinery::drawing
+}  // namespace joinery::drawing::fold_test

@@ -24,7 +24,7 @@
 // below compiles its own locale.
 extern "C" const char* __lsan_default_suppressions() { return "leak:__argz_add_sep\n"; }
 
-namespace joinery::pictures {
+namespace joinery::pictures::number_test {
 namespace {
 
 std::string printf_g(double v) {
@@ -200,4 +200,4 @@ TEST(NumberText, DecimalCommaLocaleChangesNothing) {
 }
 
 }  // namespace
-}  // namespace joinery::pictures
+}  // namespace joinery::pictures::number_test

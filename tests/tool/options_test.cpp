@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace joinery::tool {
+namespace joinery::tool::options_test {
 namespace {
 
 // Reads `words` as the arguments after the program's name.
@@ -192,4 +192,4 @@ TEST(Help, StatesEveryRuleOfTheGrammar) {
 }
 
 }  // namespace
-}  // namespace joinery::tool
+}  // namespace joinery::tool::options_test

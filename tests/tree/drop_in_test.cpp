@@ -21,14 +21,12 @@
 #include <utility>
 #include <vector>
 
-#include "tree/red_black/red_black.hpp"
-#include "tree/treap/treap.hpp"
+#include "schemes.hpp"
 #include "tree/tree.hpp"
-#include "tree/weight_balanced/weight_balanced.hpp"
 
 // A key and its order in a namespace of the user's own: `swap(a, b)` is
 // found for containers of them, as for std's.
-namespace own {
+namespace own_words {
 
 struct word {
   std::string text;
@@ -41,9 +39,9 @@ struct by_length {
 inline void swap_them(joinery::set<word, by_length>& a, joinery::set<word, by_length>& b) { swap(a, b); }
 inline void swap_them(joinery::map<word, int, by_length>& a, joinery::map<word, int, by_length>& b) { swap(a, b); }
 
-}  // namespace own
+}  // namespace own_words
 
-namespace joinery {
+namespace joinery::drop_in_test {
 namespace {
 
 using int_set = set<int>;
@@ -258,16 +256,16 @@ TEST(Swap, MemberAndUnqualifiedSwapExchangeContainers) {
   std::ranges::swap(a, b);
   EXPECT_EQ(b.get(), root_a);
 
-  set<own::word, own::by_length> short_words{{"a"}, {"an"}};
-  set<own::word, own::by_length> long_words{{"join"}};
-  own::swap_them(short_words, long_words);
+  set<own_words::word, own_words::by_length> short_words{{"a"}, {"an"}};
+  set<own_words::word, own_words::by_length> long_words{{"join"}};
+  own_words::swap_them(short_words, long_words);
   EXPECT_EQ(short_words.size(), 1u);
   EXPECT_EQ(long_words.min().text, "a");
-  map<own::word, int, own::by_length> counts{{{"tree"}, 1}};
-  map<own::word, int, own::by_length> none;
-  own::swap_them(counts, none);
+  map<own_words::word, int, own_words::by_length> counts{{{"tree"}, 1}};
+  map<own_words::word, int, own_words::by_length> none;
+  own_words::swap_them(counts, none);
   EXPECT_TRUE(counts.empty());
-  EXPECT_EQ(none.at(own::word{"abcd"}), 1);
+  EXPECT_EQ(none.at(own_words::word{"abcd"}), 1);
   static_assert(noexcept(a.swap(b)) && std::is_nothrow_swappable_v<int_map>);
 }
 
@@ -350,11 +348,13 @@ TEST(Operators, AreTheSetAlgebra) {
 
 // ------------------------------------------------------------ against std, under every scheme
 
-template <class Balance>
+// Each result is checked against the model, and for its scheme's
+// invariant.
+template <class Row>
 class DropIn : public ::testing::Test {
  protected:
-  using set_type = set<int, std::compare_three_way, pooled, Balance>;
-  using map_type = map<int, int, std::compare_three_way, pooled, Balance>;
+  using set_type = testing::scheme_set<Row>;
+  using map_type = map<int, int, std::compare_three_way, pooled, typename Row::balance>;
 
   std::mt19937 random_{2026};
 
@@ -370,27 +370,18 @@ class DropIn : public ::testing::Test {
   }
 
   static void expect_same(const set_type& ours, const std::set<int>& model) {
+    ASSERT_EQ(testing::verify_scheme<Row>(ours).fault, "");
     ASSERT_EQ(ours.size(), model.size());
     EXPECT_TRUE(std::equal(ours.begin(), ours.end(), model.begin(), model.end()));
   }
   static void expect_same(const map_type& ours, const std::map<int, int>& model) {
+    ASSERT_EQ(testing::verify_scheme<Row>(ours.entries()).fault, "");
     ASSERT_EQ(ours.size(), model.size());
     EXPECT_TRUE(std::equal(ours.begin(), ours.end(), model.begin(), model.end()));
   }
 };
 
-using schemes = ::testing::Types<avl, weight_balanced, red_black, treap>;
-class SchemeNames {
- public:
-  template <class Balance>
-  static std::string GetName(int) {
-    if (std::is_same_v<Balance, avl>) return "avl";
-    if (std::is_same_v<Balance, weight_balanced>) return "weight_balanced";
-    if (std::is_same_v<Balance, red_black>) return "red_black";
-    return "treap";
-  }
-};
-TYPED_TEST_SUITE(DropIn, schemes, SchemeNames);
+TYPED_TEST_SUITE(DropIn, testing::scheme_rows);
 
 TYPED_TEST(DropIn, SetMembersAgreeWithStdSet) {
   for (int round = 0; round < 300 && !::testing::Test::HasFailure(); ++round) {
@@ -482,4 +473,4 @@ TYPED_TEST(DropIn, MapMembersAgreeWithStdMap) {
 }
 
 }  // namespace
-}  // namespace joinery
+}  // namespace joinery::drop_in_test
