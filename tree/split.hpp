@@ -64,7 +64,7 @@ struct max_result {
 namespace detail {
 
 template <class Tree>
-using split_of = split_result<typename Tree::key_type, typename Tree::key_compare, typename Tree::storage_type,
+using split_of = split_result<typename Tree::key_type, typename Tree::key_order, typename Tree::storage_type,
                               typename Tree::balance_type>;
 
 // The rebuilding of a split whose descent `path` has made.
@@ -113,7 +113,7 @@ template <class Join, class Tree>
     auto up = spine.pop();
     rest = join(std::move(up.other), std::move(up.key), std::move(rest));
   }
-  return max_result<typename Tree::key_type, typename Tree::key_compare, typename Tree::storage_type,
+  return max_result<typename Tree::key_type, typename Tree::key_order, typename Tree::storage_type,
                     typename Tree::balance_type>{std::move(rest), std::move(max)};
 }
 
