@@ -1,0 +1,281 @@
+// The script language of joinery-draw: the input is a script, read with
+// integer keys and again with string keys (as --strings reads it), by the
+// tool's own parse_script and interpreter.
+//
+// Reading either succeeds or raises the tool's one error, a tool_error of
+// one line whose place lies inside the script; nothing else may escape. A
+// script read is run twice, plainly and with --trace, through a `steps`
+// that checks each statement's sets against a model of its own (std::set,
+// by name), that traced joins are given ordered trees, and that sets not
+// made with `node` stay balanced; both runs must end alike, with the same
+// sets record for record in shape. What a draw statement would draw is
+// drawn in memory and read back as XML.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <joinery/draw.hpp>
+
+#include "harness.hpp"
+#include "schemes.hpp"
+#include "tool/interpreter.hpp"
+#include "tool/keys.hpp"
+#include "tool/progress.hpp"
+#include "tool/script.hpp"
+#include "xml.hpp"
+
+namespace joinery::fuzzing {
+namespace {
+
+constexpr const char* script_name = "fuzz.jd";
+
+// Trees larger than this are not drawn: the layout has targets of its own.
+constexpr std::size_t largest_drawn = 300;
+
+// The lengths of the script's lines, to check the places of errors: a
+// line's last column is one past its last byte.
+std::vector<std::size_t> line_lengths(std::string_view text) {
+  std::vector<std::size_t> lengths;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    if (i == text.size() || text[i] == '\n') {
+      lengths.push_back(i - start);
+      start = i + 1;
+    }
+  }
+  return lengths;
+}
+
+void require_sound_error(const tool::tool_error& e, std::string_view text, const char* when) {
+  const std::string& line = e.line();
+  require(e.file() == script_name, std::string(when) + ": an error names another file: " + line);
+  require(!e.message().empty(), std::string(when) + ": an error without a message");
+  require(std::none_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }),
+          std::string(when) + ": an error of more than one line, or with control bytes: " + line);
+  const std::vector<std::size_t> lengths = line_lengths(text);
+  const tool::place at = e.at();
+  require(at.line >= 1 && static_cast<std::size_t>(at.line) <= lengths.size(),
+          std::string(when) + ": an error on a line the script does not have: " + line);
+  require(at.column >= 1 && static_cast<std::size_t>(at.column) <= lengths[static_cast<std::size_t>(at.line) - 1] + 1,
+          std::string(when) + ": an error past the end of its line: " + line);
+}
+
+template <class Key>
+std::string label(const Key& k) {
+  return tool::key_label(k);
+}
+
+// The sets a script names, as std::set, and whether each is balanced.
+template <class Key>
+struct named_model {
+  std::set<Key> keys;
+  bool balanced = true;
+};
+
+template <class Key>
+class model_steps final : public tool::steps<Key> {
+ public:
+  void assigned(const tool::statement<Key>& s, const std::vector<tool::named_set<Key>>& results,
+                const tree<Key>& before) override {
+    const std::vector<named_model<Key>> want = expected(s);
+    require(results.size() == want.size(), "a statement set " + std::to_string(results.size()) + " names");
+    using tool::operation;
+    const bool changes = s.op != operation::keys && s.op != operation::shape && s.op != operation::copy;
+    require(before.get() == (changes ? sets_.at(s.operands[0]).get() : nullptr),
+            "the set a statement changed is not its first operand");
+    for (std::size_t i = 0; i < results.size(); ++i) {
+      require(results[i].name == s.results[i], "a result under another name");
+      check(results[i].set, want[i], "'" + s.text + "'");
+      if (s.op == tool::operation::copy) {
+        require(results[i].set.get() == sets_.at(s.operands[0]).get(), "a copy is not the set itself");
+      }
+      if (s.op == tool::operation::shape) require(results[i].set.get() == s.shape.get(), "node made another tree");
+    }
+    for (std::size_t i = 0; i < results.size(); ++i) {
+      models_[results[i].name] = want[i];
+      sets_[results[i].name] = results[i].set;
+    }
+  }
+
+  void traced(const tool::statement<Key>& s, const std::string& what,
+              const std::vector<tool::join_call<Key>>& calls) override {
+    require(!what.empty(), "a traced operation without a name");
+    for (const tool::join_call<Key>& call : calls) {
+      require(!call.left || call.left.max() < call.key, "'" + s.text + "': a join given a left tree not below its key");
+      require(!call.right || call.key < call.right.min(),
+              "'" + s.text + "': a join given a right tree not above its key");
+      require(call.result.size() == call.left.size() + 1 + call.right.size(), "a join lost or made keys");
+    }
+    ++traced_;
+  }
+
+  void drawn(const tool::statement<Key>& s, const tree<Key>& t) override {
+    const auto found = sets_.find(s.operands[0]);
+    require(found != sets_.end() && found->second.get() == t.get(), "draw was given another set than its name's");
+    if (t.size() > largest_drawn) return;
+    const std::string document = drawing::draw_to_string([](const Key& k) { return label(k); }, t);
+    if (xml_available()) {
+      const xml_reading read = read_xml(document);
+      require(read.well_formed, "'" + s.text + "' draws a document that is not well-formed: " + read.error);
+      require(read.texts.size() == t.size(), "'" + s.text + "' draws another number of labels than of keys");
+    }
+  }
+
+  [[nodiscard]] const std::map<std::string, tree<Key>>& sets() const noexcept { return sets_; }
+  [[nodiscard]] std::size_t traced_count() const noexcept { return traced_; }
+
+ private:
+  static void check(const tree<Key>& t, const named_model<Key>& want, const std::string& what) {
+    std::vector<Key> keys;
+    const std::string f = tree_fault<avl>(t, want.balanced, std::less<Key>{}, keys);
+    require(f.empty(), what + ": " + f);
+    require(std::equal(keys.begin(), keys.end(), want.keys.begin(), want.keys.end()),
+            what + ": keys differ from the model");
+  }
+
+  const named_model<Key>& operand(const tool::statement<Key>& s, std::size_t i) const {
+    return models_.at(s.operands[i]);
+  }
+
+  std::vector<named_model<Key>> expected(const tool::statement<Key>& s) const {
+    using tool::operation;
+    switch (s.op) {
+      case operation::keys:
+        return {{std::set<Key>(s.keys.begin(), s.keys.end()), true}};
+      case operation::shape: {
+        // The shape's keys increase from left to right, as the parser checks.
+        std::vector<Key> keys;
+        const std::string f = tree_fault<avl>(s.shape, false, std::less<Key>{}, keys);
+        require(f.empty(), "node parsed a shape that is no search tree: " + f);
+        return {
+            {std::set<Key>(keys.begin(), keys.end()), tree_fault<avl>(s.shape, true, std::less<Key>{}, keys) == ""}};
+      }
+      case operation::copy:
+        return {operand(s, 0)};
+      case operation::add:
+      case operation::remove: {
+        named_model<Key> m = operand(s, 0);
+        for (const Key& k : s.keys) {
+          if (s.op == operation::add) {
+            m.keys.insert(k);
+          } else {
+            m.keys.erase(k);
+          }
+        }
+        return {m};
+      }
+      case operation::union_:
+      case operation::inter:
+      case operation::diff: {
+        const named_model<Key>& a = operand(s, 0);
+        const named_model<Key>& b = operand(s, 1);
+        named_model<Key> m;
+        m.balanced = a.balanced && b.balanced;
+        auto out = std::inserter(m.keys, m.keys.end());
+        if (s.op == operation::union_) {
+          std::set_union(a.keys.begin(), a.keys.end(), b.keys.begin(), b.keys.end(), out);
+        } else if (s.op == operation::inter) {
+          std::set_intersection(a.keys.begin(), a.keys.end(), b.keys.begin(), b.keys.end(), out);
+        } else {
+          std::set_difference(a.keys.begin(), a.keys.end(), b.keys.begin(), b.keys.end(), out);
+        }
+        return {m};
+      }
+      case operation::split: {
+        const named_model<Key>& a = operand(s, 0);
+        const Key& k = s.keys.at(0);
+        return {{std::set<Key>(a.keys.begin(), a.keys.lower_bound(k)), a.balanced},
+                {std::set<Key>(a.keys.upper_bound(k), a.keys.end()), a.balanced}};
+      }
+      case operation::partition: {
+        named_model<Key> pass;
+        named_model<Key> fail;
+        for (const Key& k : operand(s, 0).keys) {
+          bool passes = false;
+          if (s.test == tool::test_kind::below) {
+            passes = k < s.keys.at(0);
+          } else if constexpr (tool::integer_keys<Key>) {
+            passes = ((k & 1) == 0) == (s.test == tool::test_kind::even);
+          } else {
+            fault("even or odd on string keys");
+          }
+          (passes ? pass : fail).keys.insert(k);
+        }
+        return {pass, fail};
+      }
+      case operation::draw:
+        break;
+    }
+    fault("a draw statement set names");
+  }
+
+  std::map<std::string, named_model<Key>> models_;
+  std::map<std::string, tree<Key>> sets_;
+  std::size_t traced_ = 0;
+};
+
+// Whether two trees have one shape, with the same keys.
+template <class Key>
+bool same_shape(const tree<Key>& a, const tree<Key>& b) {
+  std::vector<std::pair<const tree<Key>*, const tree<Key>*>> pending{{&a, &b}};
+  while (!pending.empty()) {
+    const auto [x, y] = pending.back();
+    pending.pop_back();
+    if (x->empty() != y->empty()) return false;
+    if (x->empty() || x->get() == y->get()) continue;
+    if ((*x)->key != (*y)->key) return false;
+    pending.emplace_back(&(*x)->left, &(*y)->left);
+    pending.emplace_back(&(*x)->right, &(*y)->right);
+  }
+  return true;
+}
+
+template <class Key>
+void run_as(std::string_view text) {
+  tool::script<Key> s;
+  try {
+    s = tool::parse_script<Key>(text, script_name);
+  } catch (const tool::tool_error& e) {
+    require_sound_error(e, text, "reading");
+    return;
+  }
+  tool::progress report(-1);
+  std::string failures[2];
+  model_steps<Key> steps[2];
+  tool::interpreter<Key> runs[2] = {tool::interpreter<Key>(false, report), tool::interpreter<Key>(true, report)};
+  for (int traced = 0; traced < 2; ++traced) {
+    try {
+      runs[traced].run(s, steps[traced]);
+    } catch (const tool::tool_error& e) {
+      require_sound_error(e, text, "running");
+      failures[traced] = e.line();
+    }
+  }
+  require(failures[0] == failures[1], "a run and its trace end apart: '" + failures[0] + "', '" + failures[1] + "'");
+  require(steps[0].traced_count() == 0, "a run without --trace traced");
+  const auto& plain = runs[0].sets();
+  const auto& traced = runs[1].sets();
+  require(plain.size() == traced.size(), "a run and its trace name other sets");
+  for (const auto& [name, set] : plain) {
+    const auto other = traced.find(name);
+    require(other != traced.end() && same_shape(set, other->second),
+            "a run and its trace make " + name + " in different shapes");
+  }
+}
+
+}  // namespace
+}  // namespace joinery::fuzzing
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  joinery::fuzzing::run_as<std::int64_t>(text);
+  joinery::fuzzing::run_as<std::string>(text);
+  return 0;
+}
