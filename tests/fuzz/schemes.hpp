@@ -88,8 +88,12 @@ std::string key_text(const Key& k) {
     return key_text(k.first);
   } else if constexpr (std::is_convertible_v<const Key&, std::string>) {
     return "'" + std::string(k) + "'";
-  } else {
+  } else if constexpr (requires { std::to_string(k); }) {
     return std::to_string(k);
+  } else if constexpr (requires { std::to_string(k.number()); }) {
+    return std::to_string(k.number());
+  } else {
+    return "(a key)";
   }
 }
 

@@ -9,6 +9,11 @@
 // changes nothing must return its input itself. A step may be made to fail
 // at a chosen allocation: then every version is as it was, but for one
 // handed over, which may be left empty.
+//
+// The keys are integers, or strings long enough to live on the heap (so
+// that a key moved out of a record another version still holds shows)
+// whose copy can be made to throw; the models hold the numbers the keys
+// are made of, in the same order.
 #include <algorithm>
 #include <array>
 #include <compare>
@@ -29,17 +34,61 @@
 namespace joinery::fuzzing {
 namespace {
 
+struct injected {};  // what a key's copy made to fail throws
+
+// A key held on the heap, whose copy throws once `copies_left` reaches 0.
+// Its text is zero-padded from an offset, so that keys order as their
+// numbers do.
+struct fragile {
+  std::string text;
+  static inline std::int64_t copies_left = -1;  // -1: none fails
+
+  explicit fragile(int n) {
+    const std::string digits = std::to_string(n + 100000);
+    text = "key " + std::string(7 - digits.size(), '0') + digits + ", kept on the heap";
+  }
+  fragile(const fragile& other) : text(other.text) {
+    if (copies_left == 0) {
+      copies_left = -1;
+      throw injected{};
+    }
+    if (copies_left > 0) --copies_left;
+  }
+  fragile(fragile&&) noexcept = default;
+  fragile& operator=(const fragile&) = default;
+  fragile& operator=(fragile&&) noexcept = default;
+  [[nodiscard]] int number() const { return std::stoi(text.substr(4, 7)) - 100000; }
+  // Not by <=> on strings, which libc++ 14 lacks.
+  friend std::strong_ordering operator<=>(const fragile& a, const fragile& b) { return a.text.compare(b.text) <=> 0; }
+  friend bool operator==(const fragile& a, const fragile& b) { return a.text == b.text; }
+};
+
+// How each kind of key is made from a number and gives it back.
+template <class Key>
+struct key_kind;
+template <>
+struct key_kind<int> {
+  static int make(int n) { return n; }
+  static int number(int k) { return k; }
+};
+template <>
+struct key_kind<fragile> {
+  static fragile make(int n) { return fragile(n); }
+  static int number(const fragile& k) { return k.number(); }
+};
+
 // An input iterator over a vector: one pass, as a stream gives keys.
+template <class Key>
 class one_pass {
  public:
   using iterator_category = std::input_iterator_tag;
-  using value_type = int;
+  using value_type = Key;
   using difference_type = std::ptrdiff_t;
-  using pointer = const int*;
-  using reference = const int&;
+  using pointer = const Key*;
+  using reference = const Key&;
 
-  explicit one_pass(const int* at) noexcept : at_(at) {}
-  const int& operator*() const noexcept { return *at_; }
+  explicit one_pass(const Key* at) noexcept : at_(at) {}
+  const Key& operator*() const noexcept { return *at_; }
   one_pass& operator++() noexcept {
     ++at_;
     return *this;
@@ -52,14 +101,15 @@ class one_pass {
   friend bool operator==(const one_pass&, const one_pass&) = default;
 
  private:
-  const int* at_;
+  const Key* at_;
 };
 
-template <class Scheme>
+template <class Scheme, class Key>
 class set_run {
   using storage = counted_records<struct set_records>;
-  using set = typename Scheme::template set<int, storage>;
+  using set = typename Scheme::template set<Key, storage>;
   using model = std::set<int>;
+  using kind = key_kind<Key>;
 
   struct version {
     set kept;
@@ -74,19 +124,26 @@ class set_run {
     const std::int64_t live_before = storage::live;
     for (int step = 0; step < 3000 && !in_.spent(); ++step) {
       std::uint8_t op = in_.byte();
+      std::string failing;
       if (op >= 0xF0) {
-        storage::allocations_left = in_.byte();
+        // The n-th allocation of a record fails, or the n-th copy of a key.
+        const std::int64_t n = in_.byte();
+        if ((op & 1) == 0) {
+          storage::allocations_left = n;
+          failing = ", allocation " + std::to_string(n) + " fails";
+        } else {
+          fragile::copies_left = n;
+          failing = ", copy " + std::to_string(n) + " fails";
+        }
         op = in_.byte();
       }
+      trace("step " + std::to_string(step) + ": op " + std::to_string(op % 21) + failing);
       handed_over_ = slots;
-      if (tracing()) {
-        trace("step " + std::to_string(step) + ": op " + std::to_string(op % 21) +
-              (storage::allocations_left >= 0 ? ", allocation " + std::to_string(storage::allocations_left) + " fails"
-                                              : ""));
-      }
       try {
         one_step(op);
       } catch (const std::bad_alloc&) {
+        after_failure();
+      } catch (const injected&) {
         after_failure();
       } catch (const Failure&) {
         // The AVL join refuses some trees out of balance.
@@ -94,6 +151,7 @@ class set_run {
         after_failure();
       }
       storage::allocations_left = -1;
+      fragile::copies_left = -1;
       check_all();
     }
     for (version& v : v_) v.kept = set{};
@@ -103,12 +161,25 @@ class set_run {
  private:
   static constexpr std::size_t slots = 4;
 
-  int key() { return static_cast<std::int8_t>(in_.byte()); }
+  // A key's number; the key is kind::make of it.
+  int number() { return static_cast<std::int8_t>(in_.byte()); }
   std::size_t slot() { return in_.below(slots); }
-  std::vector<int> keys() {
-    std::vector<int> ks(in_.below(65));
-    for (int& k : ks) k = key();
+  std::vector<int> numbers() {
+    std::vector<int> ns(in_.below(65));
+    for (int& n : ns) n = number();
+    return ns;
+  }
+  static std::vector<Key> keys_of(const std::vector<int>& ns) {
+    std::vector<Key> ks;
+    ks.reserve(ns.size());
+    for (const int n : ns) ks.push_back(kind::make(n));
     return ks;
+  }
+  // Whether keys of the tree are the numbers of the model, in order.
+  template <class Keys, class Numbers>
+  static bool same_keys(const Keys& keys, const Numbers& numbers) {
+    return std::equal(keys.begin(), keys.end(), numbers.begin(), numbers.end(),
+                      [](const Key& k, int n) { return kind::number(k) == n; });
   }
 
   bool all_balanced() const {
@@ -116,11 +187,11 @@ class set_run {
   }
 
   void check(const set& t, const model& m, bool balanced, const std::string& what) {
-    const std::string f = tree_fault<Scheme>(t, balanced, std::less<int>{}, scratch_);
+    const std::string f = tree_fault<Scheme>(t, balanced, std::less<Key>{}, scratch_);
     require(f.empty(), what + ": " + f);
     require(t.size() == m.size(), what + ": size " + std::to_string(t.size()) + ", not " + std::to_string(m.size()));
     require(t.empty() == m.empty(), what + ": empty() wrong");
-    require(std::equal(scratch_.begin(), scratch_.end(), m.begin(), m.end()), what + ": keys differ from the model");
+    require(same_keys(scratch_, m), what + ": keys differ from the model");
   }
 
   void check_all() {
@@ -201,14 +272,15 @@ class set_run {
   }
 
   void add_or_remove(bool adding, bool handed) {
-    const int k = key();
+    const int n = number();
+    const Key k = kind::make(n);
     const std::size_t a = slot();
-    const bool present = v_[a].keys.count(k) != 0;
+    const bool present = v_[a].keys.count(n) != 0;
     model m = v_[a].keys;
     if (adding) {
-      m.insert(k);
+      m.insert(n);
     } else {
-      m.erase(k);
+      m.erase(n);
     }
     const char* what = adding ? "add" : "remove";
     if (handed) {
@@ -229,15 +301,16 @@ class set_run {
   // insert and erase by member, on a version as it is or handed over.
   void members() {
     const std::uint8_t how = in_.byte();
-    const int k = key();
+    const int n = number();
+    const Key k = kind::make(n);
     const std::size_t a = slot();
     const bool adding = (how & 1) != 0;
-    const bool present = v_[a].keys.count(k) != 0;
+    const bool present = v_[a].keys.count(n) != 0;
     model m = v_[a].keys;
     if (adding) {
-      m.insert(k);
+      m.insert(n);
     } else {
-      m.erase(k);
+      m.erase(n);
     }
     const auto* before = v_[a].kept.get();
     set t;
@@ -277,15 +350,16 @@ class set_run {
 
   void split_by_key() {
     const bool handed = in_.flag();
-    const int k = key();
+    const int n = number();
+    const Key k = kind::make(n);
     const std::size_t a = slot();
     const std::size_t lo = slot();
     std::size_t hi = slot();
     if (hi == lo) hi = (lo + 1) % slots;
     const model& m = v_[a].keys;
-    model below(m.begin(), m.lower_bound(k));
-    model above(m.upper_bound(k), m.end());
-    const bool present = m.count(k) != 0;
+    model below(m.begin(), m.lower_bound(n));
+    model above(m.upper_bound(n), m.end());
+    const bool present = m.count(n) != 0;
     const bool balanced = v_[a].balanced;
     decltype(split(Scheme::join, v_[a].kept, k)) parts;
     if (handed) {
@@ -354,15 +428,15 @@ class set_run {
     const std::size_t yes = slot();
     std::size_t no = slot();
     if (no == yes) no = (yes + 1) % slots;
-    const auto test = [=](int k) { return ((k % modulus) + modulus) % modulus == residue; };
+    const auto test = [=](int n) { return ((n % modulus) + modulus) % modulus == residue; };
     model passed;
     model failed;
-    for (const int k : v_[a].keys) (test(k) ? passed : failed).insert(k);
+    for (const int n : v_[a].keys) (test(n) ? passed : failed).insert(n);
     int calls = 0;
     auto [p, f] = partition(
-        [&](int k) {
+        [&](const Key& k) {
           ++calls;
-          return test(k);
+          return test(kind::number(k));
         },
         v_[a].kept);
     require(static_cast<std::size_t>(calls) == v_[a].keys.size(), "partition called its predicate wrongly often");
@@ -374,21 +448,22 @@ class set_run {
   // through a one-pass iterator, or a braced list.
   void build() {
     const std::uint8_t how = in_.byte();
-    std::vector<int> ks = keys();
-    if ((how & 1) != 0) std::sort(ks.begin(), ks.end());
-    const model m(ks.begin(), ks.end());
+    std::vector<int> ns = numbers();
+    if ((how & 1) != 0) std::sort(ns.begin(), ns.end());
+    const model m(ns.begin(), ns.end());
+    const std::vector<Key> ks = keys_of(ns);
     set t;
     switch ((how >> 1) % 3) {
       case 0:
         t = set(ks.begin(), ks.end());
         break;
       case 1:
-        t = set(one_pass(ks.data()), one_pass(ks.data() + ks.size()));
+        t = set(one_pass<Key>(ks.data()), one_pass<Key>(ks.data() + ks.size()));
         break;
       default:
         if (ks.size() >= 3) {
           t = set{ks[0], ks[1], ks[2]};
-          put(slot(), std::move(t), model{ks[0], ks[1], ks[2]}, true);
+          put(slot(), std::move(t), model{ns[0], ns[1], ns[2]}, true);
         }
         return;
     }
@@ -397,26 +472,28 @@ class set_run {
 
   // Many keys at once: a run of keys with a stride, ascending or not.
   void build_span() {
-    const int first = key();
+    const int first = number();
     const int count = in_.byte();
     const int stride = 1 + static_cast<int>(in_.below(4));
     const bool descending = in_.flag();
-    std::vector<int> ks;
-    for (int i = 0; i < count; ++i) ks.push_back(first + i * stride);
-    if (descending) std::reverse(ks.begin(), ks.end());
-    put(slot(), set(ks.begin(), ks.end()), model(ks.begin(), ks.end()), true);
+    std::vector<int> ns;
+    for (int i = 0; i < count; ++i) ns.push_back(first + i * stride);
+    if (descending) std::reverse(ns.begin(), ns.end());
+    const std::vector<Key> ks = keys_of(ns);
+    put(slot(), set(ks.begin(), ks.end()), model(ns.begin(), ns.end()), true);
   }
 
   void many() {
     const bool adding = in_.flag();
-    const std::vector<int> ks = keys();
+    const std::vector<int> ns = numbers();
+    const std::vector<Key> ks = keys_of(ns);
     const std::size_t a = slot();
     model m = v_[a].keys;
-    for (const int k : ks) {
+    for (const int n : ns) {
       if (adding) {
-        m.insert(k);
+        m.insert(n);
       } else {
-        m.erase(k);
+        m.erase(n);
       }
     }
     set t = adding ? add_many(ks, v_[a].kept) : remove_many(ks, v_[a].kept);
@@ -455,11 +532,11 @@ class set_run {
   void builder() {
     const bool handed = in_.flag();
     const std::size_t a = slot();
-    const std::size_t n = in_.below(17);
+    const std::size_t count = in_.below(17);
     std::vector<std::pair<bool, int>> edits;
-    for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t i = 0; i < count; ++i) {
       const bool adding = in_.flag();
-      edits.emplace_back(adding, key());
+      edits.emplace_back(adding, number());
     }
     model m = v_[a].keys;
     bool changed = false;
@@ -467,7 +544,8 @@ class set_run {
     const auto* before = v_[a].kept.get();
     if (handed) handed_over_ = a;
     typename set::builder b(handed ? std::move(v_[a].kept) : v_[a].kept);
-    for (const auto& [adding, k] : edits) {
+    for (const auto& [adding, number] : edits) {
+      const Key k = kind::make(number);
       if (adding) {
         b.insert(k);
       } else {
@@ -486,7 +564,8 @@ class set_run {
   // the remove; and remove_max_elt.
   void joins() {
     const std::uint8_t how = in_.byte();
-    const int k = key();
+    const int n = number();
+    const Key k = kind::make(n);
     const std::size_t a = slot();
     const bool balanced = v_[a].balanced;
     model m = v_[a].keys;
@@ -504,17 +583,17 @@ class set_run {
       const int greatest = *m.rbegin();
       m.erase(greatest);
       auto [rest, max] = remove_max_elt(Scheme::join, v_[a].kept);
-      require(max == greatest, "remove_max_elt gave another key");
+      require(kind::number(max) == greatest, "remove_max_elt gave another key");
       put(slot(), std::move(rest), std::move(m), balanced);
       return;
     }
     auto [lo, found, hi] = split(Scheme::join, v_[a].kept, k);
     set t;
     if (how % 3 == 0) {
-      m.insert(k);
+      m.insert(n);
       t = Scheme::join(std::move(lo), k, std::move(hi));
     } else {
-      m.erase(k);
+      m.erase(n);
       t = merge(Scheme::join, std::move(lo), std::move(hi));
     }
     put(slot(), std::move(t), std::move(m), balanced);
@@ -525,31 +604,36 @@ class set_run {
   void same_place(const set& t, typename set::iterator it, const model& m, model::const_iterator at, const char* what) {
     require((it == t.end()) == (at == m.end()), std::string(what) + ": end wrongly");
     if (at != m.end()) {
-      require(*it == *at, std::string(what) + ": another key");
-      if (std::next(at) != m.end()) require(*std::next(it) == *std::next(at), std::string(what) + ": next wrong");
+      require(kind::number(*it) == *at, std::string(what) + ": another key");
+      if (std::next(at) != m.end()) {
+        require(kind::number(*std::next(it)) == *std::next(at), std::string(what) + ": next wrong");
+      }
     }
-    if (at != m.begin()) require(*std::prev(it) == *std::prev(at), std::string(what) + ": previous wrong");
+    if (at != m.begin())
+      require(kind::number(*std::prev(it)) == *std::prev(at), std::string(what) + ": previous wrong");
   }
 
   void look_ups() {
-    const int k = key();
-    const int hi = key();
+    const int n = number();
+    const int hi_number = number();
+    const Key k = kind::make(n);
+    const Key hi = kind::make(hi_number);
     const version& a = v_[slot()];
     const set& t = a.kept;
     const model& m = a.keys;
-    require(t.contains(k) == (m.count(k) != 0), "contains wrong");
-    require(mem(k, t) == (m.count(k) != 0), "mem wrong");
-    require(t.count(k) == m.count(k), "count wrong");
-    same_place(t, t.find(k), m, m.find(k), "find");
-    same_place(t, t.lower_bound(k), m, m.lower_bound(k), "lower_bound");
-    same_place(t, t.upper_bound(k), m, m.upper_bound(k), "upper_bound");
+    require(t.contains(k) == (m.count(n) != 0), "contains wrong");
+    require(mem(k, t) == (m.count(n) != 0), "mem wrong");
+    require(t.count(k) == m.count(n), "count wrong");
+    same_place(t, t.find(k), m, m.find(n), "find");
+    same_place(t, t.lower_bound(k), m, m.lower_bound(n), "lower_bound");
+    same_place(t, t.upper_bound(k), m, m.upper_bound(n), "upper_bound");
     const auto [first, last] = t.equal_range(k);
-    require(std::distance(first, last) == static_cast<std::ptrdiff_t>(m.count(k)), "equal_range wrong");
-    const auto below = static_cast<std::size_t>(std::distance(m.begin(), m.lower_bound(k)));
+    require(std::distance(first, last) == static_cast<std::ptrdiff_t>(m.count(n)), "equal_range wrong");
+    const auto below = static_cast<std::size_t>(std::distance(m.begin(), m.lower_bound(n)));
     require(t.rank(k) == below, "rank wrong");
     const std::size_t i = in_.below(m.size() + 2);
     if (i < m.size()) {
-      require(t.nth(i) == *std::next(m.begin(), static_cast<std::ptrdiff_t>(i)), "nth wrong");
+      require(kind::number(t.nth(i)) == *std::next(m.begin(), static_cast<std::ptrdiff_t>(i)), "nth wrong");
     } else {
       bool refused = false;
       try {
@@ -559,13 +643,13 @@ class set_run {
       }
       require(refused, "nth past the end did not throw");
     }
-    const auto from = m.lower_bound(k);
-    const auto to = hi > k ? m.lower_bound(hi) : from;
+    const auto from = m.lower_bound(n);
+    const auto to = hi_number > n ? m.lower_bound(hi_number) : from;
     const std::vector<int> within(from, to);
     require(t.count_range(k, hi) == within.size(), "count_range wrong");
     const auto view = t.range(k, hi);
     require(view.size() == within.size() && view.empty() == within.empty(), "range size wrong");
-    require(std::equal(view.begin(), view.end(), within.begin(), within.end()), "range keys wrong");
+    require(same_keys(view, within), "range keys wrong");
     if (m.empty()) {
       int refusals = 0;
       try {
@@ -580,7 +664,7 @@ class set_run {
       }
       require(refusals == 2, "min or max of the empty tree did not throw");
     } else {
-      require(t.min() == *m.begin() && t.max() == *m.rbegin(), "min or max wrong");
+      require(kind::number(t.min()) == *m.begin() && kind::number(t.max()) == *m.rbegin(), "min or max wrong");
     }
   }
 
@@ -589,21 +673,23 @@ class set_run {
     const version& a = v_[slot()];
     const set& t = a.kept;
     const model& m = a.keys;
-    require(std::equal(t.begin(), t.end(), m.begin(), m.end()), "forward iteration wrong");
-    require(std::equal(t.rbegin(), t.rend(), m.rbegin(), m.rend()), "reverse iteration wrong");
+    require(same_keys(t, m), "forward iteration wrong");
+    require(std::equal(t.rbegin(), t.rend(), m.rbegin(), m.rend(),
+                       [](const Key& k, int n) { return kind::number(k) == n; }),
+            "reverse iteration wrong");
     std::vector<int> down;
-    for (auto it = t.end(); it != t.begin();) down.push_back(*--it);
+    for (auto it = t.end(); it != t.begin();) down.push_back(kind::number(*--it));
     require(std::equal(down.begin(), down.end(), m.rbegin(), m.rend()), "decrements from the end wrong");
     std::vector<int> visited;
-    iter([&](int k) { visited.push_back(k); }, t);
+    iter([&](const Key& k) { visited.push_back(kind::number(k)); }, t);
     require(std::equal(visited.begin(), visited.end(), m.begin(), m.end()), "iter wrong");
-    const auto step = [](int k, std::uint64_t h) { return h * 31 + static_cast<std::uint64_t>(k); };
-    const std::uint64_t total = fold(step, t, std::uint64_t{0});
+    const auto step = [](int n, std::uint64_t h) { return h * 31 + static_cast<std::uint64_t>(n); };
+    const std::uint64_t total =
+        fold([&](const Key& k, std::uint64_t h) { return step(kind::number(k), h); }, t, std::uint64_t{0});
     std::uint64_t want = 0;
-    for (const int k : m) want = step(k, want);
+    for (const int n : m) want = step(n, want);
     require(total == want, "fold wrong");
-    const std::vector<int> listed = elements(t);
-    require(std::equal(listed.begin(), listed.end(), m.begin(), m.end()), "elements wrong");
+    require(same_keys(elements(t), m), "elements wrong");
   }
 
   void comparisons() {
@@ -615,20 +701,23 @@ class set_run {
     require(same_fringe(a.kept, b.kept) == (a.keys == b.keys), "same_fringe wrong");
     require(subset(a.kept, b.kept) == std::includes(b.keys.begin(), b.keys.end(), a.keys.begin(), a.keys.end()),
             "subset wrong");
-    if (a.keys == b.keys) require(std::hash<set>{}(a.kept) == std::hash<set>{}(b.kept), "equal sets hash apart");
+    if constexpr (requires { std::hash<set>{}(a.kept); }) {
+      if (a.keys == b.keys) require(std::hash<set>{}(a.kept) == std::hash<set>{}(b.kept), "equal sets hash apart");
+    }
   }
 
   // node(left, key, right) over two versions that the key parts: the one
   // way to make trees out of balance, which every operation accepts.
   void make_node() {
-    const int k = key();
+    const int n = number();
     const std::size_t a = slot();
     const std::size_t b = slot();
     const model& l = v_[a].keys;
     const model& r = v_[b].keys;
-    if ((!l.empty() && *l.rbegin() >= k) || (!r.empty() && *r.begin() <= k)) return;
+    if ((!l.empty() && *l.rbegin() >= n) || (!r.empty() && *r.begin() <= n)) return;
+    const Key k = kind::make(n);
     model m = l;
-    m.insert(k);
+    m.insert(n);
     m.insert(r.begin(), r.end());
     set t = node(v_[a].kept, k, v_[b].kept);
     const bool balanced = v_[a].balanced && v_[b].balanced && Scheme::record_fault(t).empty();
@@ -639,7 +728,7 @@ class set_run {
   std::array<version, slots> v_;
   std::size_t handed_over_ = slots;
   std::int64_t base_live_ = storage::live;
-  std::vector<int> scratch_;
+  std::vector<Key> scratch_;
 };
 
 }  // namespace
@@ -647,6 +736,10 @@ class set_run {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   joinery::fuzzing::input in(data, size);
-  joinery::fuzzing::with_scheme(in.byte(), [&]<class Scheme>() { joinery::fuzzing::set_run<Scheme>(in).run(); });
+  using namespace joinery::fuzzing;
+  with_scheme(in.byte(), [&]<class Scheme>() {
+    if (in.flag()) return set_run<Scheme, fragile>(in).run();
+    set_run<Scheme, int>(in).run();
+  });
   return 0;
 }
