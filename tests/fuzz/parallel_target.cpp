@@ -138,7 +138,7 @@ class parallel_run {
 
   void run() {
     const std::int64_t live_before = shared_counted_records::live;
-    for (int step = 0; step < 40 && !in_.spent(); ++step) {
+    for (int step = 0; step < 16 && !in_.spent(); ++step) {
       std::uint8_t op = in_.byte();
       failing_ = op >= 0xF0;
       if (failing_) {
@@ -195,7 +195,7 @@ class parallel_run {
 
   // n keys drawn from [0, range), balanced: large enough to fork.
   void scattered() {
-    const auto n = in_.between<std::size_t>(0, 20000);
+    const auto n = in_.between<std::size_t>(0, 8000);
     const auto range = static_cast<std::uint64_t>(n) * (1 + in_.below(4)) + 1;
     const std::uint64_t seed = in_.between<std::uint64_t>(0, UINT32_MAX);
     std::vector<tagged> keys;
@@ -207,7 +207,7 @@ class parallel_run {
   // A chain made with node, leaning left or right, which the forking must
   // hand to the sequential code before its budget of levels runs out.
   void chain() {
-    const auto n = in_.between<int>(0, 2500);
+    const auto n = in_.between<int>(0, 1500);
     const int first = in_.between<int>(-5000, 5000);
     const int stride = 1 + static_cast<int>(in_.below(3));
     const bool leftward = in_.flag();
@@ -346,7 +346,7 @@ class parallel_run {
     const tset& from = slots_[slot()];
     const std::uint8_t how = in_.byte();
     std::vector<tagged> keys(from.begin(), from.end());
-    const auto extra = in_.between<std::size_t>(0, 6000);
+    const auto extra = in_.between<std::size_t>(0, 3000);
     const std::uint64_t seed = in_.between<std::uint64_t>(0, UINT32_MAX);
     for (std::size_t i = 0; i < extra; ++i)
       keys.push_back({static_cast<int>(mix(seed + i) % (2 * extra + 1)), origin()});

@@ -8,8 +8,8 @@
 // that checks each statement's sets against a model of its own (std::set,
 // by name), that traced joins are given ordered trees, and that sets not
 // made with `node` stay balanced; both runs must end alike, with the same
-// sets record for record in shape. What a draw statement would draw is
-// drawn in memory and read back as XML.
+// sets record for record in shape. (What a draw statement draws is the
+// drawing's: the svg_text target writes such documents.)
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -21,23 +21,17 @@
 #include <string_view>
 #include <vector>
 
-#include <joinery/draw.hpp>
-
 #include "harness.hpp"
 #include "schemes.hpp"
 #include "tool/interpreter.hpp"
 #include "tool/keys.hpp"
 #include "tool/progress.hpp"
 #include "tool/script.hpp"
-#include "xml.hpp"
 
 namespace joinery::fuzzing {
 namespace {
 
 constexpr const char* script_name = "fuzz.jd";
-
-// Trees larger than this are not drawn: the layout has targets of its own.
-constexpr std::size_t largest_drawn = 300;
 
 // The lengths of the script's lines, to check the places of errors: a
 // line's last column is one past its last byte.
@@ -65,11 +59,6 @@ void require_sound_error(const tool::tool_error& e, std::string_view text, const
           std::string(when) + ": an error on a line the script does not have: " + line);
   require(at.column >= 1 && static_cast<std::size_t>(at.column) <= lengths[static_cast<std::size_t>(at.line) - 1] + 1,
           std::string(when) + ": an error past the end of its line: " + line);
-}
-
-template <class Key>
-std::string label(const Key& k) {
-  return tool::key_label(k);
 }
 
 // The sets a script names, as std::set, and whether each is balanced.
@@ -118,14 +107,8 @@ class model_steps final : public tool::steps<Key> {
 
   void drawn(const tool::statement<Key>& s, const tree<Key>& t) override {
     const auto found = sets_.find(s.operands[0]);
-    require(found != sets_.end() && found->second.get() == t.get(), "draw was given another set than its name's");
-    if (t.size() > largest_drawn) return;
-    const std::string document = drawing::draw_to_string([](const Key& k) { return label(k); }, t);
-    if (xml_available()) {
-      const xml_reading read = read_xml(document);
-      require(read.well_formed, "'" + s.text + "' draws a document that is not well-formed: " + read.error);
-      require(read.texts.size() == t.size(), "'" + s.text + "' draws another number of labels than of keys");
-    }
+    require(found != sets_.end() && found->second.get() == t.get(),
+            "'" + s.text + "' was given another set than its name's");
   }
 
   [[nodiscard]] const std::map<std::string, tree<Key>>& sets() const noexcept { return sets_; }
