@@ -137,7 +137,7 @@ class set_run {
         }
         op = in_.byte();
       }
-      trace("step " + std::to_string(step) + ": op " + std::to_string(op % 21) + failing);
+      trace("step " + std::to_string(step) + ": op " + std::to_string(op % 22) + failing);
       handed_over_ = slots;
       try {
         one_step(op);
@@ -225,7 +225,7 @@ class set_run {
   }
 
   void one_step(std::uint8_t op) {
-    switch (op % 21) {
+    switch (op % 22) {
       case 0:
         return add_or_remove(true, false);
       case 1:
@@ -266,8 +266,10 @@ class set_run {
         return walks();
       case 19:
         return comparisons();
-      default:
+      case 20:
         return make_node();
+      default:
+        return chain();
     }
   }
 
@@ -722,6 +724,35 @@ class set_run {
     set t = node(v_[a].kept, k, v_[b].kept);
     const bool balanced = v_[a].balanced && v_[b].balanced && Scheme::record_fault(t).empty();
     put(slot(), std::move(t), std::move(m), balanced);
+  }
+
+  // A tree far out of balance, made with node: a chain leaning left or
+  // right, or turning at every record, deeper than the paths that
+  // iterators and traversals keep inline.
+  void chain() {
+    const int first = number();
+    const int count = in_.byte();
+    const std::uint8_t how = in_.byte() % 3;
+    // The keys of a zigzag close in on the middle from both ends.
+    std::vector<int> ns;
+    for (int i = 0; i < count; ++i) ns.push_back(first + i);
+    std::vector<int> order;
+    for (int lo = 0, hi = count - 1; lo <= hi;) {
+      if (how == 0 || (how == 2 && (hi - lo) % 2 == 0)) {
+        order.push_back(ns[static_cast<std::size_t>(hi--)]);
+      } else {
+        order.push_back(ns[static_cast<std::size_t>(lo++)]);
+      }
+    }
+    // Built from the innermost record out: each key sits above all those
+    // placed so far, or below them all.
+    set t;
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+      const Key k = kind::make(*it);
+      const bool above = t.empty() || kind::number(t.max()) < *it;
+      t = above ? node(std::move(t), k, set{}) : node(set{}, k, std::move(t));
+    }
+    put(slot(), std::move(t), model(ns.begin(), ns.end()), count <= 2);
   }
 
   input& in_;
