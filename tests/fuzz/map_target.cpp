@@ -8,7 +8,7 @@
 // the same shape. After every step each version is checked against its
 // model, the records alive are those the versions reach, and updates that
 // change nothing return their input itself. A step may be made to fail at
-// a chosen allocation of an entry's record.
+// a chosen allocation of an entry's record, or at a chosen copy of a value.
 #include <algorithm>
 #include <array>
 #include <compare>
@@ -38,6 +38,37 @@ std::string bounded(std::string v) {
   return v;
 }
 
+struct injected {};  // what a value's copy made to fail throws
+
+// A value: a string, mostly too long to be held inside the string, whose
+// copy throws once `copies_left` reaches 0. It converts from and to the
+// model's strings.
+struct held_value {
+  std::string text;
+  static inline std::int64_t copies_left = -1;  // -1: none fails
+
+  held_value() = default;
+  held_value(std::string from) : text(std::move(from)) {}  // NOLINT: converts, as the model's values do
+  held_value(const held_value& other) : text(other.text) {
+    if (copies_left == 0) {
+      copies_left = -1;
+      throw injected{};
+    }
+    if (copies_left > 0) --copies_left;
+  }
+  held_value(held_value&&) noexcept = default;
+  held_value& operator=(const held_value&) = default;
+  held_value& operator=(held_value&&) noexcept = default;
+  operator const std::string&() const noexcept { return text; }  // NOLINT: as above
+
+  friend bool operator==(const held_value& a, const held_value& b) { return a.text == b.text; }
+  friend bool operator==(const held_value& a, const std::string& b) { return a.text == b; }
+  // Not by <=> on strings, which libc++ 14 lacks.
+  friend std::strong_ordering operator<=>(const held_value& a, const held_value& b) {
+    return a.text.compare(b.text) <=> 0;
+  }
+};
+
 // An entry of the map against one of the model, whose key is const.
 template <class Entry, class Wanted>
 bool same_entry(const Entry& e, const Wanted& w) {
@@ -49,7 +80,7 @@ template <class Scheme>
 class map_run {
   using entry_storage = counted_records<struct map_entry_records>;
   using key_storage = counted_records<struct map_key_records>;
-  using map = typename Scheme::template map<int, std::string, entry_storage>;
+  using map = typename Scheme::template map<int, held_value, entry_storage>;
   using keys = typename Scheme::template set<int, key_storage>;
   using entries = typename map::entries_type;
   using model = std::map<int, std::string>;
@@ -66,21 +97,31 @@ class map_run {
   void run() {
     for (int step = 0; step < 3000 && !in_.spent(); ++step) {
       std::uint8_t op = in_.byte();
+      std::string failing;
       if (op >= 0xF0) {
-        entry_storage::allocations_left = in_.byte();
+        // The n-th allocation of an entry's record fails, or the n-th copy
+        // of a value.
+        const std::int64_t n = in_.byte();
+        if ((op & 1) == 0) {
+          entry_storage::allocations_left = n;
+          failing = ", allocation " + std::to_string(n) + " fails";
+        } else {
+          held_value::copies_left = n;
+          failing = ", copy " + std::to_string(n) + " fails";
+        }
         op = in_.byte();
       }
-      trace("step " + std::to_string(step) + ": op " + std::to_string(op % 15) +
-            (entry_storage::allocations_left >= 0
-                 ? ", allocation " + std::to_string(entry_storage::allocations_left) + " fails"
-                 : ""));
+      if (tracing()) trace("step " + std::to_string(step) + ": op " + std::to_string(op % 15) + failing);
       handed_over_ = slots;
       try {
         one_step(op);
       } catch (const std::bad_alloc&) {
         after_failure();
+      } catch (const injected&) {
+        after_failure();
       }
       entry_storage::allocations_left = -1;
+      held_value::copies_left = -1;
       check_all();
     }
     for (version& v : v_) v = version{};
@@ -447,7 +488,7 @@ class map_run {
   void mapped() {
     const std::size_t a = slot();
     const char mark = static_cast<char>('a' + in_.below(26));
-    const auto f = [mark](const std::string& v) { return bounded(mark + v); };
+    const auto f = [mark](const held_value& v) { return held_value(bounded(mark + v.text)); };
     model want;
     for (const auto& [k, v] : v_[a].want) want.emplace(k, f(v));
     map m = map_values(f, v_[a].m);
@@ -465,7 +506,9 @@ class map_run {
     require((a.m == b.m) == (a.want == b.want), "== wrong");
     // The model's order by <, which every standard library has for maps.
     require((a.m < b.m) == (a.want < b.want) && (a.m > b.m) == (a.want > b.want), "<=> wrong");
-    if (a.want == b.want) require(std::hash<map>{}(a.m) == std::hash<map>{}(b.m), "equal maps hash apart");
+    if constexpr (requires { std::hash<map>{}(a.m); }) {
+      if (a.want == b.want) require(std::hash<map>{}(a.m) == std::hash<map>{}(b.m), "equal maps hash apart");
+    }
   }
 
   void copy() {

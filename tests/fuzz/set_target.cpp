@@ -137,7 +137,7 @@ class set_run {
         }
         op = in_.byte();
       }
-      trace("step " + std::to_string(step) + ": op " + std::to_string(op % 22) + failing);
+      if (tracing()) trace("step " + std::to_string(step) + ": op " + std::to_string(op % 22) + failing);
       handed_over_ = slots;
       try {
         one_step(op);
