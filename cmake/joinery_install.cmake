@@ -6,11 +6,13 @@
 # <prefix>/include as their include directory, the same as include/ of this
 # tree, so code writes the same includes either way. The public headers reach
 # the units by relative paths, which differ by one folder between this tree
-# and an install: the installed ones are written with theirs. The exported targets are those of add_subdirectory
-# and FetchContent: joinery::tree and joinery::drawing_layout (header-only),
-# joinery::pictures and joinery::drawing (static libraries), and
-# joinery::version, which they all bring; and joinery::parallel (header-only,
-# on oneTBB) where oneTBB was found. The licence goes with the package
+# and an install: the installed ones are written with theirs. The exported
+# targets are those of add_subdirectory and FetchContent: joinery::tree (its
+# headers, and a static library for the record pool's shared store),
+# joinery::drawing_layout (header-only), joinery::pictures and
+# joinery::drawing (static libraries), and joinery::version, which they all
+# bring; and joinery::parallel (header-only, on oneTBB) where oneTBB was
+# found. The licence goes with the package
 # under <prefix>/share/doc/joinery. The demonstration is not installed;
 # joinery-draw, the command-line tool, is, into <prefix>/bin.
 include(CMakePackageConfigHelpers)
@@ -29,10 +31,12 @@ else()
   set(JOINERY_PACKAGE_PARALLEL OFF)
 endif()
 # Every header of a unit belongs to it: those the umbrella headers include and
-# those of the parts a user may take alone (the SVG writer, the picture files).
+# those of the parts a user may take alone (the SVG writer, the picture files);
+# not the SVG writer's internals, which only its compiled code includes.
 install(DIRECTORY "${PROJECT_SOURCE_DIR}/tree" "${PROJECT_SOURCE_DIR}/picture" "${PROJECT_SOURCE_DIR}/draw"
         DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/joinery"
-        FILES_MATCHING PATTERN "*.hpp")
+        FILES_MATCHING PATTERN "*.hpp"
+        REGEX "/picture/svg$" EXCLUDE)
 file(GLOB joinery_public_headers CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/include/joinery/*.hpp")
 foreach(header ${joinery_public_headers})
   get_filename_component(name "${header}" NAME)

@@ -4,12 +4,18 @@
 #include <ios>
 #include <ostream>
 #include <string_view>
+#include <utility>
 
 namespace joinery::drawing::detail {
 
-svg_file::svg_file(const std::string& file_name) : file_(file_name, output_file::mode::truncate) {}
+svg_file::svg_file(std::string file_name) : name_(std::move(file_name)) { check_file_name(name_); }
 
-void svg_file::write(std::string_view bytes) { file_.write(bytes); }
+output_file& svg_file::opened() {
+  if (!file_) file_.emplace(name_, output_file::mode::truncate);
+  return *file_;
+}
+
+void svg_file::write(std::string_view bytes) { opened().write(bytes); }
 
 // The system takes a write that ends partway into a page at a good deal more
 // cost than one of whole pages, so while the document goes on this sink
@@ -20,11 +26,11 @@ void svg_file::write(std::string_view bytes) { file_.write(bytes); }
 std::size_t svg_file::write_some(std::string_view bytes) {
   constexpr std::size_t page = 4096;
   const std::size_t whole = bytes.size() / page * page;
-  file_.write(bytes.substr(0, whole));
+  opened().write(bytes.substr(0, whole));
   return whole;
 }
 
-void svg_file::close() { file_.close(); }
+void svg_file::close() { opened().close(); }
 
 void flush(std::ostream& out) {
   out.flush();

@@ -1,6 +1,6 @@
 /// \file
-/// Pictures of trees as SVG documents: into a file, onto a stream or as a
-/// string, of one tree or of several versions side by side.
+/// Pictures of trees as SVG documents: into a file, onto a stream, onto any
+/// byte sink or as a string, of one tree or of several versions side by side.
 ///
 /// `draw(key_printer, file_name, t, s)` lays `t` out, composes its scene in
 /// the style `s` (the key printer turns each key into its label, once per
@@ -10,12 +10,17 @@
 /// that cannot be opened, written or closed raises
 /// `Sys_error("<file name>: <the system's message>")`; a name holding a NUL
 /// byte, which no file can have, raises
-/// `Sys_error("<file name>: the file name holds a NUL byte")` before any file
-/// is touched. `draw(key_printer, out, t, s)` writes the same bytes onto the
-/// stream `out` and flushes it; a stream found failed after a write or the
-/// flush raises `std::ios_base::failure`, and may then hold part of the
-/// document. `draw_to_string` returns the same bytes. The default style
-/// writes the drawing's own pictures, byte for byte.
+/// `Sys_error("<file name>: the file name holds a NUL byte")` before the key
+/// printer runs or any file is touched. `draw(key_printer, out, t, s)` writes
+/// the same bytes onto the stream `out` and flushes it; a stream found failed
+/// after a write or the flush raises `std::ios_base::failure`, and may then
+/// hold part of the document. `draw(key_printer, sink, t, s)` hands the same
+/// bytes to a `pictures::byte_sink` of the caller's, which is the way for a
+/// program to put pictures where it likes (a pipe, a socket, memory) and to
+/// report its own failures: whatever the sink throws passes through. The
+/// sink is first written once the labels are printed and the layout made.
+/// `draw_to_string` returns the same bytes. The default style writes the
+/// drawing's own pictures, byte for byte.
 ///
 /// `draw_versions` draws several versions of a tree in one document, left to
 /// right in the order given: each is laid out alone, as `draw` lays it out,
@@ -29,8 +34,8 @@
 /// called once per node drawn, version by version.
 ///
 /// Every drawing checks its style first: one that `check_style` refuses
-/// raises `std::invalid_argument`. Whatever the key printer raises passes
-/// through before anything is written.
+/// raises `style_error`, a `std::invalid_argument`. Whatever the key printer
+/// raises passes through before anything is written.
 ///
 /// Time and memory are linear in the number of nodes drawn (versions add a
 /// hash table of their records), and no step recurses on a tree's height, so
@@ -41,6 +46,7 @@
 #include <cstddef>
 #include <initializer_list>
 #include <iosfwd>
+#include <optional>
 #include <ranges>
 #include <span>
 #include <string>
@@ -78,19 +84,23 @@ struct is_tree<tree<Key, Compare, Storage>> : std::true_type {};
 template <class Versions>
 concept range_of_trees = std::ranges::input_range<Versions> && is_tree<std::ranges::range_value_t<Versions>>::value;
 
-// A document's file, created or emptied when it is made. close() closes it
-// and reports failures; the destructor closes it without a word while a
-// failure passes through.
+// A document's file: its name is checked at once, and the file is created
+// or emptied at the first write, once the key printer has run. close()
+// closes it and reports failures; the destructor closes it without a word
+// while a failure passes through.
 class svg_file final : public pictures::byte_sink {
  public:
-  explicit svg_file(const std::string& file_name);
+  explicit svg_file(std::string file_name);
 
   void write(std::string_view bytes) override;
   std::size_t write_some(std::string_view bytes) override;
   void close();
 
  private:
-  output_file file_;
+  output_file& opened();
+
+  std::string name_;
+  std::optional<output_file> file_;
 };
 
 // Flushes `out`, raising std::ios_base::failure if it is found failed.
@@ -104,11 +114,11 @@ class label_spacing {
   label_spacing(const pens& p, const label_store& labels, const shadow_tree<Key>& shadow, std::size_t first_label)
       : pens_(&p), labels_(&labels), first_node_(shadow.nodes().data()), first_label_(first_label) {}
 
-  [[nodiscard]] std::size_t label_bytes(const layout_node<Key>& n) const noexcept {
-    return (*labels_)[first_label_ + static_cast<std::size_t>(&n - first_node_)].size();
+  [[nodiscard]] std::size_t label_columns(const layout_node<Key>& n) const noexcept {
+    return pens_->columns((*labels_)[first_label_ + static_cast<std::size_t>(&n - first_node_)]);
   }
   [[nodiscard]] std::ptrdiff_t operator()(const layout_node<Key>& left, const layout_node<Key>& right) const noexcept {
-    return pens_->separation(label_bytes(left), label_bytes(right));
+    return pens_->separation(label_columns(left), label_columns(right));
   }
 
  private:
@@ -170,7 +180,7 @@ template <class Tree, class KeyPrinter>
       place_nodes(shadow);
     }
     bounds own;
-    include_nodes(own, shadow, p, [&](const layout_node<Key>& n) { return fitted.label_bytes(n); });
+    include_nodes(own, shadow, p, [&](const layout_node<Key>& n) { return fitted.label_columns(n); });
     // The first version stands where its layout put it.
     const std::ptrdiff_t dx =
         i == 0 ? 0 : static_cast<std::ptrdiff_t>(std::ceil(extent.max_x + version_gap - own.min_x));
@@ -223,35 +233,36 @@ template <class Versions>
   return held;
 }
 
+// The one driver: every drawing, wherever it goes, is written onto a sink.
 template <class Tree, class KeyPrinter>
-void draw_to_file(KeyPrinter& key_printer, const std::string& file_name, std::span<const Tree> versions,
-                  const style& s) {
+void draw_onto(KeyPrinter& key_printer, pictures::byte_sink& sink, std::span<const Tree> versions, const style& s) {
   check_style(s);
   const pens p(s);
   const auto d = lay_out_drawing(key_printer, versions, s, p);
+  write_drawing(d, p, sink);
+}
+
+// The sinks of a file, a stream and a string around it.
+template <class Tree, class KeyPrinter>
+void draw_into_file(KeyPrinter& key_printer, const std::string& file_name, std::span<const Tree> versions,
+                    const style& s) {
   svg_file file(file_name);
-  write_drawing(d, p, file);
+  draw_onto(key_printer, file, versions, s);
   file.close();
 }
 
 template <class Tree, class KeyPrinter>
-void draw_to_stream(KeyPrinter& key_printer, std::ostream& out, std::span<const Tree> versions, const style& s) {
-  check_style(s);
-  const pens p(s);
-  const auto d = lay_out_drawing(key_printer, versions, s, p);
+void draw_onto_stream(KeyPrinter& key_printer, std::ostream& out, std::span<const Tree> versions, const style& s) {
   pictures::ostream_sink sink(out);
-  write_drawing(d, p, sink);
+  draw_onto(key_printer, sink, versions, s);
   flush(out);
 }
 
 template <class Tree, class KeyPrinter>
 [[nodiscard]] std::string draw_as_string(KeyPrinter& key_printer, std::span<const Tree> versions, const style& s) {
-  check_style(s);
-  const pens p(s);
-  const auto d = lay_out_drawing(key_printer, versions, s, p);
   std::string document;
   pictures::string_sink sink(document);
-  write_drawing(d, p, sink);
+  draw_onto(key_printer, sink, versions, s);
   return document;
 }
 
@@ -276,7 +287,7 @@ template <class Tree, class KeyPrinter>
 template <class KeyPrinter, class Key, class Compare, class Storage>
 void draw(KeyPrinter&& key_printer, const std::string& file_name, const tree<Key, Compare, Storage>& t,
           const style& s = {}) {
-  detail::draw_to_file(key_printer, file_name, std::span(&t, 1), s);
+  detail::draw_into_file(key_printer, file_name, std::span(&t, 1), s);
 }
 
 /// Writes the same bytes onto `out` and flushes it. Raises
@@ -285,7 +296,18 @@ void draw(KeyPrinter&& key_printer, const std::string& file_name, const tree<Key
 /// the flush; `out` may then hold part of the document.
 template <class KeyPrinter, class Key, class Compare, class Storage>
 void draw(KeyPrinter&& key_printer, std::ostream& out, const tree<Key, Compare, Storage>& t, const style& s = {}) {
-  detail::draw_to_stream(key_printer, out, std::span(&t, 1), s);
+  detail::draw_onto_stream(key_printer, out, std::span(&t, 1), s);
+}
+
+/// Hands the same bytes to `sink`: a few large writes (`write_some`) while
+/// the document goes on and a last `write`, the first of them once the labels
+/// are printed. Raises `std::invalid_argument` for a style that `check_style`
+/// refuses; whatever the sink throws passes through, and the sink may then
+/// hold part of the document.
+template <class KeyPrinter, class Key, class Compare, class Storage>
+void draw(KeyPrinter&& key_printer, pictures::byte_sink& sink, const tree<Key, Compare, Storage>& t,
+          const style& s = {}) {
+  detail::draw_onto(key_printer, sink, std::span(&t, 1), s);
 }
 
 /// The same bytes as a string. Raises `std::invalid_argument` for a style
@@ -312,28 +334,42 @@ template <class KeyPrinter, detail::range_of_trees Versions>
 void draw_versions(KeyPrinter&& key_printer, const std::string& file_name, const Versions& versions,
                    const style& s = {}) {
   const auto held = detail::kept(versions);
-  detail::draw_to_file(key_printer, file_name, std::span(held), s);
+  detail::draw_into_file(key_printer, file_name, std::span(held), s);
 }
 
 /// Writes the versions of the braced list into the file `file_name`.
 template <class KeyPrinter, class Key, class Compare, class Storage>
 void draw_versions(KeyPrinter&& key_printer, const std::string& file_name,
                    std::initializer_list<tree<Key, Compare, Storage>> versions, const style& s = {}) {
-  detail::draw_to_file(key_printer, file_name, std::span(versions.begin(), versions.size()), s);
+  detail::draw_into_file(key_printer, file_name, std::span(versions.begin(), versions.size()), s);
 }
 
 /// Writes the versions of the range onto `out`, and flushes it.
 template <class KeyPrinter, detail::range_of_trees Versions>
 void draw_versions(KeyPrinter&& key_printer, std::ostream& out, const Versions& versions, const style& s = {}) {
   const auto held = detail::kept(versions);
-  detail::draw_to_stream(key_printer, out, std::span(held), s);
+  detail::draw_onto_stream(key_printer, out, std::span(held), s);
 }
 
 /// Writes the versions of the braced list onto `out`, and flushes it.
 template <class KeyPrinter, class Key, class Compare, class Storage>
 void draw_versions(KeyPrinter&& key_printer, std::ostream& out,
                    std::initializer_list<tree<Key, Compare, Storage>> versions, const style& s = {}) {
-  detail::draw_to_stream(key_printer, out, std::span(versions.begin(), versions.size()), s);
+  detail::draw_onto_stream(key_printer, out, std::span(versions.begin(), versions.size()), s);
+}
+
+/// Hands the versions of the range to `sink`.
+template <class KeyPrinter, detail::range_of_trees Versions>
+void draw_versions(KeyPrinter&& key_printer, pictures::byte_sink& sink, const Versions& versions, const style& s = {}) {
+  const auto held = detail::kept(versions);
+  detail::draw_onto(key_printer, sink, std::span(held), s);
+}
+
+/// Hands the versions of the braced list to `sink`.
+template <class KeyPrinter, class Key, class Compare, class Storage>
+void draw_versions(KeyPrinter&& key_printer, pictures::byte_sink& sink,
+                   std::initializer_list<tree<Key, Compare, Storage>> versions, const style& s = {}) {
+  detail::draw_onto(key_printer, sink, std::span(versions.begin(), versions.size()), s);
 }
 
 /// The document of the versions of the range, as a string.

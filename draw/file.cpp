@@ -10,10 +10,12 @@
 
 namespace joinery::drawing {
 
+void check_file_name(const std::string& file_name) {
+  if (file_name.find('\0') != std::string::npos) throw Sys_error(file_name + ": the file name holds a NUL byte");
+}
+
 output_file::output_file(std::string file_name, mode how) : name_(std::move(file_name)) {
-  // The system reads the name up to its first NUL byte, so it would open a
-  // file of another name.
-  if (name_.find('\0') != std::string::npos) throw Sys_error(name_ + ": the file name holds a NUL byte");
+  check_file_name(name_);
   const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (how == mode::truncate ? O_TRUNC : O_APPEND);
   do {
     fd_ = ::open(name_.c_str(), flags, 0666);

@@ -13,6 +13,12 @@
 
 namespace joinery::drawing {
 
+/// Raises `Sys_error("<file name>: the file name holds a NUL byte")` for a
+/// name that holds one: the system would read it only up to that byte, and
+/// open a file of another name. `output_file` checks its name so; a caller
+/// that opens a file later checks it at once with this.
+void check_file_name(const std::string& file_name);
+
 /// A file opened for writing, unbuffered: each `write` goes to the system at
 /// once. One handle owns the file; it is neither copied nor moved.
 class output_file {

@@ -6,13 +6,13 @@ namespace joinery::drawing {
 
 void start_html_log(const std::string& file_name) {
   output_file file(file_name, output_file::mode::truncate);
-  file.write("<!DOCTYPE html>\n  <html>\n  <head><style> .img { text-align:center; }</style></head><body>\n");
+  file.write(html_log_header);
   file.close();
 }
 
 void stop_html_log(const std::string& file_name) {
   output_file file(file_name, output_file::mode::append);
-  file.write("</body></html>\n");
+  file.write(html_log_footer);
   file.close();
 }
 

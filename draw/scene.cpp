@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "detail/display_width.hpp"
 #include "layout.hpp"
 
 namespace joinery::drawing {
@@ -44,7 +45,8 @@ pens::pens(const style& s)
       drop_(s.font_size / 4),
       disc_width_(2 * s.radius + s.stroke_width),
       reach_y_(std::max({margin, disc_width_, s.font_size + advance_})),
-      fits_labels_(s.spacing_fits_labels) {}
+      fits_labels_(s.spacing_fits_labels),
+      measure_(s.label_width) {}
 
 picture pens::node(point centre, const picture& fill) const {
   const pictures::path circle = pictures::path_circle(pictures::empty_path, centre, radius_);
@@ -60,22 +62,25 @@ picture pens::edge(point from, point to, const picture& paint) const {
 }
 
 picture pens::label(std::string text, point at, const picture& paint) const {
-  const double bytes = static_cast<double>(text.size());
-  const pictures::vector start{at.x - advance_ * bytes * 0.5, at.y - drop_};
+  const pictures::vector start{at.x - label_width(columns(text)) * 0.5, at.y - drop_};
   return pictures::moved(start, pictures::cut_text(pictures::fill_rule::nonzero, font_, std::move(text), paint));
 }
 
-double pens::width(std::size_t bytes) const noexcept { return std::max(disc_width_, label_width(bytes)); }
+std::size_t pens::columns(std::string_view label) const noexcept {
+  return measure_ == label_measure::bytes ? label.size() : detail::display_columns(label);
+}
 
-std::ptrdiff_t pens::separation(std::size_t left_bytes, std::size_t right_bytes) const noexcept {
+double pens::width(std::size_t columns) const noexcept { return std::max(disc_width_, label_width(columns)); }
+
+std::ptrdiff_t pens::separation(std::size_t left_columns, std::size_t right_columns) const noexcept {
   if (!fits_labels_) return spacing;
-  const double least = std::min((width(left_bytes) + width(right_bytes)) / 2 + advance_, largest_separation);
+  const double least = std::min((width(left_columns) + width(right_columns)) / 2 + advance_, largest_separation);
   return std::max(spacing, static_cast<std::ptrdiff_t>(std::ceil(least)));
 }
 
-double pens::reach_x(std::size_t bytes) const noexcept {
+double pens::reach_x(std::size_t columns) const noexcept {
   const double disc = std::max(margin, disc_width_);
-  return fits_labels_ ? std::max(disc, label_width(bytes) / 2 + advance_) : disc;
+  return fits_labels_ ? std::max(disc, label_width(columns) / 2 + advance_) : disc;
 }
 
 const pens& default_pens() {

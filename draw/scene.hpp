@@ -30,10 +30,6 @@ namespace joinery::drawing {
 
 /// The least room around the nodes, on every side of the view.
 inline constexpr double margin = 15.0;
-/// The radius of a node's disc in the default style.
-inline constexpr double radius = 3.75;
-/// The width of the rings and the edges in the default style.
-inline constexpr double stroke_width = 0.46875;
 
 /// \name The default style's pieces
 /// The paints, outline and font of the default style are made once, on first
@@ -42,13 +38,13 @@ inline constexpr double stroke_width = 0.46875;
 /// with them share them too. Making a picture may throw `std::bad_alloc`.
 ///@{
 
-/// The fill of the discs: `solid` of sRGB grey 0.9.
+/// The fill of the discs: `solid` of the default style's `fill`.
 [[nodiscard]] const pictures::picture& node_fill();
-/// The ink of the rings, the edges and the labels: `solid` opaque black.
+/// The ink of the rings, the edges and the labels: `solid` of its `ink`.
 [[nodiscard]] const pictures::picture& ink();
-/// The outline of the rings and the edges: `stroke_width` wide.
+/// The outline of the rings and the edges: its `stroke_width` wide.
 [[nodiscard]] const pictures::area& stroke();
-/// The font of the labels: monospace, normal, 400, 3.75.
+/// The font of the labels: monospace, normal, 400, of its `font_size`.
 [[nodiscard]] const pictures::font& label_font();
 
 /// A node as the default style draws it: the black ring over the disc filled
@@ -60,8 +56,8 @@ inline constexpr double stroke_width = 0.46875;
 [[nodiscard]] pictures::picture line(pictures::point from, pictures::point to);
 /// One straight stroke from `from` to `to`, in `paint`.
 [[nodiscard]] pictures::picture line(pictures::point from, pictures::point to, pictures::picture paint);
-/// A label in ink centred on `at`: each byte advances 2.25, the baseline lies
-/// 0.9375 below.
+/// A label in ink centred on `at`: each byte advances 0.6 of the font size,
+/// the baseline lies a quarter of it below.
 [[nodiscard]] pictures::picture text(std::string label, pictures::point at);
 /// The same in `paint`.
 [[nodiscard]] pictures::picture text(std::string label, pictures::point at, pictures::picture paint);
@@ -84,8 +80,8 @@ class pens {
   [[nodiscard]] pictures::picture edge(pictures::point from, pictures::point to) const { return edge(from, to, ink_); }
   /// One straight stroke, in `paint`.
   [[nodiscard]] pictures::picture edge(pictures::point from, pictures::point to, const pictures::picture& paint) const;
-  /// A label centred on `at`, in ink: its baseline lies a quarter of the font
-  /// size below.
+  /// A label centred on `at` by its width as the style measures it, in ink:
+  /// its baseline lies a quarter of the font size below.
   [[nodiscard]] pictures::picture label(std::string text, pictures::point at) const {
     return label(std::move(text), at, ink_);
   }
@@ -105,20 +101,25 @@ class pens {
   /// The font of the labels.
   [[nodiscard]] const pictures::font& font() const noexcept { return font_; }
 
-  /// The width of a label of `bytes` bytes.
-  [[nodiscard]] double label_width(std::size_t bytes) const noexcept { return advance_ * static_cast<double>(bytes); }
+  /// How many advances of the font `label` takes, as the style measures it:
+  /// its bytes, or its columns on display.
+  [[nodiscard]] std::size_t columns(std::string_view label) const noexcept;
+  /// The width of a label of `columns` advances.
+  [[nodiscard]] double label_width(std::size_t columns) const noexcept {
+    return advance_ * static_cast<double>(columns);
+  }
   /// The least distance between the centres of two neighbours on a row with
-  /// labels of these lengths: when the style fits labels, half the width of
-  /// each (of its label or of its disc and ring, whichever is wider) and a
-  /// byte's advance between them, rounded up to a whole unit and bounded far
+  /// labels of these numbers of advances: when the style fits labels, half the width of
+  /// each (of its label or of its disc and ring, whichever is wider) and an
+  /// advance between them, rounded up to a whole unit and bounded far
   /// beyond any real drawing (2^40) so that it stays an exact integer;
   /// `spacing` when that is more, or when the style does not fit labels.
-  [[nodiscard]] std::ptrdiff_t separation(std::size_t left_bytes, std::size_t right_bytes) const noexcept;
-  /// How much room a node with a label of `bytes` bytes needs around its
+  [[nodiscard]] std::ptrdiff_t separation(std::size_t left_columns, std::size_t right_columns) const noexcept;
+  /// How much room a node with a label of `columns` advances needs around its
   /// centre, to either side: `margin`, or more where its disc and ring (with
-  /// as much room again) or, when the style fits labels, its label (with a
-  /// byte's advance beyond it) need more.
-  [[nodiscard]] double reach_x(std::size_t bytes) const noexcept;
+  /// as much room again) or, when the style fits labels, its label (with an
+  /// advance beyond it) need more.
+  [[nodiscard]] double reach_x(std::size_t columns) const noexcept;
   /// How much room a node needs above and below its centre: `margin`, or
   /// more for a large disc or font.
   [[nodiscard]] double reach_y() const noexcept { return reach_y_; }
@@ -126,7 +127,7 @@ class pens {
   [[nodiscard]] bool fits_labels() const noexcept { return fits_labels_; }
 
  private:
-  [[nodiscard]] double width(std::size_t bytes) const noexcept;
+  [[nodiscard]] double width(std::size_t columns) const noexcept;
 
   pictures::picture fill_;
   pictures::picture shared_fill_;
@@ -140,6 +141,7 @@ class pens {
   double disc_width_;
   double reach_y_;
   bool fits_labels_;
+  label_measure measure_;
 };
 
 /// The pens of the default style, made once, on first use, and kept for the
@@ -197,11 +199,11 @@ template <class Key>
   return {static_cast<double>(n.xcoord), static_cast<double>(-n.ycoord)};
 }
 
-// Includes the room of every node of a laid-out tree; `label_bytes(node)`
-// is the length of its label. An empty tree takes the room of a node
+// Includes the room of every node of a laid-out tree; `label_columns(node)`
+// is the number of advances of its label. An empty tree takes the room of a node
 // without a label at the origin, as though it held one.
-template <class Key, class LabelBytes>
-void include_nodes(bounds& extent, const shadow_tree<Key>& laid_out, const pens& p, LabelBytes&& label_bytes) {
+template <class Key, class LabelColumns>
+void include_nodes(bounds& extent, const shadow_tree<Key>& laid_out, const pens& p, LabelColumns&& label_columns) {
   const double reach_y = p.reach_y();
   if (laid_out.empty()) extent.include({0.0, 0.0}, p.reach_x(0), reach_y);
   if (!p.fits_labels()) {
@@ -210,7 +212,7 @@ void include_nodes(bounds& extent, const shadow_tree<Key>& laid_out, const pens&
     for (const layout_node<Key>& n : laid_out.nodes()) extent.include(point_of(n), reach_x, reach_y);
     return;
   }
-  for (const layout_node<Key>& n : laid_out.nodes()) extent.include(point_of(n), p.reach_x(label_bytes(n)), reach_y);
+  for (const layout_node<Key>& n : laid_out.nodes()) extent.include(point_of(n), p.reach_x(label_columns(n)), reach_y);
 }
 
 }  // namespace detail
@@ -300,13 +302,13 @@ template <class Key, class KeyPrinter>
   check_style(s);
   const pens p(s);
   pictures::picture below = p.ground();
-  std::vector<std::size_t> label_bytes;
-  label_bytes.reserve(laid_out.size());
+  std::vector<std::size_t> label_columns;
+  label_columns.reserve(laid_out.size());
   for_each_layer(
       laid_out, p,
       [&](const layout_node<Key>& n) {
         auto label = key_printer(n.info.second);
-        label_bytes.push_back(std::string_view(label).size());
+        label_columns.push_back(p.columns(std::string_view(label)));
         return label;
       },
       [](const layout_node<Key>&) { return false; },
@@ -314,7 +316,7 @@ template <class Key, class KeyPrinter>
   detail::bounds extent;
   const layout_node<Key>* first = laid_out.nodes().data();
   detail::include_nodes(extent, laid_out, p,
-                        [&](const layout_node<Key>& n) { return label_bytes[static_cast<std::size_t>(&n - first)]; });
+                        [&](const layout_node<Key>& n) { return label_columns[static_cast<std::size_t>(&n - first)]; });
   const detail::framing f = detail::frame(extent, s);
   return {std::move(below), f.size_mm, f.view};
 }

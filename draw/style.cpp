@@ -1,23 +1,21 @@
 #include "style.hpp"
 
-#include <cmath>
-#include <stdexcept>
-#include <string>
+#include <utility>
 
 namespace joinery::drawing {
 namespace {
 
-[[noreturn]] void refuse(const char* member, const char* rule) {
-  throw std::invalid_argument(std::string("style: ") + member + " must be " + rule);
-}
+[[noreturn]] void refuse(const char* member, const char* rule) { throw style_error(member, rule); }
 
 void check_size(double value, const char* member) {
   // Written so that a NaN fails too.
   if (!(value >= 0.0 && value <= largest_style_size)) refuse(member, "a number from 0 to 1e6");
 }
 
+// A scale, or a width fitted: with the sizes bounded, a bound here keeps
+// every document's size finite, however large the tree.
 void check_scale(double value, const char* member) {
-  if (!(value > 0.0 && std::isfinite(value))) refuse(member, "a finite number above 0");
+  if (!(value > 0.0 && value <= largest_style_size)) refuse(member, "a number above 0 and at most 1e6");
 }
 
 void check_color(const pictures::color& c, const char* member) {
@@ -27,6 +25,11 @@ void check_color(const pictures::color& c, const char* member) {
 }
 
 }  // namespace
+
+style_error::style_error(std::string member, std::string rule)
+    : std::invalid_argument("style: " + member + " must be " + rule),
+      member_(std::move(member)),
+      rule_(std::move(rule)) {}
 
 void check_style(const style& s) {
   check_scale(s.millimetres_per_unit, "millimetres_per_unit");

@@ -8,14 +8,30 @@
 /// set. Rows stay 15 apart whatever the sizes, so a font or a disc far larger
 /// than the default crowds them. The default style is the drawing's own: a
 /// picture drawn with `style{}` is, byte for byte, the one drawn without a
-/// style.
+/// style. Its members' initial values are the one statement of the defaults.
 #pragma once
 
 #include <optional>
+#include <stdexcept>
+#include <string>
 
 #include "../picture/color.hpp"
 
 namespace joinery::drawing {
+
+/// How the width of a label is reckoned, in advances of its monospace font:
+/// what centres the label on its disc, and, when the style fits labels, what
+/// spaces the nodes.
+enum class label_measure {
+  /// One advance a byte, as the drawing's own pictures are made: text of
+  /// anything but ASCII stands off the centre of its disc.
+  bytes,
+  /// One advance a character as a monospace font shows it: two for a wide or
+  /// fullwidth one (East Asian ideographs, kana, hangul, most emoji), none for
+  /// a combining mark or a format character; a byte that begins no UTF-8
+  /// character one. ASCII text measures the same either way.
+  display_columns
+};
 
 /// The look of a drawing: a plain aggregate, copied freely, whose defaults
 /// are the drawing's own. Every drawing checks it with `check_style` first.
@@ -25,7 +41,7 @@ struct style {
   double millimetres_per_unit = 3.0;
   /// The radius of the node discs.
   double radius = 3.75;
-  /// The size of the labels, in a monospace font whose every byte advances
+  /// The size of the labels, in a monospace font whose every advance is
   /// 0.6 x font_size.
   double font_size = 3.75;
   /// The width of the rings and the edges.
@@ -40,9 +56,9 @@ struct style {
   /// their discs', when those need more than the fixed spacing, so that no
   /// two labels touch, and the view grows to hold the labels at its edges.
   /// Without it the spacing and the margin are fixed: in the default font,
-  /// two neighbours whose labels hold more than 13 bytes between them may
-  /// run into each other, and a label of more than 13 bytes may run out of
-  /// the view.
+  /// two neighbours whose labels hold more than 13 advances between them may
+  /// run into each other, and a label of more than 13 may run out of the
+  /// view.
   bool spacing_fits_labels = false;
   /// When set, the document is this wide, in millimetres, and as high as the
   /// drawing's proportions make it.
@@ -50,16 +66,39 @@ struct style {
   /// The colour of the discs of records that two or more of the versions
   /// drawn together share (`draw_versions`).
   pictures::color shared_fill = pictures::srgb(0.68, 0.85, 0.9);
+  /// How a label's width is reckoned.
+  label_measure label_width = label_measure::bytes;
 };
 
 /// The largest size, in layout units, that a style may give a disc, a font or
-/// a line.
+/// a line, and the most millimetres that it may show a layout unit as or fit
+/// a document's width to. Within these bounds the size and the view of every
+/// drawing are finite numbers.
 inline constexpr double largest_style_size = 1e6;
 
-/// Raises `std::invalid_argument`, naming the member, unless every size is
-/// finite and between 0 and `largest_style_size`, the scale and the fitted
-/// width are finite and above 0, and every colour component is in [0, 1].
-/// Every drawing checks its style so before it calls the key printer.
+/// What `check_style` raises: the member of the style it refuses, and the
+/// rule that the member's value breaks. `what()` is
+/// `"style: <member> must be <rule>"`.
+class style_error : public std::invalid_argument {
+ public:
+  /// The refusal of `member`, which must be `rule`.
+  style_error(std::string member, std::string rule);
+
+  /// The name of the refused member, as `style` declares it.
+  [[nodiscard]] const std::string& member() const noexcept { return member_; }
+  /// What the member's value must be, such as "a number from 0 to 1e6".
+  [[nodiscard]] const std::string& rule() const noexcept { return rule_; }
+
+ private:
+  std::string member_;
+  std::string rule_;
+};
+
+/// Raises `style_error`, naming the first member it refuses, unless every
+/// size is a number from 0 to `largest_style_size`, the scale and the fitted
+/// width are numbers above 0 and at most `largest_style_size`, and every
+/// colour component is in [0, 1]. Every drawing checks its style so before it
+/// calls the key printer.
 void check_style(const style& s);
 
 }  // namespace joinery::drawing

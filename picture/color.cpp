@@ -1,5 +1,7 @@
 #include "color.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 
@@ -27,15 +29,28 @@ color srgb(double red, double green, double blue) noexcept {
 
 namespace {
 
+// The linear components at which the written byte steps up: the k-th is the
+// linear value of the sRGB level (k + 0.5) / 255, made as srgb makes colours.
+// A component is written as the number of steps at or below it, which is its
+// sRGB level rounded to a byte, halves up, found by comparing linear values
+// rather than by converting back: so a colour made from a byte's level,
+// srgb(b / 255.0, ...), is written as exactly that byte, with no rounding of
+// the way back to go wrong.
+const std::array<double, 255>& byte_steps() {
+  static const std::array<double, 255> steps = [] {
+    std::array<double, 255> made{};
+    for (std::size_t k = 0; k < made.size(); ++k) made[k] = linear_of((static_cast<double>(k) + 0.5) / 255.0);
+    return made;
+  }();
+  return steps;
+}
+
 // One linear component as an sRGB byte value.
 unsigned srgb_byte(double c) noexcept {
-  // The exponent is the double nearest 1/2.4.
-  const double s = c <= 0.0031308 ? 12.92 * c : 1.055 * std::pow(c, 0.4166666666666667) - 0.055;
-  const double n = std::round(255.0 * s);
+  const std::array<double, 255>& steps = byte_steps();
   // Written this way round so that a NaN component ends at 0 too.
-  if (!(n > 0.0)) return 0;
-  if (n > 255.0) return 255;
-  return static_cast<unsigned>(n);
+  if (!(c >= steps.front())) return 0;
+  return static_cast<unsigned>(std::upper_bound(steps.begin(), steps.end(), c) - steps.begin());
 }
 
 }  // namespace

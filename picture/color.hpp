@@ -35,10 +35,13 @@ struct color_text {
   [[nodiscard]] std::string_view view() const noexcept { return {bytes.data(), bytes.size()}; }
 };
 
-/// The text `#RRGGBB` of a colour's red, green and blue after the sRGB
-/// transfer function, each rounded to 0..255 with halves away from zero and
-/// written as two upper-case hexadecimal digits; alpha is not part of it.
-/// Components outside [0, 1] are clamped to `00` or `FF`, and a NaN gives `00`.
+/// The text `#RRGGBB` of a colour's red, green and blue as sRGB levels, each
+/// rounded to 0..255 with halves up and written as two upper-case hexadecimal
+/// digits; alpha is not part of it. The byte is found among the linear values
+/// of the levels between bytes, never by converting back, so a colour made by
+/// `srgb` from levels of whole bytes (`srgb(r / 255.0, g / 255.0, b / 255.0)`)
+/// is written as exactly those bytes. Components outside [0, 1] are clamped to
+/// `00` or `FF`, and a NaN gives `00`.
 [[nodiscard]] color_text hex_text(const color& c) noexcept;
 
 }  // namespace joinery::pictures

@@ -10,10 +10,10 @@
 #include <stdexcept>
 #include <vector>
 
-#include "detail/recent_texts.hpp"
 #include "escape.hpp"
-#include "path_table.hpp"
-#include "pending_text.hpp"
+#include "svg/path_table.hpp"
+#include "svg/pending_text.hpp"
+#include "svg/recent_texts.hpp"
 
 namespace joinery::pictures {
 

@@ -17,7 +17,8 @@ namespace joinery::tool {
 // meant to type, but a quote left open or a file given in the wrong place.
 inline constexpr std::size_t longest_key = 100;
 
-// The key that `text` writes; raises at `where` what is wrong with it.
+// The key that `text` writes (an integer: decimal digits after an optional
+// sign); raises at `where` what is wrong with it.
 template <class Key>
 [[nodiscard]] Key read_key(std::string_view text, const origin& where);
 

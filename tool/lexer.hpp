@@ -2,7 +2,8 @@
 // carriage returns) separate words; "(", ")", "[", "]" and "=" are words of
 // their own wherever they stand; "#" starts a comment that runs to the end
 // of the line; a word between double quotes may hold any of these, with \"
-// for a quote and \\ for a backslash, and ends on its line.
+// for a quote and \\ for a backslash, and ends on its line. A byte order
+// mark at the very start is passed over.
 #pragma once
 
 #include <cstddef>
@@ -28,9 +29,15 @@ struct token {
   [[nodiscard]] bool is_word() const noexcept { return kind == token_kind::word || kind == token_kind::quoted; }
 };
 
+// The text without the UTF-8 byte order mark that some editors put at the
+// start of a file: no character of the script, and not counted in columns.
+[[nodiscard]] inline std::string_view without_byte_order_mark(std::string_view text) noexcept {
+  return text.starts_with("\xEF\xBB\xBF") ? text.substr(3) : text;
+}
+
 class lexer {
  public:
-  lexer(std::string_view text, std::string file) : text_(text), file_(std::move(file)) {}
+  lexer(std::string_view text, std::string file) : text_(without_byte_order_mark(text)), file_(std::move(file)) {}
 
   // The next word; an end_of_line ends each line, and `end` the text.
   [[nodiscard]] token next();

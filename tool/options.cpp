@@ -1,11 +1,18 @@
 #include "options.hpp"
 
+#include <algorithm>
 #include <cerrno>
-#include <cmath>
 #include <cstdlib>
+#include <limits>
+#include <optional>
 #include <string_view>
+#include <utility>
 
+#include <joinery/draw.hpp>
+#include <joinery/picture.hpp>
 #include <joinery/version.hpp>
+
+#include "outputs.hpp"
 
 namespace joinery::tool {
 
@@ -21,35 +28,123 @@ int hex_value(char c) noexcept {
   return c - 'A' + 10;
 }
 
-// A number of millimetres or layout units: finite, and above zero (or, for
-// a stroke, zero too). strtod in the "C" locale that the tool never
-// leaves, so the point is always ".".
-double read_size(const argument& value, const std::string& flag, bool zero_allowed) {
-  const std::string& text = value.text;
+// The number a word writes in decimal, with an optional "+" and an
+// exponent, or none. strtod in the "C" locale that the tool never leaves,
+// so the point is always ".".
+std::optional<double> plain_number(const std::string& text) {
+  // strtod would also take leading blanks, a minus sign (refused by the
+  // rules below as it is), hexadecimal, and "inf" or "nan".
+  const std::size_t digits_from = !text.empty() && (text[0] == '+' || text[0] == '-') ? 1 : 0;
+  const bool plain = digits_from < text.size() &&
+                     ((text[digits_from] >= '0' && text[digits_from] <= '9') || text[digits_from] == '.') &&
+                     text.find_first_of("xX") == std::string::npos;
+  if (!plain) return std::nullopt;
   char* end = nullptr;
   errno = 0;
-  // strtod would also take leading blanks, a sign, and hexadecimal.
-  const bool plain = !text.empty() && ((text[0] >= '0' && text[0] <= '9') || text[0] == '.') &&
-                     text.find_first_of("xX") == std::string::npos;
-  const double number = plain ? std::strtod(text.c_str(), &end) : 0.0;
-  const bool whole = plain && end == text.c_str() + text.size();
-  if (!whole || errno == ERANGE || !std::isfinite(number) || number < 0 || (number == 0 && !zero_allowed)) {
-    throw on_command_line(value.at).error(flag + " takes a number " + (zero_allowed ? "of 0 or more" : "above 0") +
-                                          ", not " + shown(text));
-  }
+  const double number = std::strtod(text.c_str(), &end);
+  if (end != text.c_str() + text.size() || errno == ERANGE) return std::nullopt;
   return number;
 }
 
-colour read_colour(const argument& value, const std::string& flag) {
-  const std::string& text = value.text;
+// Sets the member of the style by the library's own rule for it, refusing
+// the value at its place with the option's name and the rule; a word that
+// writes no number is tried as a NaN, which every rule refuses.
+template <class Value>
+void set_checked(drawing::style& s, Value drawing::style::*member, Value value, const argument& given,
+                 std::string_view flag) {
+  drawing::style tried = s;
+  tried.*member = std::move(value);
+  try {
+    drawing::check_style(tried);
+  } catch (const drawing::style_error& refused) {
+    throw on_command_line(given.at).error(std::string(flag) + " takes " + refused.rule() + ", not " +
+                                          shown(given.text));
+  }
+  s = tried;
+}
+
+double number_or_nan(const std::string& text) {
+  return plain_number(text).value_or(std::numeric_limits<double>::quiet_NaN());
+}
+
+template <double drawing::style::*Member>
+void set_number(drawing::style& s, const argument& given, std::string_view flag) {
+  set_checked(s, Member, number_or_nan(given.text), given, flag);
+}
+
+void set_fit_width(drawing::style& s, const argument& given, std::string_view flag) {
+  set_checked(s, &drawing::style::fit_width_mm, std::optional<double>(number_or_nan(given.text)), given, flag);
+}
+
+// A colour as written, "#RRGGBB" or "#RGB": sRGB bytes, kept as the colour
+// the writer writes as those bytes.
+template <pictures::color drawing::style::*Member>
+void set_colour(drawing::style& s, const argument& given, std::string_view flag) {
+  const std::string& text = given.text;
   bool good = (text.size() == 7 || text.size() == 4) && text.front() == '#';
   for (std::size_t i = 1; good && i < text.size(); ++i) good = hex_digit(text[i]);
-  if (!good) throw on_command_line(value.at).error(flag + " takes a colour as #RRGGBB or #RGB, not " + shown(text));
-  const auto component = [&](std::size_t i) {
-    if (text.size() == 4) return static_cast<std::uint8_t>(hex_value(text[1 + i]) * 17);
-    return static_cast<std::uint8_t>(hex_value(text[1 + 2 * i]) * 16 + hex_value(text[2 + 2 * i]));
+  if (!good) {
+    throw on_command_line(given.at).error(std::string(flag) + " takes a colour as #RRGGBB or #RGB, not " + shown(text));
+  }
+  const auto level = [&](std::size_t i) {
+    const int byte =
+        text.size() == 4 ? hex_value(text[1 + i]) * 17 : hex_value(text[1 + 2 * i]) * 16 + hex_value(text[2 + 2 * i]);
+    return byte / 255.0;
   };
-  return {component(0), component(1), component(2)};
+  s.*Member = pictures::srgb(level(0), level(1), level(2));
+}
+
+void set_spread(drawing::style& s, const argument&, std::string_view) { s.spacing_fits_labels = true; }
+
+template <double drawing::style::*Member>
+std::string number_default(const drawing::style& s) {
+  return pictures::g_text(s.*Member);
+}
+
+template <pictures::color drawing::style::*Member>
+std::string colour_default(const drawing::style& s) {
+  return std::string(pictures::hex_text(s.*Member).view());
+}
+
+// The drawing options, each setting the member of the style it names: the
+// one list that reading and --help both go by.
+struct style_option {
+  std::string_view flag;
+  std::string_view value;  // the value's name in --help; empty for an option that takes none
+  std::string_view needs;  // what a missing value is called
+  std::string_view member;
+  std::string_view does;
+  void (*set)(drawing::style&, const argument&, std::string_view flag);
+  std::string (*default_of)(const drawing::style&);  // null: no default to show
+};
+
+constexpr style_option style_options[] = {
+    {"--scale", "MM", "a number of millimetres", "millimetres_per_unit", "millimetres per layout unit",
+     set_number<&drawing::style::millimetres_per_unit>, number_default<&drawing::style::millimetres_per_unit>},
+    {"--radius", "R", "a number", "radius", "of a node's disc", set_number<&drawing::style::radius>,
+     number_default<&drawing::style::radius>},
+    {"--font-size", "S", "a number", "font_size", "of the labels", set_number<&drawing::style::font_size>,
+     number_default<&drawing::style::font_size>},
+    {"--stroke-width", "W", "a number", "stroke_width", "of rings and edges", set_number<&drawing::style::stroke_width>,
+     number_default<&drawing::style::stroke_width>},
+    {"--fill", "COLOUR", "a COLOUR", "fill", "of the discs", set_colour<&drawing::style::fill>,
+     colour_default<&drawing::style::fill>},
+    {"--ink", "COLOUR", "a COLOUR", "ink", "of rings, edges and labels", set_colour<&drawing::style::ink>,
+     colour_default<&drawing::style::ink>},
+    {"--background", "COLOUR", "a COLOUR", "background", "of the ground", set_colour<&drawing::style::background>,
+     colour_default<&drawing::style::background>},
+    {"--shared-fill", "COLOUR", "a COLOUR", "shared_fill", "of records versions share",
+     set_colour<&drawing::style::shared_fill>, colour_default<&drawing::style::shared_fill>},
+    {"--spread-labels", "", "", "spacing_fits_labels", "no two labels overlap", set_spread, nullptr},
+    {"--fit", "WIDTH", "a WIDTH in millimetres", "fit_width_mm", "the document's width, in millimetres", set_fit_width,
+     nullptr},
+};
+
+const style_option* style_option_named(const std::string& flag) {
+  for (const style_option& o : style_options) {
+    if (o.flag == flag) return &o;
+  }
+  return nullptr;
 }
 
 class reader {
@@ -94,9 +189,9 @@ class reader {
   static bool option_like(const std::string& w) { return w.size() > 1 && w[0] == '-' && !(w[1] >= '0' && w[1] <= '9'); }
 
   argument value_of(const std::string& flag, const argument& word, std::optional<argument>& attached,
-                    const char* what) {
+                    std::string_view what) {
     if (attached) return *attached;
-    if (at_ == words_.size()) throw on_command_line(word.at).error(flag + " needs " + what);
+    if (at_ == words_.size()) throw on_command_line(word.at).error(flag + " needs " + std::string(what));
     return words_[at_++];
   }
 
@@ -108,9 +203,6 @@ class reader {
   void apply(options& o, const std::string& flag, const argument& word, std::optional<argument>& attached) {
     const auto takes_nothing = [&] {
       if (attached) throw on_command_line(attached->at).error(flag + " takes no value");
-    };
-    const auto styled = [&] {
-      if (!o.style.first_given) o.style.first_given = {flag, word.at};
     };
     if (flag == "-o" || flag == "--output") {
       once(o.output, flag, word, value_of(flag, word, attached, "a FILE"));
@@ -133,32 +225,13 @@ class reader {
       takes_nothing();
       if (!o.help && !o.version) o.asked_at = word.at;
       o.version = true;
-    } else if (flag == "--scale") {
-      o.style.millimetres_per_unit = read_size(value_of(flag, word, attached, "a number of millimetres"), flag, false);
-      styled();
-    } else if (flag == "--radius") {
-      o.style.radius = read_size(value_of(flag, word, attached, "a number"), flag, false);
-      styled();
-    } else if (flag == "--font-size") {
-      o.style.font_size = read_size(value_of(flag, word, attached, "a number"), flag, false);
-      styled();
-    } else if (flag == "--stroke-width") {
-      o.style.stroke_width = read_size(value_of(flag, word, attached, "a number"), flag, true);
-      styled();
-    } else if (flag == "--fit") {
-      o.style.fit_width_mm = read_size(value_of(flag, word, attached, "a WIDTH in millimetres"), flag, false);
-      styled();
-    } else if (flag == "--spread-labels") {
-      takes_nothing();
-      o.style.spacing_fits_labels = true;
-      styled();
-    } else if (flag == "--fill" || flag == "--ink" || flag == "--background" || flag == "--shared-fill") {
-      const colour c = read_colour(value_of(flag, word, attached, "a COLOUR"), flag);
-      (flag == "--fill"         ? o.style.fill
-       : flag == "--ink"        ? o.style.ink
-       : flag == "--background" ? o.style.background
-                                : o.style.shared_fill) = c;
-      styled();
+    } else if (const style_option* drawing_option = style_option_named(flag)) {
+      if (drawing_option->value.empty()) {
+        takes_nothing();
+        drawing_option->set(o.style, word, flag);
+      } else {
+        drawing_option->set(o.style, value_of(flag, word, attached, drawing_option->needs), flag);
+      }
     } else {
       throw on_command_line(word.at).error("unknown option " + shown(flag) + " (see --help)");
     }
@@ -170,8 +243,9 @@ class reader {
       throw on_command_line(o.keys.front().at).error("keys cannot be given with -f: the script makes the sets");
     }
     if (o.trace && !o.html) throw on_command_line(trace_at_).error("--trace draws onto the page: it needs --html");
-    if (o.output && o.html && o.output->text == "-" && o.html->text == "-") {
-      throw on_command_line(o.html->at).error("the page and the picture cannot both go to standard output");
+    if (o.output && o.html && target::same_file_key(o.output->text) == target::same_file_key(o.html->text)) {
+      const target both{o.html->text, on_command_line(o.html->at)};
+      throw both.asked_at.error("the page and the picture cannot both go to " + both.shown_name());
     }
     for (const std::optional<argument>* file : {&o.output, &o.script, &o.html}) {
       if (*file && (*file)->text.empty()) throw on_command_line((*file)->at).error("expected a file name, found ''");
@@ -185,12 +259,18 @@ class reader {
 
 }  // namespace
 
+drawing::style tool_style() {
+  drawing::style s;
+  s.label_width = drawing::label_measure::display_columns;
+  return s;
+}
+
 options parse_options(int argc, const char* const* argv) { return reader(argc, argv).read(); }
 
 std::string version_text() { return std::string("joinery-draw ") + version_string + "\n"; }
 
 std::string help_text() {
-  return R"help(Usage: joinery-draw [OPTION]... [KEY]...
+  std::string text = R"help(Usage: joinery-draw [OPTION]... [KEY]...
        joinery-draw [OPTION]... -f SCRIPT
 Draws persistent AVL sets as SVG pictures: the set of the KEYs inserted in
 that order with add (whitespace-separated on standard input when no KEY is
@@ -209,18 +289,23 @@ given), or the sets a SCRIPT makes.
   -h, --help           show this text
   -V, --version        show the version
 
-Drawing options (the default is the library's drawing; sizes are in layout
-units, where rows are 15 apart, unless said otherwise):
-      --scale MM             millimetres per layout unit (3)
-      --radius R             radius of a node's disc (3.75)
-      --font-size S          size of the labels (3.75)
-      --stroke-width W       width of rings and edges (0.46875)
-      --fill COLOUR          discs (#E6E6E6); COLOUR is #RRGGBB or #RGB
-      --ink COLOUR           rings, edges and labels (#000000)
-      --background COLOUR    the ground (#FFFFFF)
-      --shared-fill COLOUR   records that two versions share
-      --spread-labels        space nodes so that no two labels overlap
-      --fit WIDTH            make the document WIDTH millimetres wide
+)help";
+  text +=
+      "Drawing options, each setting the member of the library's drawing::style\n"
+      "that it names, whose default is in brackets (sizes are in layout units,\n"
+      "where rows are 15 apart):\n";
+  const drawing::style defaults = tool_style();
+  for (const style_option& o : style_options) {
+    std::string line = "      " + std::string(o.flag) + (o.value.empty() ? "" : " " + std::string(o.value));
+    line.resize(std::max<std::size_t>(line.size() + 1, 29), ' ');
+    line += std::string(o.member);
+    if (o.default_of != nullptr) line += " (" + o.default_of(defaults) + ")";
+    line += ": " + std::string(o.does);
+    text += line + "\n";
+  }
+  text += R"help(A COLOUR is #RRGGBB or #RGB. Labels are centred by the columns that their
+characters take on display, two for a wide one (label_width is
+display_columns), which for ASCII keys is their bytes.
 
 A script has one statement a line; "#" starts a comment:
 
@@ -249,6 +334,7 @@ are written whole or not at all: under a temporary name, then renamed.
 Errors are one line, FILE:LINE:COLUMN: message, where FILE is the script,
 <command line> or <stdin>; the exit status is then 2, else 0.
 )help";
+  return text;
 }
 
 }  // namespace joinery::tool

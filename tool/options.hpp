@@ -1,48 +1,31 @@
 // The command line of joinery-draw, read into one struct: what to draw,
 // where to, and how. Reading checks everything that can be checked before
 // any work, and raises a tool_error at "<command line>" (the arguments
-// after the program's name, joined by single spaces).
+// after the program's name, joined by single spaces). The drawing options
+// are read straight into the library's style, each checked by the
+// library's rule for its member and refused at its value.
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
+
+#include <joinery/draw.hpp>
 
 #include "error.hpp"
 
 namespace joinery::tool {
-
-// A colour as written, "#RRGGBB" or "#RGB": sRGB components of 0 to 255.
-struct colour {
-  std::uint8_t red = 0;
-  std::uint8_t green = 0;
-  std::uint8_t blue = 0;
-  friend bool operator==(const colour&, const colour&) = default;
-};
-
-// How pictures are drawn; each unset option keeps the library's default.
-struct drawing_options {
-  std::optional<double> millimetres_per_unit;  // --scale
-  std::optional<double> radius;                // --radius, of a node's disc, in layout units
-  std::optional<double> font_size;             // --font-size, in layout units
-  std::optional<double> stroke_width;          // --stroke-width, in layout units
-  std::optional<colour> fill;                  // --fill, of the discs
-  std::optional<colour> ink;                   // --ink, of rings, edges and labels
-  std::optional<colour> background;            // --background
-  std::optional<colour> shared_fill;           // --shared-fill, of records two versions share
-  bool spacing_fits_labels = false;            // --spread-labels: nodes spaced so that no labels overlap
-  std::optional<double> fit_width_mm;          // --fit: the document's width, in millimetres
-  // The first option of these given, and where: what a refusal names.
-  std::optional<std::pair<std::string, place>> first_given;
-};
 
 // A word of the command line and where it stands.
 struct argument {
   std::string text;
   place at;
 };
+
+// The style the tool draws in when no option changes it: the library's
+// default, with labels centred by the columns their characters take, which
+// is the same for ASCII keys.
+[[nodiscard]] drawing::style tool_style();
 
 struct options {
   bool help = false;
@@ -53,7 +36,7 @@ struct options {
   std::optional<argument> script;  // -f SCRIPT
   std::optional<argument> html;    // --html FILE
   std::vector<argument> keys;      // the keys on the command line
-  drawing_options style;
+  drawing::style style = tool_style();
   place asked_at;  // of --help or --version, whose text goes to standard output
 };
 

@@ -84,6 +84,9 @@ class parser {
         s.file = std::string(file.word());
         s.file_at = file.at;
         if (s.file->empty()) throw error_at(file, "expected a file name, found an empty one");
+        if (s.file->find('\0') != std::string::npos) {
+          throw error_at(file, "a file name cannot hold a NUL byte: " + shown(*s.file));
+        }
         file = next();
       }
       end_of_statement(file);

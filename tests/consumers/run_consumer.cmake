@@ -34,6 +34,10 @@ if(MODE STREQUAL "find_package")
   if(NOT EXISTS "${WORK}/prefix/share/doc/joinery/LICENSE")
     message(FATAL_ERROR "the install holds no share/doc/joinery/LICENSE")
   endif()
+  # The SVG writer's internals are no headers of the package.
+  if(EXISTS "${WORK}/prefix/include/joinery/picture/svg")
+    message(FATAL_ERROR "the install holds the SVG writer's internals, include/joinery/picture/svg/")
+  endif()
   # The prefix alone, so that no other joinery on the machine is found.
   run("${CMAKE_COMMAND}" -S "${CMAKE_CURRENT_LIST_DIR}/find_package" -B "${WORK}/consumer" ${common}
       "-DCMAKE_PREFIX_PATH=${WORK}/prefix" -DCMAKE_FIND_USE_SYSTEM_PACKAGE_REGISTRY=OFF

@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <streambuf>
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 #include "draw/draw.hpp"
@@ -138,7 +139,34 @@ TEST_F(Draw, WritesTheFilesBytesToAStreamAndAString) {
     draw(decimal, out, row.t, row.s);
     EXPECT_TRUE(testing::same_bytes(written, out.str())) << row.name;
     EXPECT_TRUE(testing::same_bytes(written, draw_to_string(decimal, row.t, row.s))) << row.name;
+    std::string through_sink;
+    pictures::string_sink sink(through_sink);
+    draw(decimal, sink, row.t, row.s);
+    EXPECT_TRUE(testing::same_bytes(written, through_sink)) << row.name;
   }
+}
+
+// A sink of the caller's: its own failure reaches the caller unchanged, and
+// it is first written once every label is printed.
+TEST_F(Draw, PassesASinksFailureOnAndWritesItAfterTheLabels) {
+  struct refusing_sink final : pictures::byte_sink {
+    const int* printed;
+    int printed_at_first_write = -1;
+    void write(std::string_view) override {
+      if (printed_at_first_write < 0) printed_at_first_write = *printed;
+      throw std::runtime_error("the disk is full");
+    }
+  };
+  int printed = 0;
+  const auto counted = [&](int k) {
+    ++printed;
+    return decimal(k);
+  };
+  refusing_sink sink;
+  sink.printed = &printed;
+  EXPECT_THROW(draw(counted, sink, parse_shape("(1 2 3)")), std::runtime_error);
+  EXPECT_EQ(sink.printed_at_first_write, 3);
+  EXPECT_THROW(draw_versions(counted, sink, {parse_shape("1"), parse_shape("2")}), std::runtime_error);
 }
 
 // A stream buffer that takes nothing, or that takes everything into memory
@@ -184,8 +212,15 @@ TEST_F(Draw, RefusesAFileNameHoldingANulByteBeforeCreatingAnything) {
     }
     return std::string("no failure");
   };
-  EXPECT_EQ(failure_of([&] { draw(decimal, name, parse_shape("(1 2 3)")); }), expected);
-  EXPECT_EQ(failure_of([&] { draw_versions(decimal, name, {parse_shape("1"), parse_shape("2")}); }), expected);
+  // Refused before the key printer runs, too.
+  int printed = 0;
+  const auto counted = [&](int k) {
+    ++printed;
+    return decimal(k);
+  };
+  EXPECT_EQ(failure_of([&] { draw(counted, name, parse_shape("(1 2 3)")); }), expected);
+  EXPECT_EQ(failure_of([&] { draw_versions(counted, name, {parse_shape("1"), parse_shape("2")}); }), expected);
+  EXPECT_EQ(printed, 0);
   EXPECT_EQ(failure_of([&] { start_html_log(name); }), expected);
   EXPECT_EQ(failure_of([&] { stop_html_log(name); }), expected);
   // Not the file of the name up to the NUL byte, nor any other.

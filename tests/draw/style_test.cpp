@@ -8,6 +8,7 @@
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "document_reading.hpp"
@@ -87,6 +88,52 @@ TEST(Style, FittedDocumentsTakeTheWidthAndKeepTheirProportions) {
   }
 }
 
+struct measure_row {
+  const char* name;
+  const char* label;
+  const char* by_bytes;    // where the label starts, as the document moves it
+  const char* by_columns;  // the same when the style counts display columns
+};
+
+// A one-node tree at (0, 0), whose label starts half its width to the left:
+// 1.125 a byte, or 1.125 a column on display.
+TEST(Style, LabelsAreCentredByTheirMeasuredWidth) {
+  const measure_row rows[] = {
+      {"ascii", "pear", "translate(-4.5 -0.9375)", "translate(-4.5 -0.9375)"},
+      {"accented", "caf\u00e9", "translate(-5.625 -0.9375)", "translate(-4.5 -0.9375)"},
+      {"wide", "\u6771\u4eac", "translate(-6.75 -0.9375)", "translate(-4.5 -0.9375)"},
+      {"combining mark", "e\u0301", "translate(-3.375 -0.9375)", "translate(-1.125 -0.9375)"},
+      {"wide emoji", "\U0001F333", "translate(-4.5 -0.9375)", "translate(-2.25 -0.9375)"},
+      {"bytes of no character", "a\xff\xfe", "translate(-3.375 -0.9375)", "translate(-3.375 -0.9375)"},
+  };
+  const auto same = [](const std::string& k) { return k; };
+  for (const measure_row& row : rows) {
+    const tree<std::string> t = add(std::string(row.label), tree<std::string>{});
+    style s;
+    const std::string by_bytes = draw_to_string(same, t, s);
+    EXPECT_NE(by_bytes.find(row.by_bytes), std::string::npos) << row.name;
+    s.label_width = label_measure::display_columns;
+    const std::string by_columns = draw_to_string(same, t, s);
+    EXPECT_NE(by_columns.find(row.by_columns), std::string::npos) << row.name;
+    if (std::string_view(row.by_bytes) == row.by_columns) {
+      EXPECT_EQ(by_bytes, by_columns) << row.name << ": the same measure, the same bytes";
+    }
+  }
+}
+
+// With labels fitted, a label's room is its measured width: eight wide
+// characters take 16 columns, not 24 bytes, and the view half as much
+// again as the label, an advance to either side.
+TEST(Style, FittedLabelsTakeTheRoomOfTheirMeasuredWidth) {
+  const tree<std::string> t = add(std::string("\u6771\u4eac\u6771\u4eac\u6771\u4eac\u6771\u4eac"), tree<std::string>{});
+  style s;
+  s.spacing_fits_labels = true;
+  const auto same = [](const std::string& k) { return k; };
+  EXPECT_NE(draw_to_string(same, t, s).find("width=\"175.5mm\""), std::string::npos);
+  s.label_width = label_measure::display_columns;
+  EXPECT_NE(draw_to_string(same, t, s).find("width=\"121.5mm\""), std::string::npos);
+}
+
 struct refused_row {
   std::function<void(style&)> change;
   const char* message;
@@ -96,12 +143,18 @@ TEST(Style, RefusesSizesScalesAndColoursOutOfRangeBeforeAnythingIsPrinted) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
   const refused_row rows[] = {
-      {[](style& s) { s.millimetres_per_unit = 0; }, "style: millimetres_per_unit must be a finite number above 0"},
-      {[=](style& s) { s.millimetres_per_unit = inf; }, "style: millimetres_per_unit must be a finite number above 0"},
+      {[](style& s) { s.millimetres_per_unit = 0; },
+       "style: millimetres_per_unit must be a number above 0 and at most 1e6"},
+      {[=](style& s) { s.millimetres_per_unit = inf; },
+       "style: millimetres_per_unit must be a number above 0 and at most 1e6"},
+      // A scale or a width whose document would be of no finite size.
+      {[](style& s) { s.millimetres_per_unit = 1e308; },
+       "style: millimetres_per_unit must be a number above 0 and at most 1e6"},
+      {[](style& s) { s.fit_width_mm = 1.7e308; }, "style: fit_width_mm must be a number above 0 and at most 1e6"},
       {[](style& s) { s.radius = -1; }, "style: radius must be a number from 0 to 1e6"},
       {[=](style& s) { s.font_size = nan; }, "style: font_size must be a number from 0 to 1e6"},
       {[](style& s) { s.stroke_width = 2e6; }, "style: stroke_width must be a number from 0 to 1e6"},
-      {[](style& s) { s.fit_width_mm = -210; }, "style: fit_width_mm must be a finite number above 0"},
+      {[](style& s) { s.fit_width_mm = -210; }, "style: fit_width_mm must be a number above 0 and at most 1e6"},
       {[](style& s) { s.fill.g = 1.5; }, "style: fill must be a colour whose components are from 0 to 1"},
       {[=](style& s) { s.ink.a = nan; }, "style: ink must be a colour whose components are from 0 to 1"},
       {[](style& s) { s.background.r = -0.1; }, "style: background must be a colour whose components are from 0 to 1"},
@@ -120,8 +173,9 @@ TEST(Style, RefusesSizesScalesAndColoursOutOfRangeBeforeAnythingIsPrinted) {
     try {
       draw(printer, file, parse_shape("(1 2 3)"), s);
       ADD_FAILURE() << "not refused: " << row.message;
-    } catch (const std::invalid_argument& refusal) {
+    } catch (const style_error& refusal) {
       EXPECT_STREQ(refusal.what(), row.message);
+      EXPECT_EQ("style: " + refusal.member() + " must be " + refusal.rule(), row.message);
     }
     EXPECT_THROW((void)draw_versions_to_string(printer, {parse_shape("1")}, s), std::invalid_argument) << row.message;
     EXPECT_EQ(printed, 0) << row.message;

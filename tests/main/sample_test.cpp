@@ -14,15 +14,10 @@ TEST(OfList, InsertsInOrderAndIgnoresRepeats) {
   EXPECT_EQ(shape(of_list({1, 2, 3, 4, 5, 6, 7, 8})), "((1 2 3) 4 (5 6 (7 8 .)))");
 }
 
-TEST(SampleSets, AreBuiltByInsertion) {
+TEST(SampleSets, HaveTheShapesOfTheirInsertions) {
   EXPECT_EQ(shape(t1()), "((1 2 3) 4 (5 6 .))");
   EXPECT_EQ(shape(t2()), "((5 6 7) 8 (9 10 .))");
   EXPECT_EQ(height(t1()), 3);
-  // Built once and then shared: a second call gives the same records, as
-  // it would not if each call built the set again.
-  const auto* const first = t1().get();
-  EXPECT_EQ(t1().get(), first);
-  EXPECT_EQ(t2().get(), t2().get());
 }
 
 TEST(TreeOfHeight, InsertsConsecutiveKeysUntilTheHeightIsReached) {

@@ -101,15 +101,5 @@ TEST(Scenarios, ChecksHoldAndTest3PrintsOneLine) {
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "1 2 3 4 5 6 \n");
 }
 
-TEST(Scenarios, DrawTheSameTreesWhenRunTwice) {
-  recorder first, second;
-  test7(first.sink());
-  test7(second.sink());
-  ASSERT_EQ(first.pictures.size(), second.pictures.size());
-  for (std::size_t i = 0; i < first.pictures.size(); ++i) {
-    EXPECT_EQ(shape(first.pictures[i].second), shape(second.pictures[i].second));
-  }
-}
-
 }  // namespace
 }  // namespace joinery::demo

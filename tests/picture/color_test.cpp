@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <string>
 
 namespace joinery::pictures {
 namespace {
@@ -25,6 +26,18 @@ TEST(ColorText, Rows) {
   };
   for (const auto& [c, text] : rows) {
     EXPECT_EQ(hex_text(c).view(), text) << c.r << " " << c.g << " " << c.b;
+  }
+}
+
+// A colour given as sRGB bytes, as a "#RRGGBB" of the tool's, is written as
+// those very bytes, whatever rounding the way to linear and back would make.
+TEST(ColorText, GivesBackEveryByteLevel) {
+  static constexpr char digits[] = "0123456789ABCDEF";
+  for (unsigned b = 0; b < 256; ++b) {
+    const double level = b / 255.0;
+    const std::string two{digits[b >> 4], digits[b & 15]};
+    EXPECT_EQ(hex_text(srgb(level, 0.0, 1.0)).view(), "#" + two + "00FF") << b;
+    EXPECT_EQ(hex_text(srgb_gray(level)).view(), "#" + two + two + two) << b;
   }
 }
 

@@ -75,11 +75,12 @@ class chromium {
     return decode(png);
   }
 
-  // The document after its load, as text.
+  // The document after its load, as text; laid out as the screenshot of the
+  // same window is, without scroll bars.
   [[nodiscard]] std::string dom(const std::filesystem::path& file, int width, int height) const {
     const std::filesystem::path out = scratch_ / "dom.html";
-    run({"--force-device-scale-factor=1", "--window-size=" + std::to_string(width) + "," + std::to_string(height),
-         "--dump-dom", url(file)},
+    run({"--hide-scrollbars", "--force-device-scale-factor=1",
+         "--window-size=" + std::to_string(width) + "," + std::to_string(height), "--dump-dom", url(file)},
         out.string());
     return joinery::testing::read_file(out);
   }

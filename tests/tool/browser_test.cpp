@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <span>
 #include <sstream>
@@ -156,6 +157,103 @@ TEST_F(Browser, ThePageShowsEachStatementsPicture) {
   }
 }
 
+// The document after a script of `script_body` has run in it once loaded:
+// what the script appends as the text of an element <pre id="found">.
+std::string found_after_load(const testing::chromium& browser, const std::filesystem::path& dir,
+                             const std::string& file, const std::string& probe_name, const std::string& script_body,
+                             int width, int height) {
+  std::string probe = joinery::testing::read_file(dir / file);
+  probe.insert(probe.rfind("</body>"),
+               "<script>window.addEventListener('load', () => { const p = document.createElement('pre');"
+               " p.id = 'found'; p.textContent = (() => {" +
+                   script_body + "})(); document.body.appendChild(p); });</script>");
+  std::ofstream(dir / probe_name) << probe;
+  const std::string dom = browser.dom(dir / probe_name, width, height);
+  const std::size_t from = dom.find("<pre id=\"found\">");
+  if (from == std::string::npos) return "no probe: " + dom.substr(0, 200);
+  return dom.substr(from + 16, dom.find("</pre>", from) - from - 16);
+}
+
+// In a window narrower than its widest figure, every picture of the page is
+// scaled into the window; a click shows a figure's pictures at their full
+// size, and the legend says what the shared colour means.
+TEST_F(Browser, ThePageFitsItsPicturesToTheWindowAndShowsThemWholeOnAClick) {
+  write("s.jd", "a = [1 5 9 13 17 21 25 29 33 37 41 45 49 53]\nb = [3 7 11 15 19]\nu = union a b\n");
+  ASSERT_EQ(tool({"-f", "s.jd", "--html", "page.html", "--trace"}).status, 0);
+  constexpr int width = 1400;
+  // Each picture: its right edge, its width and its natural width; then
+  // the same of the widest one after a click on its figure.
+  const std::string found = found_after_load(*browser_, dir_.path(), "page.html", "probe.html", R"(
+      const shown = [...document.images].map(i => [i.getBoundingClientRect().right, i.width, i.naturalWidth]);
+      const widest = [...document.images].reduce((a, b) => (b.naturalWidth > a.naturalWidth ? b : a));
+      widest.parentElement.click();
+      return shown.map(r => r.join(' ')).join(' ') + ' | ' + widest.width + ' ' + widest.naturalWidth +
+             ' | ' + document.documentElement.clientWidth;)",
+                                             width, 1000);
+  std::istringstream in(found);
+  std::size_t pictures = 0;
+  std::size_t scaled = 0;
+  double right = 0, shown_width = 0, natural = 0;
+  for (std::string word; in >> word && word != "|";) {
+    right = std::stod(word);
+    in >> shown_width >> natural;
+    ++pictures;
+    EXPECT_LE(right, width) << "picture " << pictures << " runs off the window";
+    if (shown_width < natural - 1) ++scaled;
+  }
+  EXPECT_GT(pictures, 10u) << found;
+  EXPECT_GT(scaled, 0u) << "some picture is wider than the window, and shown scaled";
+  double clicked = 0, clicked_natural = 0;
+  std::string bar;
+  ASSERT_TRUE(in >> clicked >> clicked_natural) << found;
+  EXPECT_GT(clicked_natural, width) << "the widest picture is wider than the window";
+  EXPECT_NEAR(clicked, clicked_natural, 1) << "a click shows it at its full size";
+  // The legend, at the top: a disc of the shared fill beside its words.
+  const testing::image shot = browser_->screenshot(dir_.path() / "page.html", width, 1000);
+  ASSERT_GT(shot.width, 0) << "no screenshot";
+  const std::string legend = found_after_load(*browser_, dir_.path(), "page.html", "legend.html", R"(
+      const legend = document.getElementById('legend');
+      const swatch = legend.querySelector('span').getBoundingClientRect();
+      return (swatch.left + swatch.width / 2) + ' ' + (swatch.top + swatch.height / 2) + ' ' + legend.textContent;)",
+                                              width, 1000);
+  std::istringstream at(legend);
+  double x = 0, y = 0;
+  ASSERT_TRUE(at >> x >> y) << legend;
+  EXPECT_NE(legend.find("share"), std::string::npos) << legend;
+  EXPECT_LT(y, 200) << "the legend stands at the top";
+  EXPECT_NEAR(shot.gray(static_cast<int>(x), static_cast<int>(y)), shared_disc_gray, 12) << "the shared colour";
+}
+
+// Labels of keys beyond ASCII are centred on their discs: each label's box,
+// as the browser lays its text out, has its middle over the middle of the
+// disc under it.
+TEST_F(Browser, LabelsOfKeysBeyondAsciiStandOnTheirDiscs) {
+  ASSERT_EQ(tool({"--strings", "-o", "words.svg", "\u03a9\u03bc\u03ad\u03b3\u03b1", "caf\u00e9", "\u0436\u0443\u043a",
+                  "na\u00efve", "\u00fcber"})
+                .status,
+            0);
+  std::string probe = read("words.svg");
+  probe.insert(probe.rfind("</svg>"),
+               "<script><![CDATA[window.addEventListener('load', () => {"
+               " const middle = e => { const r = e.getBoundingClientRect(); return (r.left + r.right) / 2; };"
+               " const discs = [...document.querySelectorAll('use[fill=\"#E6E6E6\"]')].map(middle);"
+               " const off = [...document.querySelectorAll('text')].map(t => { const x = middle(t);"
+               " return Math.min(...discs.map(d => Math.abs(d - x))); });"
+               " document.documentElement.setAttribute('data-off', off.join(' ')); });]]></script>");
+  write("probe.svg", probe);
+  const std::string dom = browser_->dom(dir_.path() / "probe.svg", 1600, 1000);
+  const std::size_t from = dom.find("data-off=\"");
+  ASSERT_NE(from, std::string::npos) << dom.substr(0, 400);
+  std::istringstream in(dom.substr(from + 10, dom.find('"', from + 10) - from - 10));
+  std::size_t labels = 0;
+  for (double off = 0; in >> off; ++labels) {
+    // A quarter of an advance: by bytes, these labels stood off by one to
+    // two and a half.
+    EXPECT_LT(off, 0.25 * 2.25 * pixels_per_unit) << "label " << labels;
+  }
+  EXPECT_EQ(labels, 5u);
+}
+
 struct label_row {
   const char* name;
   std::vector<std::string> arguments;
@@ -169,9 +267,6 @@ TEST_P(Labels, NeverOverlap) {
   std::vector<std::string> arguments = {"-o", "labels.svg"};
   arguments.insert(arguments.end(), GetParam().arguments.begin(), GetParam().arguments.end());
   const testing::ending made = tool(arguments);
-  if (made.status == 2 && made.err.find("draws only its default style") != std::string::npos) {
-    GTEST_SKIP() << "this build draws only the default style: " << made.err;
-  }
   ASSERT_EQ(made.status, 0) << made.err;
   std::string probe = read("labels.svg");
   probe.insert(probe.rfind("</svg>"),

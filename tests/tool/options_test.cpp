@@ -41,21 +41,27 @@ std::string summary(const options& o) {
   if (o.version) out << "version ";
   if (o.help || o.version) out << "asked@" << o.asked_at.column << " ";
   for (const argument& k : o.keys) out << "key=" << k.text << "@" << k.at.column << " ";
-  const drawing_options& s = o.style;
-  if (s.millimetres_per_unit) out << "scale=" << *s.millimetres_per_unit << " ";
-  if (s.radius) out << "radius=" << *s.radius << " ";
-  if (s.font_size) out << "font=" << *s.font_size << " ";
-  if (s.stroke_width) out << "stroke=" << *s.stroke_width << " ";
+  // The style's members that differ from the tool's default.
+  const drawing::style& s = o.style;
+  const drawing::style d = tool_style();
+  const auto size = [&](const char* name, double value, double default_value) {
+    if (value != default_value) out << name << "=" << value << " ";
+  };
+  size("scale", s.millimetres_per_unit, d.millimetres_per_unit);
+  size("radius", s.radius, d.radius);
+  size("font", s.font_size, d.font_size);
+  size("stroke", s.stroke_width, d.stroke_width);
   if (s.fit_width_mm) out << "fit=" << *s.fit_width_mm << " ";
   if (s.spacing_fits_labels) out << "spread ";
-  const auto paint = [&](const char* name, const std::optional<colour>& c) {
-    if (c) out << name << "=" << int{c->red} << "," << int{c->green} << "," << int{c->blue} << " ";
+  const auto paint = [&](const char* name, const pictures::color& c, const pictures::color& default_c) {
+    if (pictures::hex_text(c).view() != pictures::hex_text(default_c).view()) {
+      out << name << "=" << pictures::hex_text(c).view() << " ";
+    }
   };
-  paint("fill", s.fill);
-  paint("ink", s.ink);
-  paint("background", s.background);
-  paint("shared", s.shared_fill);
-  if (s.first_given) out << "first=" << s.first_given->first << "@" << s.first_given->second.column << " ";
+  paint("fill", s.fill, d.fill);
+  paint("ink", s.ink, d.ink);
+  paint("background", s.background, d.background);
+  paint("shared", s.shared_fill, d.shared_fill);
   std::string text = out.str();
   if (!text.empty()) text.pop_back();
   return text;
@@ -88,11 +94,12 @@ INSTANTIATE_TEST_SUITE_P(
         read_row{"help_wins_and_says_where", {"1", "--version", "--help"}, "help version asked@13 key=1@1"},
         read_row{"sizes",
                  {"--scale", "2.5", "--radius=4", "--font-size", "3", "--stroke-width", "0", "--fit", "180"},
-                 "scale=2.5 radius=4 font=3 stroke=0 fit=180 first=--scale@1"},
+                 "scale=2.5 radius=4 font=3 stroke=0 fit=180"},
+        read_row{"numbers_with_a_plus_sign", {"--scale", "+2", "+5"}, "key=+5@12 scale=2"},
         read_row{"colours_long_and_short",
-                 {"--fill", "#ff8000", "--ink=#123", "--background", "#FFFFFF", "--shared-fill", "#0a0B0c"},
-                 "fill=255,128,0 ink=17,34,51 background=255,255,255 shared=10,11,12 first=--fill@1"},
-        read_row{"label_spacing", {"1", "--spread-labels"}, "key=1@1 spread first=--spread-labels@3"}),
+                 {"--fill", "#ff8000", "--ink=#123", "--background", "#FEFEFE", "--shared-fill", "#0a0B0c"},
+                 "fill=#FF8000 ink=#112233 background=#FEFEFE shared=#0A0B0C"},
+        read_row{"label_spacing", {"1", "--spread-labels"}, "key=1@1 spread"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 struct error_row {
@@ -121,16 +128,40 @@ INSTANTIATE_TEST_SUITE_P(
                   {"-o", "-", "--html", "-"},
                   "<command line>:1:13: the page and the picture cannot both go to standard output"},
         error_row{"empty_file_name", {"--html="}, "<command line>:1:8: expected a file name, found ''"},
+        // A drawing option's refusal names the option, stands at its value and
+        // states the library's rule for the member it sets.
+        error_row{"scale_not_a_number",
+                  {"--scale", "big"},
+                  "<command line>:1:9: --scale takes a number above 0 and at most 1e6, not 'big'"},
         error_row{
-            "scale_not_a_number", {"--scale", "big"}, "<command line>:1:9: --scale takes a number above 0, not 'big'"},
-        error_row{"scale_zero", {"--scale=0"}, "<command line>:1:9: --scale takes a number above 0, not '0'"},
-        error_row{
-            "radius_negative", {"--radius", "-1"}, "<command line>:1:10: --radius takes a number above 0, not '-1'"},
+            "scale_zero", {"--scale=0"}, "<command line>:1:9: --scale takes a number above 0 and at most 1e6, not '0'"},
+        error_row{"scale_whose_page_overflows",
+                  {"--scale", "1e308"},
+                  "<command line>:1:9: --scale takes a number above 0 and at most 1e6, not '1e308'"},
+        error_row{"fit_whose_page_overflows",
+                  {"--fit", "1.7e308"},
+                  "<command line>:1:7: --fit takes a number above 0 and at most 1e6, not '1.7e308'"},
+        error_row{"radius_negative",
+                  {"--radius", "-1"},
+                  "<command line>:1:10: --radius takes a number from 0 to 1e6, not '-1'"},
+        error_row{"radius_too_large_after_a_key",
+                  {"1", "--radius", "2e6"},
+                  "<command line>:1:12: --radius takes a number from 0 to 1e6, not '2e6'"},
+        error_row{"font_size_too_large_attached",
+                  {"--font-size=2e7"},
+                  "<command line>:1:13: --font-size takes a number from 0 to 1e6, not '2e7'"},
         error_row{"stroke_below_zero",
                   {"--stroke-width", "-0.5"},
-                  "<command line>:1:16: --stroke-width takes a number of 0 or more, not '-0.5'"},
-        error_row{"fit_infinite", {"--fit", "inf"}, "<command line>:1:7: --fit takes a number above 0, not 'inf'"},
-        error_row{"fit_with_unit", {"--fit", "180mm"}, "<command line>:1:7: --fit takes a number above 0, not '180mm'"},
+                  "<command line>:1:16: --stroke-width takes a number from 0 to 1e6, not '-0.5'"},
+        error_row{"fit_infinite",
+                  {"--fit", "inf"},
+                  "<command line>:1:7: --fit takes a number above 0 and at most 1e6, not 'inf'"},
+        error_row{"fit_with_unit",
+                  {"--fit", "180mm"},
+                  "<command line>:1:7: --fit takes a number above 0 and at most 1e6, not '180mm'"},
+        error_row{"page_and_picture_to_one_file",
+                  {"-o", "./p.html", "--html", "p.html"},
+                  "<command line>:1:20: the page and the picture cannot both go to 'p.html'"},
         error_row{"colour_without_hash",
                   {"--fill", "ff0000"},
                   "<command line>:1:8: --fill takes a colour as #RRGGBB or #RGB, not 'ff0000'"},

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -24,6 +28,7 @@ namespace {
 
 using testing::ending;
 using testing::read_file;
+using namespace std::string_literals;
 
 class Program : public ::testing::Test {
  protected:
@@ -86,6 +91,47 @@ TEST_F(Program, DrawsTheLibrarysPictureOfTheKeysInOrder) {
   ASSERT_EQ(run({"-f", "s.jd"}).status, 0);
   EXPECT_TRUE(joinery::testing::same_bytes(expected, read("script.svg")));
   EXPECT_EQ(files(), (std::set<std::string>{"keys.txt", "s.jd", "script.svg", "tree.svg"}));
+  // A plus sign before a key, and a byte order mark before a script or the
+  // keys, change nothing.
+  ASSERT_EQ(run({"-o", "plus.svg", "+5", "3", "8", "1", "4", "-7", "+40", "2"}).status, 0);
+  EXPECT_TRUE(joinery::testing::same_bytes(expected, read("plus.svg")));
+  write("bom.jd", "\xEF\xBB\xBFt = [5 3 8 1 4 -7 40 2]\ndraw t bom.svg\n");
+  const ending bom = run({"-f", "bom.jd"});
+  ASSERT_EQ(bom.status, 0) << bom.err;
+  EXPECT_TRUE(joinery::testing::same_bytes(expected, read("bom.svg")));
+  write("bom.txt",
+        "\xEF\xBB\xBF"
+        "5 3 8 1 4 -7 40 2\n");
+  const ending bom_keys = run({}, "bom.txt");
+  ASSERT_EQ(bom_keys.status, 0) << bom_keys.err;
+  EXPECT_TRUE(joinery::testing::same_bytes(expected, bom_keys.out));
+}
+
+struct label_row {
+  const char* name;
+  std::vector<std::string> keys;
+  std::vector<std::string> starts;  // where the labels start, as the document moves them
+};
+
+// Labels are centred by the columns their characters take: the label of a
+// node at x starts 1.125 a column to its left, however many bytes a
+// character takes.
+TEST_F(Program, CentresLabelsByTheColumnsTheirCharactersTake) {
+  const label_row rows[] = {
+      // The second key is the root, the first its left child at x = -8.
+      {"ascii", {"pear", "zebra"}, {"translate(-5.625 -0.9375)", "translate(-12.5 -15.9375)"}},
+      {"accented_and_wide", {"caf\u00e9", "\u6771\u4eac"}, {"translate(-4.5 -0.9375)", "translate(-12.5 -15.9375)"}},
+      {"greek", {"\u03a9\u03bc\u03ad\u03b3\u03b1"}, {"translate(-5.625 -0.9375)"}},
+  };
+  for (const label_row& row : rows) {
+    std::vector<std::string> arguments = {"--strings", "-o", "labels.svg"};
+    arguments.insert(arguments.end(), row.keys.begin(), row.keys.end());
+    const ending e = run(arguments);
+    ASSERT_EQ(e.status, 0) << row.name << ": " << e.err;
+    const std::string document = read("labels.svg");
+    for (const std::string& start : row.starts)
+      EXPECT_NE(document.find(start), std::string::npos) << row.name << ": " << start;
+  }
 }
 
 TEST_F(Program, DrawsStringsAsTheLibraryDoes) {
@@ -118,10 +164,34 @@ TEST_F(Program, WritesOnePageWithAFigureForEveryStatement) {
   for (const char c : page) EXPECT_LT(static_cast<unsigned char>(c), 0x80) << "the page is ASCII";
 }
 
+// A traced statement draws a bounded number of nodes, however many joins its
+// operations make, and the page says where it stops; the next statement's
+// trace is drawn again.
+TEST_F(Program, ATraceIsBoundedForEachStatement) {
+  std::string script = "a = [";
+  for (int k = 1; k <= 1000; ++k) script += " " + std::to_string(k);
+  script += "]\nb = add a";
+  for (int k = 0; k < 40; ++k) script += " " + std::to_string(-k);
+  script += "\nc = add b 5000\n";
+  write("s.jd", script);
+  const ending e = run({"-f", "s.jd", "--html", "page.html", "--trace"});
+  ASSERT_EQ(e.status, 0) << e.err;
+  const std::string page = read("page.html");
+  EXPECT_LT(page.size(), 20u << 20) << "some 700 bytes of page a node";
+  const std::string cut = "The trace of this statement is cut short here";
+  ASSERT_NE(page.find(cut), std::string::npos);
+  EXPECT_EQ(page.find(cut, page.find(cut) + 1), std::string::npos) << "said once";
+  EXPECT_NE(page.find("<b>add -39 to a</b>: "), std::string::npos);
+  EXPECT_NE(page.find(" joins, none drawn. "), std::string::npos);
+  const std::size_t last = page.find("<b>add 5000 to b</b>: ");
+  ASSERT_NE(last, std::string::npos);
+  EXPECT_EQ(page.find("drawn", last), std::string::npos) << "the next statement's joins are all drawn";
+}
+
 struct error_row {
   const char* name;
   std::vector<std::string> arguments;
-  const char* input;  // standard input's text, if any
+  std::optional<std::string> input;  // standard input's text, if any
   const char* expected;
 };
 
@@ -132,8 +202,8 @@ TEST_P(Errors, AreOneLineWithStatusTwoAndWriteNothing) {
   // A directory to be given where a file is wanted.
   std::filesystem::create_directory(dir_.path() / "img");
   std::string input;
-  if (row.input != nullptr) {
-    write("in.txt", row.input);
+  if (row.input) {
+    write("in.txt", *row.input);
     input = "in.txt";
   }
   const ending e = run(row.arguments, input);
@@ -150,33 +220,82 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, Errors,
     ::testing::Values(error_row{"bad_key_on_the_command_line",
                                 {"-o", "t.svg", "1", "two", "3"},
-                                nullptr,
+                                std::nullopt,
                                 "<command line>:1:12: bad number: 'two'"},
                       error_row{"bad_key_on_stdin", {"-o", "t.svg"}, "1 2\n  3 4x\n", "<stdin>:2:5: bad number: '4x'"},
                       error_row{"key_too_long",
                                 {"--strings", "-o", "t.svg", std::string(101, 'k')},
-                                nullptr,
+                                std::nullopt,
                                 "<command line>:1:20: key too long: 101 bytes, at most 100"},
                       error_row{"script_error_before_any_picture",
                                 {"-f", "-", "--html", "p.html"},
                                 "a = [1]\ndraw a a.svg\nb = union a z\n",
                                 "<stdin>:3:13: unknown name 'z'"},
+                      // Columns count from after a byte order mark.
+                      error_row{"script_error_after_a_byte_order_mark",
+                                {"-f", "-"},
+                                "\xEF\xBB\xBF"
+                                "a = [1 x]\n",
+                                "<stdin>:1:8: bad number: 'x'"},
+                      // A style whose document would be of no finite size.
+                      error_row{"a_scale_whose_page_overflows",
+                                {"--scale", "1e308", "1"},
+                                std::nullopt,
+                                "<command line>:1:9: --scale takes a number above 0 and at most 1e6, not '1e308'"},
                       error_row{"missing_script",
                                 {"-f", "nowhere.jd"},
-                                nullptr,
-                                "<command line>:1:4: cannot read nowhere.jd: No such file or directory"},
+                                std::nullopt,
+                                "<command line>:1:4: cannot read 'nowhere.jd': No such file or directory"},
                       error_row{"missing_directory",
                                 {"-o", "no/such/dir/t.svg", "1"},
-                                nullptr,
-                                "<command line>:1:4: cannot write no/such/dir/t.svg: No such file or directory"},
+                                std::nullopt,
+                                "<command line>:1:4: cannot write 'no/such/dir/t.svg': No such file or directory"},
                       error_row{"a_directory_as_target",
                                 {"-o", "img", "1"},
-                                nullptr,
-                                "<command line>:1:4: cannot write img: Is a directory"},
+                                std::nullopt,
+                                "<command line>:1:4: cannot write 'img': Is a directory"},
                       error_row{"a_full_device",
                                 {"-o", "/dev/full", "1"},
-                                nullptr,
-                                "<command line>:1:4: cannot write /dev/full: No space left on device"}),
+                                std::nullopt,
+                                "<command line>:1:4: cannot write '/dev/full': No space left on device"},
+                      // A file's name as every message shows input: quoted, its control
+                      // bytes escaped, so that the message stays one harmless line.
+                      error_row{"a_file_name_with_control_bytes",
+                                {"-o", "no/\x1b[2J\x07.svg", "1"},
+                                std::nullopt,
+                                "<command line>:1:4: cannot write 'no/\\x1b[2J\\x07.svg': No such file or directory"},
+                      error_row{"a_file_name_with_a_nul_byte",
+                                {"-f", "-"},
+                                "a = [1 2 3]\ndraw a \"x\0y.svg\"\n"s,
+                                "<stdin>:2:8: a file name cannot hold a NUL byte: 'x\\x00y.svg'"},
+                      // The whole script is checked before anything runs: a second picture
+                      // for one output, and a file that cannot be written, stop it before
+                      // the first picture is drawn.
+                      error_row{"two_pictures_to_standard_output",
+                                {"-f", "-"},
+                                "a = [1]\ndraw a\ndraw a\n",
+                                "<stdin>:3:1: only one picture can go to standard output: give this draw a FILE"},
+                      error_row{"two_pictures_to_the_output",
+                                {"-f", "-", "-o", "t.svg"},
+                                "a = [1]\ndraw a\ndraw a\n",
+                                "<stdin>:3:1: only one picture can go to 't.svg': give this draw a FILE"},
+                      error_row{"two_pictures_to_one_file",
+                                {"-f", "-"},
+                                "a = [1]\ndraw a x.svg\ndraw a ./x.svg\n",
+                                "<stdin>:3:8: './x.svg' is written by line 2 already: give this draw another FILE"},
+                      error_row{"a_picture_where_the_output_goes",
+                                {"-f", "-", "-o", "t.svg"},
+                                "a = [1]\ndraw a t.svg\ndraw a\n",
+                                "<stdin>:3:1: 't.svg' is written by line 2 already: give this draw a FILE"},
+                      error_row{
+                          "a_picture_where_the_page_goes",
+                          {"-f", "-", "--html", "p.html"},
+                          "a = [1]\ndraw a p.html\n",
+                          "<stdin>:2:8: 'p.html' is written by the page (--html) already: give this draw another FILE"},
+                      error_row{"a_later_picture_that_cannot_be_written",
+                                {"-f", "-", "--html", "p.html"},
+                                "a = [1]\ndraw a first.svg\ndraw a no/dir/x.svg\n",
+                                "<stdin>:3:8: cannot write 'no/dir/x.svg': No such file or directory"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // A run that fails partway leaves the pictures it completed, and neither
@@ -184,14 +303,74 @@ INSTANTIATE_TEST_SUITE_P(
 // replaced keeps its old content.
 TEST_F(Program, AFailedRunLeavesNoHalfWrittenFile) {
   write("page.html", "the old page");
-  write("s.jd", "a = [1 2 3]\ndraw a\ndraw a\n");
-  const ending e = run({"-f", "s.jd", "-o", "first.svg", "--html", "page.html"});
+  write("s.jd", "a = [1 2 3]\ndraw a first.svg\ndraw a /dev/full\n");
+  const ending e = run({"-f", "s.jd", "--html", "page.html"});
   EXPECT_EQ(e.status, 2);
-  EXPECT_EQ(e.err, "s.jd:3:1: only one picture can go to 'first.svg': give this draw a FILE\n");
+  EXPECT_EQ(e.err, "s.jd:3:8: cannot write '/dev/full': No space left on device\n");
   EXPECT_EQ(read("page.html"), "the old page");
   EXPECT_EQ(read("first.svg").substr(0, 5), "<?xml");
   EXPECT_EQ(read("first.svg").substr(read("first.svg").size() - 6), "</svg>");
   EXPECT_EQ(files(), (std::set<std::string>{"first.svg", "page.html", "s.jd"}));
+}
+
+// Under a limit of the size of a file, as `ulimit -f` sets it, a picture
+// too large fails as on a full disk: one line, status 2, no temporary file
+// left, whether it goes into a file or onto standard output.
+TEST_F(Program, AFileSizeLimitIsAFailureToWrite) {
+  std::string keys;
+  for (int k = 1; k <= 20'000; ++k) keys += std::to_string(k) + "\n";
+  write("keys.txt", keys);
+  const ending into_file = testing::run_program(JOINERY_TOOL, {"-o", "out.svg"}, dir_.path(), "keys.txt", -1, 1 << 16);
+  EXPECT_EQ(into_file.signal, 0);
+  EXPECT_EQ(into_file.status, 2);
+  EXPECT_EQ(into_file.err, "<command line>:1:4: cannot write 'out.svg': File too large\n");
+  EXPECT_EQ(files(), std::set<std::string>{"keys.txt"});
+  const int out = ::open((dir_.path() / "captured").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(out, 0);
+  const ending onto_stdout = testing::run_program(JOINERY_TOOL, {}, dir_.path(), "keys.txt", out, 1 << 16);
+  ::close(out);
+  EXPECT_EQ(onto_stdout.signal, 0);
+  EXPECT_EQ(onto_stdout.status, 2);
+  EXPECT_EQ(onto_stdout.err, "<command line>:1:1: cannot write standard output: File too large\n");
+  EXPECT_EQ(files(), (std::set<std::string>{"captured", "keys.txt"}));
+}
+
+struct replaced_row {
+  const char* name;
+  const char* given;    // the name given to -o
+  const char* written;  // the file that then holds the picture
+  bool link;            // `given` is a symbolic link to `written`
+  bool exists;          // `written` exists before the run
+  ::mode_t mode;        // its permissions before the run, and after
+};
+
+// A file replaced keeps its permissions; a symbolic link stays a link, and
+// the file it leads to is the one replaced, or made.
+TEST_F(Program, ReplacesAFileKeepingItsModeAndFollowsALink) {
+  const replaced_row rows[] = {
+      {"private_file", "private.svg", "private.svg", false, true, 0600},
+      {"shared_file", "shared.svg", "shared.svg", false, true, 0664},
+      {"read_only_file", "read_only.svg", "read_only.svg", false, true, 0444},
+      {"link_to_a_file", "link.svg", "target.svg", true, true, 0640},
+      {"link_to_no_file_yet", "dangling.svg", "made.svg", true, false, 0644},
+  };
+  const ::mode_t mask = ::umask(022);
+  for (const replaced_row& row : rows) {
+    const std::filesystem::path given = dir_.path() / row.given;
+    const std::filesystem::path written = dir_.path() / row.written;
+    if (row.exists) {
+      write(row.written, "old");
+      std::filesystem::permissions(written, static_cast<std::filesystem::perms>(row.mode));
+    }
+    if (row.link) std::filesystem::create_symlink(row.written, given);
+    const ending e = run({"-o", row.given, "1"});
+    ASSERT_EQ(e.status, 0) << row.name << ": " << e.err;
+    EXPECT_EQ(read(row.written).substr(0, 5), "<?xml") << row.name;
+    EXPECT_EQ(std::filesystem::status(written).permissions(), static_cast<std::filesystem::perms>(row.mode))
+        << row.name;
+    EXPECT_EQ(std::filesystem::is_symlink(given), row.link) << row.name;
+  }
+  ::umask(mask);
 }
 
 // A new file gets the permissions of any new file, not those of a

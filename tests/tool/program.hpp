@@ -4,6 +4,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,10 +26,12 @@ struct ending {
 };
 
 // Runs `program` with `arguments` in `dir`; standard input is the file
-// `input` there (empty for /dev/null), or the descriptor `stdout_fd` when
-// it is not -1 is standard output.
+// `input` there (empty for /dev/null), the descriptor `stdout_fd` when it
+// is not -1 is standard output, and `file_size_limit`, when not -1, is the
+// most bytes a file may hold (as `ulimit -f` sets it).
 inline ending run_program(const std::string& program, const std::vector<std::string>& arguments,
-                          const std::filesystem::path& dir, const std::string& input = "", int stdout_fd = -1) {
+                          const std::filesystem::path& dir, const std::string& input = "", int stdout_fd = -1,
+                          long file_size_limit = -1) {
   const std::string out = (dir / ".stdout").string();
   const std::string err = (dir / ".stderr").string();
   const pid_t child = ::fork();
@@ -44,6 +47,10 @@ inline ending run_program(const std::string& program, const std::vector<std::str
     if (::chdir(dir.c_str()) != 0 || in_fd < 0 || out_fd < 0 || err_fd < 0 || ::dup2(in_fd, 0) < 0 ||
         ::dup2(out_fd, 1) < 0 || ::dup2(err_fd, 2) < 0) {
       ::_exit(99);
+    }
+    if (file_size_limit >= 0) {
+      const ::rlimit limit{static_cast<rlim_t>(file_size_limit), static_cast<rlim_t>(file_size_limit)};
+      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(97);
     }
     ::execv(program.c_str(), argv.data());
     ::_exit(98);

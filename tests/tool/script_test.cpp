@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -12,7 +15,12 @@
 #include "shape.hpp"
 #include "tool/interpreter.hpp"
 #include "tool/keys.hpp"
+#include "tool/options.hpp"
+#include "tool/page.hpp"
+#include "tool/pictures.hpp"
+#include "tool/plan.hpp"
 #include "tool/script.hpp"
+#include "tool/steps.hpp"
 
 namespace joinery::tool {
 namespace {
@@ -296,6 +304,57 @@ TEST(Trace, EachJoinIsTheAvlJoinOfItsInputs) {
   }
   EXPECT_EQ(out.calls.back().result.get(), out.last.get());
   EXPECT_EQ(shape_of(out.last), shape_of(union_(sets.sets().at("a"), sets.sets().at("b"))));
+}
+
+// Outputs that keep what is written in memory, as a program without files
+// would: what each target holds once committed.
+class kept_outputs final : public outputs {
+ public:
+  std::unique_ptr<output> open(const target& t) override {
+    struct kept final : output {
+      kept(std::map<std::string, std::string>& into, std::string name) : into_(&into), name_(std::move(name)) {}
+      void write(std::string_view bytes) override { text_ += bytes; }
+      void commit() override { (*into_)[name_] = text_; }
+      std::map<std::string, std::string>* into_;
+      std::string name_;
+      std::string text_;
+    };
+    return std::make_unique<kept>(committed, t.name);
+  }
+  std::map<std::string, std::string> committed;
+};
+
+// A whole run with its outputs in memory: each picture is the library's
+// drawing of its set in the tool's style, and the page holds each one.
+TEST(Steps, DrawOntoOutputsOfTheProgramsOwn) {
+  const char* argv[] = {"joinery-draw", "-f", "s.jd", "-o", "main.svg", "--html", "page.html"};
+  const options o = parse_options(7, argv);
+  const script<std::int64_t> s = parse_script<std::int64_t>("a = [5 3 8]\ndraw a a.svg\nb = add a 1\ndraw b", "s.jd");
+  const output_plan plan = plan_outputs(s, o);
+  kept_outputs memory;
+  opened_outputs opened = open_outputs(plan, memory);
+  std::optional<html_page> page;
+  page.emplace(*opened.page, o.style);
+  progress quiet(-1);
+  drawing_steps<std::int64_t> shown(o, s.file, plan, opened, &*page, quiet);
+  interpreter<std::int64_t>(false, quiet).run(s, shown);
+  page->finish();
+  opened.page->commit();
+
+  const auto drawn = [&](const tree<std::int64_t>& t) {
+    std::string document;
+    pictures::string_sink sink(document);
+    draw_set(sink, o.style, t);
+    return document;
+  };
+  const tree<std::int64_t> a = insert_all<std::int64_t>({5, 3, 8}, quiet);
+  ASSERT_EQ(memory.committed.size(), 3u);
+  EXPECT_EQ(memory.committed.at("a.svg"), drawn(a));
+  EXPECT_EQ(memory.committed.at("main.svg"), drawn(add(1, a)));
+  const std::string& html = memory.committed.at("page.html");
+  EXPECT_TRUE(html.starts_with(drawing::html_log_header));
+  EXPECT_TRUE(html.ends_with(drawing::html_log_footer));
+  EXPECT_NE(html.find(", written to main.svg"), std::string::npos);
 }
 
 }  // namespace

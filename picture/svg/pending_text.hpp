@@ -1,11 +1,10 @@
-/// \file
-/// The SVG writer's own pending text: the one buffer between the text it makes
-/// and its sink. Text is appended; at a checkpoint, once more than `limit`
-/// bytes are pending, the buffer offers them to the sink, which takes what it
-/// likes (write_some), and what it leaves moves to the front; at the end it
-/// hands all of it over (write). What a sink leaves counts toward the limit, so
-/// while sinks leave less than the limit the buffer holds at most the limit and
-/// one element, and grows only for an element longer than the headroom.
+// The SVG writer's own pending text: the one buffer between the text it makes
+// and its sink. Text is appended; at a checkpoint, once more than `limit`
+// bytes are pending, the buffer offers them to the sink, which takes what it
+// likes (write_some), and what it leaves moves to the front; at the end it
+// hands all of it over (write). What a sink leaves counts toward the limit, so
+// while sinks leave less than the limit the buffer holds at most the limit and
+// one element, and grows only for an element longer than the headroom.
 #pragma once
 
 #include <algorithm>
@@ -14,8 +13,8 @@
 #include <memory>
 #include <string_view>
 
-#include "number.hpp"
-#include "sink.hpp"
+#include "../number.hpp"
+#include "../sink.hpp"
 
 namespace joinery::pictures::detail {
 

@@ -1,24 +1,23 @@
-/// \file
-/// The SVG writer's own table of the paths a document has defined, by value: a
-/// path met again is written as a reference to the identifier of its
-/// definition. Two paths are the same key when they have the same segments in
-/// the same order with numerically equal numbers (so -0 equals 0, and a path
-/// with a NaN equals none).
-///
-/// Lookup is open addressing with linear probing over a power-of-two array
-/// kept at most three quarters full. A slot is the identifier and the upper
-/// half of the path's hash, so most probes that miss are settled without
-/// touching a copy; the copies (see path_store) are found by identifier. A
-/// lookup costs constant time, so writing is linear in the size of the
-/// picture.
+// The SVG writer's own table of the paths a document has defined, by value: a
+// path met again is written as a reference to the identifier of its
+// definition. Two paths are the same key when they have the same segments in
+// the same order with numerically equal numbers (so -0 equals 0, and a path
+// with a NaN equals none).
+//
+// Lookup is open addressing with linear probing over a power-of-two array
+// kept at most three quarters full. A slot is the identifier and the upper
+// half of the path's hash, so most probes that miss are settled without
+// touching a copy; the copies (see path_store) are found by identifier. A
+// lookup costs constant time, so writing is linear in the size of the
+// picture.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-#include "detail/path_store.hpp"
-#include "detail/zeroed_array.hpp"
-#include "path.hpp"
+#include "../path.hpp"
+#include "path_store.hpp"
+#include "zeroed_array.hpp"
 
 namespace joinery::pictures::detail {
 
