@@ -8,25 +8,38 @@
 // that checks each statement's sets against a model of its own (std::set,
 // by name), that traced joins are given ordered trees, and that sets not
 // made with `node` stay balanced; both runs must end alike, with the same
-// sets record for record in shape. (What a draw statement draws is the
-// drawing's: the svg_text target writes such documents.)
+// sets record for record in shape. Then the whole tool runs it, as
+// joinery-draw -f SCRIPT -o main.svg --html page.html --trace would, with
+// its outputs kept in memory: the plan of the outputs refuses a conflict
+// before anything runs, or the run ends as the traced run did, and every
+// picture it writes is well-formed.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <iterator>
 #include <map>
+#include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include <joinery/draw.hpp>
 #include "harness.hpp"
 #include "schemes.hpp"
+
 #include "tool/interpreter.hpp"
 #include "tool/keys.hpp"
+#include "tool/options.hpp"
+#include "tool/outputs.hpp"
+#include "tool/page.hpp"
+#include "tool/plan.hpp"
 #include "tool/progress.hpp"
 #include "tool/script.hpp"
+#include "tool/steps.hpp"
+#include "xml.hpp"
 
 namespace joinery::fuzzing {
 namespace {
@@ -220,6 +233,66 @@ bool same_shape(const tree<Key>& a, const tree<Key>& b) {
   return true;
 }
 
+// Outputs kept in memory, as a program without files would have them:
+// what each target holds once committed.
+class memory_outputs final : public tool::outputs {
+ public:
+  std::unique_ptr<tool::output> open(const tool::target& t) override {
+    struct kept final : tool::output {
+      kept(std::map<std::string, std::string>& into, std::string name) : into_(&into), name_(std::move(name)) {}
+      void write(std::string_view bytes) override { text_ += bytes; }
+      void commit() override { (*into_)[name_] = text_; }
+      std::map<std::string, std::string>* into_;
+      std::string name_;
+      std::string text_;
+    };
+    return std::make_unique<kept>(committed, t.name);
+  }
+  std::map<std::string, std::string> committed;
+};
+
+// The whole tool on the script, its outputs in memory: the line of its
+// error, or "" when it ran to the end; nothing when the plan refused it.
+template <class Key>
+std::optional<std::string> whole_run(std::string_view text, const tool::script<Key>& s) {
+  const char* argv[] = {"joinery-draw", "-f",        script_name, "-o",       "main.svg",
+                        "--html",       "page.html", "--trace",   "--strings"};
+  const int argc = tool::integer_keys<Key> ? 8 : 9;
+  const tool::options o = tool::parse_options(argc, argv);
+  tool::output_plan plan;
+  try {
+    plan = tool::plan_outputs(s, o);
+  } catch (const tool::tool_error& e) {
+    require_sound_error(e, text, "planning");
+    return std::nullopt;
+  }
+  memory_outputs memory;
+  tool::opened_outputs opened = tool::open_outputs(plan, memory);
+  tool::html_page page(*opened.page, o.style);
+  tool::progress quiet(-1);
+  tool::drawing_steps<Key> shown(o, s.file, plan, opened, &page, quiet);
+  std::string failure;
+  try {
+    tool::interpreter<Key>(o.trace, quiet).run(s, shown);
+    page.finish();
+    opened.page->commit();
+  } catch (const tool::tool_error& e) {
+    require_sound_error(e, text, "drawing");
+    failure = e.line();
+  }
+  for (const auto& [name, document] : memory.committed) {
+    if (name == "page.html") {
+      require(document.starts_with(drawing::html_log_header) && document.ends_with(drawing::html_log_footer),
+              "the page is cut short");
+    } else if (xml_available()) {
+      const xml_reading read = read_xml(document);
+      require(read.well_formed, "the picture " + name + " is not well-formed: " + read.error);
+    }
+  }
+  require(failure.empty() == (memory.committed.count("page.html") != 0), "a page committed by a failed run");
+  return failure;
+}
+
 template <class Key>
 void run_as(std::string_view text) {
   tool::script<Key> s;
@@ -243,6 +316,10 @@ void run_as(std::string_view text) {
   }
   require(failures[0] == failures[1], "a run and its trace end apart: '" + failures[0] + "', '" + failures[1] + "'");
   require(steps[0].traced_count() == 0, "a run without --trace traced");
+  if (const std::optional<std::string> drawn = whole_run<Key>(text, s)) {
+    require(*drawn == failures[1],
+            "the tool ends otherwise than its interpreter: '" + *drawn + "', '" + failures[1] + "'");
+  }
   const auto& plain = runs[0].sets();
   const auto& traced = runs[1].sets();
   require(plain.size() == traced.size(), "a run and its trace name other sets");
