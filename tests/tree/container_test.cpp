@@ -23,7 +23,7 @@
 #include "shape.hpp"
 #include "tree/tree.hpp"
 
-namespace joinery {
+namespace joinery::container_test {
 namespace {
 
 using testing::parse_shape;
@@ -287,4 +287,4 @@ TEST(Builder, MakesTheSetThatRepeatedAddMakes) {
 }
 
 }  // namespace
-}  // namespace joinery
+}  // namespace joinery::container_test
