@@ -18,7 +18,10 @@
 #include <utility>
 #include <vector>
 
+#include "tree/red_black/red_black.hpp"
+#include "tree/treap/treap.hpp"
 #include "tree/tree.hpp"
+#include "tree/weight_balanced/weight_balanced.hpp"
 
 namespace joinery::fuzzing {
 
@@ -69,7 +72,59 @@ struct avl {
   }
 };
 
-using schemes = std::tuple<avl>;
+// The schemes other than AVL: their trees and maps, and the balance of one
+// record, read from what it and its children keep.
+template <class Balance>
+struct joined_scheme {
+  static constexpr auto join = Balance::join;
+
+  template <class Key, class Storage>
+  using set = tree<Key, std::compare_three_way, Storage, Balance>;
+  template <class Key, class Value, class Storage>
+  using map = joinery::map<Key, Value, std::compare_three_way, Storage, Balance>;
+};
+
+// Each subtree weighs (keys + 1) at least 29/100 of the two together.
+struct weight_balanced_scheme : joined_scheme<weight_balanced> {
+  static constexpr const char* name = "weight-balanced";
+  template <class Tree>
+  [[nodiscard]] static std::string record_fault(const Tree& t) {
+    const std::uint64_t left = t->left.size() + 1;
+    const std::uint64_t right = t->right.size() + 1;
+    if (100 * left < 29 * (left + right) || 100 * right < 29 * (left + right)) return "weights out of balance";
+    return "";
+  }
+};
+
+// No red record has a red child, both subtrees have the same black height,
+// and a record keeps its own: its left subtree's, and one more when black.
+struct red_black_scheme : joined_scheme<red_black> {
+  static constexpr const char* name = "red-black";
+  template <class Tree>
+  [[nodiscard]] static std::string record_fault(const Tree& t) {
+    const auto black_height = [](const Tree& s) -> std::int64_t { return s ? s->black_height : 0; };
+    const auto red = [](const Tree& s) { return s && s->red; };
+    if (black_height(t->left) != black_height(t->right)) return "black heights differ";
+    if (t->red && (red(t->left) || red(t->right))) return "a red record with a red child";
+    if (black_height(t) != black_height(t->left) + (t->red ? 0 : 1)) return "stored black height wrong";
+    return "";
+  }
+};
+
+// Each record keeps its key's priority, above its children's; of equal
+// priorities, the lesser key is above.
+struct treap_scheme : joined_scheme<treap> {
+  static constexpr const char* name = "treap";
+  template <class Tree>
+  [[nodiscard]] static std::string record_fault(const Tree& t) {
+    if (t->priority != detail::priority_of<typename Tree::key_order>(t->key)) return "stored priority is not the key's";
+    if (t->left && t->left->priority >= t->priority) return "a left child not below its parent";
+    if (t->right && t->right->priority > t->priority) return "a right child above its parent";
+    return "";
+  }
+};
+
+using schemes = std::tuple<avl, weight_balanced_scheme, red_black_scheme, treap_scheme>;
 
 // Calls run.template operator()<Scheme>() for the scheme that `choice` picks.
 template <class Run>

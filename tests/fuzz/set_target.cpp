@@ -63,6 +63,18 @@ struct fragile {
   friend bool operator==(const fragile& a, const fragile& b) { return a.text == b.text; }
 };
 
+}  // namespace
+}  // namespace joinery::fuzzing
+
+// Treaps take their priorities from the keys' hashes.
+template <>
+struct std::hash<joinery::fuzzing::fragile> {
+  std::size_t operator()(const joinery::fuzzing::fragile& k) const noexcept { return std::hash<std::string>{}(k.text); }
+};
+
+namespace joinery::fuzzing {
+namespace {
+
 // How each kind of key is made from a number and gives it back.
 template <class Key>
 struct key_kind;
