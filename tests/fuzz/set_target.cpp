@@ -764,7 +764,10 @@ class set_run {
       const bool above = t.empty() || kind::number(t.max()) < *it;
       t = above ? node(std::move(t), k, set{}) : node(set{}, k, std::move(t));
     }
-    put(slot(), std::move(t), model(ns.begin(), ns.end()), count <= 2);
+    // A chain of one or two records may be in balance, as its scheme sees it
+    // (two AVL records are; two black red-black records are not).
+    const bool balanced = count <= 2 && tree_fault<Scheme>(t, true, std::less<Key>{}, scratch_).empty();
+    put(slot(), std::move(t), model(ns.begin(), ns.end()), balanced);
   }
 
   input& in_;
