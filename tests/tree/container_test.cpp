@@ -24,6 +24,7 @@
 #include <vector>
 #include <version>
 
+#include "schemes.hpp"
 #include "shape.hpp"
 #include "tree/tree.hpp"
 
@@ -96,18 +97,26 @@ TEST(Iteration, StepsByTheSideTakenEvenWhenBothChildrenAreOneRecord) {
 
 // Deeper than any balanced tree: chains of a million records made with
 // `node`, leaning either way, are walked both ways, from their ends and
-// from the look-ups, and an iterator deep in one is copied and moved.
-TEST(Iteration, WalksADegenerateChainBothWays) {
-  constexpr int n = 1'000'000;
+// from the look-ups, and an iterator deep in one is copied and moved; under
+// every scheme, whether its records keep their height, which bounds an
+// iterator's path before its walk, or not, when the path grows as it goes.
+template <class Row>
+class DegenerateChains : public ::testing::Test {};
+TYPED_TEST_SUITE(DegenerateChains, testing::scheme_rows);
+
+TYPED_TEST(DegenerateChains, AreWalkedBothWaysFromTheEndsAndTheLookUps) {
+  using chain_tree = tree<int, std::compare_three_way, pooled, typename TypeParam::balance>;
+  // A million for AVL, fewer for the others, which the look-ups walk alike.
+  const int n = std::is_same_v<typename TypeParam::balance, avl> ? 1'000'000 : 300'000;
   struct row {
     const char* leaning;
-    int_tree chain;
+    chain_tree chain;
   };
   row rows[] = {{"right", {}}, {"left", {}}};
-  for (int k = n; k >= 1; --k) rows[0].chain = node(int_tree{}, k, std::move(rows[0].chain));
-  for (int k = 1; k <= n; ++k) rows[1].chain = node(std::move(rows[1].chain), k, int_tree{});
+  for (int k = n; k >= 1; --k) rows[0].chain = node(chain_tree{}, k, std::move(rows[0].chain));
+  for (int k = 1; k <= n; ++k) rows[1].chain = node(std::move(rows[1].chain), k, chain_tree{});
   for (const row& r : rows) {
-    const int_tree& chain = r.chain;
+    const chain_tree& chain = r.chain;
     long long sum = 0;
     for (const int key : chain) sum += key;
     EXPECT_EQ(sum, static_cast<long long>(n) * (n + 1) / 2) << r.leaning;
@@ -119,7 +128,7 @@ TEST(Iteration, WalksADegenerateChainBothWays) {
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) down += *it;
     EXPECT_EQ(down, sum) << r.leaning;
 
-    constexpr int middle = n / 2;
+    const int middle = n / 2;
     const auto found = chain.find(middle);
     ASSERT_NE(found, chain.end()) << r.leaning;
     EXPECT_EQ(std::distance(found, chain.end()), n - middle + 1) << r.leaning;
@@ -137,10 +146,10 @@ TEST(Iteration, WalksADegenerateChainBothWays) {
   // An iterator that has run off a small tree's end takes the path of one
   // deep in a chain, and runs off the chain's end in turn; the chains are
   // of either kind of heap path, a large one and a small one.
-  int_tree short_chain;
-  for (int k = 200; k >= 1; --k) short_chain = node(int_tree{}, k, std::move(short_chain));
-  for (const auto& [chain, last] : {std::pair{&rows[0].chain, n}, std::pair{&short_chain, 200}}) {
-    const int_tree small{1, 2};
+  chain_tree short_chain;
+  for (int k = 200; k >= 1; --k) short_chain = node(chain_tree{}, k, std::move(short_chain));
+  for (const auto& [chain, last] : {std::pair<const chain_tree*, int>{&rows[0].chain, n}, {&short_chain, 200}}) {
+    const chain_tree small{1, 2};
     auto off = small.begin();
     ++off;
     ++off;

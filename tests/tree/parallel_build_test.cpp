@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstddef>
 #include <forward_list>
+#include <functional>
 #include <iterator>
 #include <list>
 #include <random>
@@ -228,7 +229,10 @@ TEST(ParallelBuild, EverySourceKeepsTheFirstOfEquivalentKeys) {
 }
 
 // A key whose copy fails from a given copy on, counting the copies alive;
-// copies may be made on several workers at once.
+// copies may be made on several workers at once. A movable one moves
+// without fail, and so is sorted by value; the other has a copy alone, and
+// is sorted by pointers to it.
+template <bool Movable>
 struct fragile {
   static inline std::atomic<int> alive = 0;
   static inline std::atomic<int> copies_left = -1;  // copies until one fails; -1: none fails
@@ -241,36 +245,55 @@ struct fragile {
     if (left == 0) throw std::runtime_error("copy refused");
     ++alive;
   }
+  fragile(fragile&& other) noexcept requires Movable : key(other.key) { ++alive; }
   fragile& operator=(const fragile&) = default;
+  fragile& operator=(fragile&&) noexcept requires Movable = default;
   ~fragile() { --alive; }
   friend auto operator<=>(const fragile&, const fragile&) = default;
 };
 
-// Keys in any order are copied three times: gathered, made into room for the
-// sort (a key with no move is copied there), and into their records. A copy
-// that fails in any of these leaves no record and no key behind, on one
-// worker or on several, which copy the keys block by block.
-TEST(ParallelBuild, AFailedCopyOfUnsortedKeysLeavesNothingBehind) {
+// Keys in any order are copied as they are gathered (from a range read
+// once, or on the workers block by block from a vector, for keys sorted by
+// value) and into their records (where they are not moved there). A copy
+// that fails anywhere leaves no record and no key behind, on one worker or
+// on several.
+template <bool Movable>
+void check_failed_copies() {
+  using key = fragile<Movable>;
   constexpr int n = 5000;
-  std::vector<fragile> keys;
+  std::vector<key> keys;
   for (int k = 0; k < n; ++k) keys.emplace_back((k * 7919) % n);
-  const std::list<fragile> listed(keys.begin(), keys.end());
-  const int before = fragile::alive;
+  const std::list<key> listed(keys.begin(), keys.end());
+  struct copying_build {
+    const char* name;
+    int copies;
+    std::function<void()> build;
+  };
+  const copying_build builds[] = {
+      {"parallel, vector", n, [&] { (void)build<tree<key>>(execution::par, keys); }},
+      {"parallel, list", Movable ? n : 2 * n, [&] { (void)build<tree<key>>(execution::par, listed); }},
+      {"list", Movable ? n : 2 * n, [&] { (void)tree<key>(listed.begin(), listed.end()); }},
+  };
+  const int before = key::alive;
   for (const int workers : {1, 4}) {
-    for (const int failing : {0, 1, 2047, 2048, n - 1, n, n + 2500, 2 * n - 1, 2 * n, 2 * n + 4000, 3 * n - 1}) {
-      on_workers(workers, [&] {
-        fragile::copies_left = failing;
-        EXPECT_THROW((void)build<tree<fragile>>(execution::par, keys), std::runtime_error) << failing;
-        fragile::copies_left = failing;
-        EXPECT_THROW((void)build<tree<fragile>>(execution::par, listed), std::runtime_error) << failing;
-        fragile::copies_left = failing;
-        EXPECT_THROW((void)tree<fragile>(listed.begin(), listed.end()), std::runtime_error) << failing;
-        fragile::copies_left = -1;
-      });
-      EXPECT_EQ(fragile::alive, before) << workers << " workers, failing at copy " << failing;
+    for (const copying_build& s : builds) {
+      for (const int failing : {0, 1, 2047, 2048, n - 1, n, n + 2500, 2 * n - 1}) {
+        if (failing >= s.copies) continue;
+        on_workers(workers, [&] {
+          key::copies_left = failing;
+          EXPECT_THROW(s.build(), std::runtime_error) << s.name << ", failing at copy " << failing;
+          key::copies_left = -1;
+        });
+        EXPECT_EQ(key::alive, before) << s.name << ", " << workers << " workers, failing at copy " << failing;
+      }
     }
   }
-  on_workers(4, [&] { EXPECT_EQ(build<tree<fragile>>(execution::par, keys).size(), keys.size()); });
+  on_workers(4, [&] { EXPECT_EQ(build<tree<key>>(execution::par, keys).size(), keys.size()); });
+}
+
+TEST(ParallelBuild, AFailedCopyOfUnsortedKeysLeavesNothingBehind) {
+  check_failed_copies<true>();
+  check_failed_copies<false>();
 }
 
 }  // namespace

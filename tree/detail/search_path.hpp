@@ -23,7 +23,7 @@ class search_path : public Steps {
   // a record holds it or the path ends.
   search_path(Tree t, const typename Tree::key_type& key)
       : search_path(std::move(t),
-                    [&key](const record& at) { return order<typename Tree::key_compare>::compare(key, at.key); }) {}
+                    [&key](const record& at) { return order<typename Tree::key_order>::compare(key, at.key); }) {}
 
   // Walks from the root as `steer(record)` says at each record: below zero
   // to the left, above zero to the right, and zero where the path stops on a

@@ -3,7 +3,8 @@
 //
 // The keys are sorted where they lie, in one contiguous run, and not
 // through pointers to them: every comparison then reads memory in order
-// instead of following a pointer into it. The sort is a merge sort, which
+// instead of following a pointer into it. (Keys that cannot be moved so,
+// without a throw, are sorted by pointers, by the same code.) The sort is a merge sort, which
 // keeps equivalent keys in the order given, between the run and a second
 // one of the same length: runs of a few keys by insertion, then merges of
 // runs twice as long at each pass, the two runs taking turns as source and
@@ -93,6 +94,22 @@ class key_buffer {
 template <class Key>
 inline constexpr bool bare_keys = std::is_trivially_copyable_v<Key>;
 
+// Keys that a sort moves where they lie: their moves cannot throw, and they
+// can be assigned. Others (a key with a copy and no move, or a map's entry,
+// whose key is const) are sorted by pointers to them, where they lie, with
+// the same sort.
+template <class Key>
+concept moved_in_place = std::is_nothrow_move_constructible_v<Key> && std::is_nothrow_move_assignable_v<Key>;
+
+// The order of pointers by the keys they point to, as a less-than.
+template <class Compare>
+struct by_pointee {
+  template <class Key>
+  [[nodiscard]] bool operator()(const Key* a, const Key* b) const {
+    return order<Compare>::less(*a, *b);
+  }
+};
+
 // The `n` keys of a buffer, and as many alive places beside them, for a
 // sort to move keys between.
 template <class Key>
@@ -102,10 +119,10 @@ struct sort_space {
 };
 
 // The keys of `keys` and the room of `room`, made ready for a sort: the keys
-// are moved into `room` (copied, where a key's move may throw), which leaves
-// the places they left behind alive as the room; bare keys stay where they
-// are, beside room whose places are counted as alive without being made.
-template <class Key>
+// are moved into `room`, which leaves the places they left behind alive as
+// the room; bare keys stay where they are, beside room whose places are
+// counted as alive without being made.
+template <moved_in_place Key>
 [[nodiscard]] sort_space<Key> make_room(key_buffer<Key>& keys, key_buffer<Key>& room) {
   const std::size_t n = keys.size();
   room.reserve(n);
@@ -113,7 +130,7 @@ template <class Key>
     room.adopt(n);
     return {keys.data(), room.data()};
   } else {
-    for (std::size_t i = 0; i < n; ++i) room.push_back(std::move_if_noexcept(keys[i]));
+    for (std::size_t i = 0; i < n; ++i) room.push_back(std::move(keys[i]));
     return {room.data(), keys.data()};
   }
 }

@@ -6,14 +6,13 @@
 #pragma once
 
 #include <algorithm>
-#include <bit>
 #include <concepts>
 #include <cstddef>
 #include <memory>
 #include <type_traits>
 #include <utility>
 
-#include "../detail/build.hpp"
+#include "../engines/build.hpp"
 #include "../node.hpp"
 #include "../order.hpp"
 #include "fork.hpp"
@@ -34,7 +33,7 @@ template <class Tree, class At>
   Tree right;
   fork([&] { left = balanced_forking<Tree>(lo, half, at, budget.below()); },
        [&] { right = balanced_forking<Tree>(lo + half + 1, n - half - 1, at, budget.below()); });
-  return make_node<Tree>(std::move(left), at(lo + half), std::move(right));
+  return node_over_halves<Tree>(std::move(left), at(lo + half), std::move(right));
 }
 
 // The balanced tree of the `n` ascending keys at(0), ..., at(n - 1), made
@@ -127,11 +126,10 @@ template <class Compare, class Key>
 }
 
 // The keys of `keys` and the room of `room` made ready for a sort, as
-// make_room makes them, the keys moved block by block on the workers where
-// their move cannot throw.
-template <class Key>
+// make_room makes them, the keys moved block by block on the workers.
+template <moved_in_place Key>
 [[nodiscard]] sort_space<Key> make_room_in_parallel(key_buffer<Key>& keys, key_buffer<Key>& room) {
-  if constexpr (bare_keys<Key> || !std::is_nothrow_move_constructible_v<Key>) {
+  if constexpr (bare_keys<Key>) {
     return make_room(keys, room);
   } else {
     const std::size_t n = keys.size();
@@ -146,14 +144,36 @@ template <class Key>
   }
 }
 
-// Sorts the keys of `keys` stably on the workers, of equivalent keys the
-// first given kept, with `room` for the sort, as sort_unique_keys does.
-template <class Compare, class Key>
-[[nodiscard]] sorted_keys<Key> sort_unique_keys_in_parallel(key_buffer<Key>& keys, key_buffer<Key>& room) {
+// Sorts items[0, n) stably on the workers, with other[0, n) as room, and
+// keeps the first of each run of equivalent ones at the front of `items`;
+// returns how many are kept.
+template <class Compare, class T>
+[[nodiscard]] std::size_t sort_unique_forking(T* items, T* other, std::size_t n) {
+  sort_forking<Compare>(items, other, n, false, fork_budget::for_keys(n));
+  return keep_first_of_equivalents_forking<Compare>(other, n, items);
+}
+
+// build_sorted_keys, with the sort on the workers.
+template <class Compare, class Key, class Build>
+[[nodiscard]] auto build_sorted_keys_in_parallel(key_buffer<Key>& keys, key_buffer<Key>& room, Build& build) {
   const std::size_t n = keys.size();
-  const sort_space<Key> space = make_room_in_parallel(keys, room);
-  sort_forking<Compare>(space.keys, space.room, n, false, fork_budget::for_keys(n));
-  return {space.keys, keep_first_of_equivalents_forking<Compare>(space.room, n, space.keys)};
+  if constexpr (moved_in_place<Key>) {
+    const sort_space<Key> space = make_room_in_parallel(keys, room);
+    const std::size_t kept = sort_unique_forking<Compare>(space.keys, space.room, n);
+    Key* const sorted = space.keys;
+    auto at = [sorted](std::size_t i) -> Key&& { return std::move(sorted[i]); };
+    return build(kept, at);
+  } else {
+    scratch<const Key*> items(n);
+    scratch<const Key*> other(n);
+    const Key** const sorted = items.get();
+    for_each_block(n, [&](std::size_t lo, std::size_t hi) {
+      for (std::size_t i = lo; i < hi; ++i) sorted[i] = &keys[i];
+    });
+    const std::size_t kept = sort_unique_forking<by_pointee<Compare>>(sorted, other.get(), n);
+    auto at = [sorted](std::size_t i) -> Key&& { return std::move(const_cast<Key&>(*sorted[i])); };
+    return build(kept, at);
+  }
 }
 
 // Keys that stay in place in a range indexed in O(1), as a vector's do: they
@@ -211,7 +231,7 @@ void copy_in_parallel(Iterator first, std::size_t n, key_buffer<Key>& keys) {
 template <class Tree, class Iterator>
 [[nodiscard]] Tree build_in_place_in_parallel(Iterator first, Iterator last) {
   using Key = typename Tree::key_type;
-  using Compare = typename Tree::key_compare;
+  using Compare = typename Tree::key_order;
   using order = detail::order<Compare>;
   using step = decltype(last - first);
   const auto n = static_cast<std::size_t>(last - first);
@@ -234,13 +254,25 @@ template <class Tree, class Iterator>
     auto at = [first](std::size_t i) -> const Key& { return first[static_cast<step>(i)]; };
     return built_forking<Tree>(n, at);
   }
-  // As build_from: sorted stably, the first given of equivalent keys kept.
-  key_buffer<Key> keys;
-  copy_in_parallel(first, n, keys);
-  key_buffer<Key> room;
-  const auto [sorted, kept] = sort_unique_keys_in_parallel<Compare>(keys, room);
-  auto at = [sorted = sorted](std::size_t i) -> Key&& { return std::move(sorted[i]); };
-  return built_forking<Tree>(kept, at);
+  // As build_from: sorted stably, the first given of equivalent keys kept;
+  // by value, copied first, or by pointers to them where they are.
+  auto build = [](std::size_t kept, auto& at) { return built_forking<Tree>(kept, at); };
+  if constexpr (moved_in_place<Key>) {
+    key_buffer<Key> keys;
+    copy_in_parallel(first, n, keys);
+    key_buffer<Key> room;
+    return build_sorted_keys_in_parallel<Compare>(keys, room, build);
+  } else {
+    scratch<const Key*> items(n);
+    scratch<const Key*> other(n);
+    const Key** const sorted = items.get();
+    for_each_block(n, [&](std::size_t lo, std::size_t hi) {
+      for (std::size_t i = lo; i < hi; ++i) sorted[i] = std::addressof(first[static_cast<step>(i)]);
+    });
+    const std::size_t kept = sort_unique_forking<by_pointee<Compare>>(sorted, other.get(), n);
+    auto at = [sorted](std::size_t i) -> const Key& { return *sorted[i]; };
+    return build(kept, at);
+  }
 }
 
 // The set of the keys in [first, last), as build_from makes it.
@@ -248,47 +280,27 @@ template <class Tree, class InputIterator, class Sentinel>
 [[nodiscard]] Tree build_from_in_parallel(InputIterator first, Sentinel last) {
   if (single_worker()) return build_from<Tree>(std::move(first), std::move(last));
   using Key = typename Tree::key_type;
-  using Compare = typename Tree::key_compare;
+  using Compare = typename Tree::key_order;
   if constexpr (keys_in_place<Key, InputIterator, Sentinel>) {
     return build_in_place_in_parallel<Tree>(std::move(first), std::move(last));
   } else {
     key_buffer<Key> room;
     return build_sorted_by<Tree>(
         std::move(first), std::move(last),
-        [&room](key_buffer<Key>& keys) { return sort_unique_keys_in_parallel<Compare>(keys, room); },
+        [&room](key_buffer<Key>& keys, auto& build) {
+          return build_sorted_keys_in_parallel<Compare>(keys, room, build);
+        },
         [](std::size_t n, auto& at) { return built_forking<Tree>(n, at); });
   }
 }
 
-// Inserting m keys one by one in ascending order with the AVL join gives a
-// tree that depends on m alone, S(m), of height bit_width(m): every key
-// goes to the right end, so each node of the right spine has a perfect
-// tree on its left and the part still being filled on its right, at least
-// as high as the perfect one, and the perfect one is the largest that
-// allows:
-//
-//   S(0) = empty,  S(2) = node(S(1), k2, empty),
-//   S(m) = node(the perfect tree of L keys, k, S(m - L - 1)) otherwise,
-//
-// with L = 2^j - 1 the largest for which S(m - L - 1) is at least j high.
-// S(2) is the one exception: its second key is joined beside a single
-// record, one higher than the empty right part, which the join leaves as it
-// is. This gives the left part's size.
-[[nodiscard]] inline std::size_t ascending_left_size(std::size_t m) noexcept {
-  if (m == 2) return 1;
-  for (int j = static_cast<int>(std::bit_width(m)); j > 0; --j) {
-    const std::size_t perfect = (std::size_t{1} << j) - 1;
-    if (perfect <= m - 1 && static_cast<int>(std::bit_width(m - 1 - perfect)) >= j) return perfect;
-  }
-  return 0;
-}
-
-// S(m) of the ascending keys at(lo), ..., at(lo + m - 1). The recursion runs
-// down the right spine, as long as S(m) is high.
+// The tree that inserting the ascending keys at(lo), ..., at(lo + m - 1) one
+// by one gives, for a scheme that says what it is (scheme.hpp): S(m) for
+// AVL. The recursion runs down the right spine, as long as S(m) is high.
 template <class Tree, class At>
 [[nodiscard]] Tree ascending_forking(std::size_t lo, std::size_t m, At& at, fork_budget budget) {
   if (m == 0) return Tree{};
-  const std::size_t l = ascending_left_size(m);
+  const std::size_t l = Tree::balance_type::ascending_left_size(m);
   Tree left;
   Tree right;
   if (budget.forks(m)) {

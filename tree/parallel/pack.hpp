@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <utility>
 
-#include "../detail/build.hpp"
+#include "../engines/build.hpp"
 #include "fork.hpp"
 
 namespace joinery::detail {
