@@ -1,15 +1,16 @@
 /// \file
 /// Union, intersection and difference, written once against any join:
-/// `union_gen`, `inter_gen` and `diff_gen` (the AVL instances `union_`,
-/// `inter` and `diff` are in set.hpp).
+/// `union_gen`, `inter_gen` and `diff_gen` (`union_`, `inter` and `diff`,
+/// in set.hpp, are these with the join of the trees' scheme).
 ///
 /// All three divide the same way: the first tree is split by the root key
 /// of the second, the lesser halves are combined, then the greater halves,
 /// and the two results are joined (or merged) around that key. Subtrees
 /// that no split cuts are shared with the inputs, and where one side of a
 /// step is empty the answer is the other side itself, so a result may be
-/// one of its inputs, or share whole subtrees with either. With `join_avl`
-/// on balanced trees of sizes m <= n, each costs O(m log(n/m + 1)). The
+/// one of its inputs, or share whole subtrees with either. With the join of
+/// a balancing scheme (`join_avl`, ...) on balanced trees of sizes m <= n,
+/// each costs O(m log(n/m + 1)). The
 /// result's shape depends on the order of the arguments even where the set
 /// does not. The recursion runs on an explicit stack, so trees of any shape
 /// are accepted; both trees must be ordered by their `Compare`. Failures of
@@ -19,7 +20,8 @@
 
 #include <utility>
 
-#include "detail/divide.hpp"
+#include "engines/divide.hpp"
+#include "engines/rules.hpp"
 #include "node.hpp"
 #include "split.hpp"
 
@@ -29,61 +31,33 @@ namespace joinery {
 /// tree's copy. `first` itself when `second` is empty, `second` itself when
 /// `first` is; otherwise, with `second` = (l2, k2, r2) and (l1, _, r1) =
 /// split(first, k2), the result is join(union(l1, l2), k2, union(r1, r2)).
-template <class Join, class Key, class Compare, class Storage>
-[[nodiscard]] tree<Key, Compare, Storage> union_gen(Join&& join, const tree<Key, Compare, Storage>& first,
-                                                    const tree<Key, Compare, Storage>& second) {
-  using tree_type = tree<Key, Compare, Storage>;
-  return detail::divide(
-      join, first, second,
-      [](const tree_type& t1, const tree_type& t2, tree_type& answer) {
-        if (t1 && t2) return false;
-        answer = t1 ? t1 : t2;
-        return true;
-      },
-      [&join](tree_type lesser, const Key& key, bool, tree_type greater) {
-        return join(std::move(lesser), key, std::move(greater));
-      });
+template <class Join, class Key, class Compare, class Storage, class Balance>
+[[nodiscard]] tree<Key, Compare, Storage, Balance> union_gen(Join&& join,
+                                                             const tree<Key, Compare, Storage, Balance>& first,
+                                                             const tree<Key, Compare, Storage, Balance>& second) {
+  return detail::divide(join, first, second, detail::union_rules{});
 }
 
 /// The keys in both trees, as the second tree's copies. Empty when either
 /// is; otherwise, with `second` = (l2, k2, r2) and (l1, found, r1) =
 /// split(first, k2), the result is join(inter(l1, l2), k2, inter(r1, r2))
 /// when `found`, and merge(inter(l1, l2), inter(r1, r2)) when not.
-template <class Join, class Key, class Compare, class Storage>
-[[nodiscard]] tree<Key, Compare, Storage> inter_gen(Join&& join, const tree<Key, Compare, Storage>& first,
-                                                    const tree<Key, Compare, Storage>& second) {
-  using tree_type = tree<Key, Compare, Storage>;
-  return detail::divide(
-      join, first, second,
-      [](const tree_type& t1, const tree_type& t2, tree_type& answer) {
-        if (t1 && t2) return false;
-        answer = tree_type{};
-        return true;
-      },
-      [&join](tree_type lesser, const Key& key, bool found, tree_type greater) {
-        if (found) return join(std::move(lesser), key, std::move(greater));
-        return merge(join, std::move(lesser), std::move(greater));
-      });
+template <class Join, class Key, class Compare, class Storage, class Balance>
+[[nodiscard]] tree<Key, Compare, Storage, Balance> inter_gen(Join&& join,
+                                                             const tree<Key, Compare, Storage, Balance>& first,
+                                                             const tree<Key, Compare, Storage, Balance>& second) {
+  return detail::divide(join, first, second, detail::inter_rules{});
 }
 
 /// The keys of the first tree that are not in the second. Empty when
 /// `first` is, `first` itself when `second` is empty; otherwise, with
 /// `second` = (l2, k2, r2) and (l1, _, r1) = split(first, k2), the result
 /// is merge(diff(l1, l2), diff(r1, r2)).
-template <class Join, class Key, class Compare, class Storage>
-[[nodiscard]] tree<Key, Compare, Storage> diff_gen(Join&& join, const tree<Key, Compare, Storage>& first,
-                                                   const tree<Key, Compare, Storage>& second) {
-  using tree_type = tree<Key, Compare, Storage>;
-  return detail::divide(
-      join, first, second,
-      [](const tree_type& t1, const tree_type& t2, tree_type& answer) {
-        if (t1 && t2) return false;
-        answer = t1;
-        return true;
-      },
-      [&join](tree_type lesser, const Key&, bool, tree_type greater) {
-        return merge(join, std::move(lesser), std::move(greater));
-      });
+template <class Join, class Key, class Compare, class Storage, class Balance>
+[[nodiscard]] tree<Key, Compare, Storage, Balance> diff_gen(Join&& join,
+                                                            const tree<Key, Compare, Storage, Balance>& first,
+                                                            const tree<Key, Compare, Storage, Balance>& second) {
+  return detail::divide(join, first, second, detail::diff_rules{});
 }
 
 }  // namespace joinery

@@ -4,8 +4,8 @@
 /// updates by member; equality and order of whole trees; and the builder.
 ///
 /// Look-ups and positions are each one descent from the root, O(log n) on a
-/// balanced tree; updates are the AVL instances of the set header (`add`,
-/// `remove`, `split_at_gen` with `join_avl`).
+/// balanced tree; updates are those of the set header (`add`, `remove`,
+/// `split_at_gen` with the scheme's join).
 #pragma once
 
 #include <compare>
@@ -15,11 +15,10 @@
 #include <utility>
 
 #include "algebra.hpp"
-#include "avl.hpp"
-#include "detail/build.hpp"
-#include "detail/in_order.hpp"
-#include "detail/iterator.hpp"
 #include "detail/raise.hpp"
+#include "engines/build.hpp"
+#include "engines/in_order.hpp"
+#include "engines/iterator.hpp"
 #include "node.hpp"
 #include "order.hpp"
 #include "query.hpp"
@@ -35,23 +34,23 @@ namespace joinery {
 
 // ------------------------------------------------------------ construction
 
-template <class Key, class Compare, class Storage>
-tree<Key, Compare, Storage>::tree(std::initializer_list<Key> keys) : tree(keys.begin(), keys.end()) {}
+template <class Key, class Compare, class Storage, class Balance>
+tree<Key, Compare, Storage, Balance>::tree(std::initializer_list<Key> keys) : tree(keys.begin(), keys.end()) {}
 
-template <class Key, class Compare, class Storage>
+template <class Key, class Compare, class Storage, class Balance>
 template <class InputIterator, class Sentinel>
 requires requires(InputIterator i, Sentinel s) {
   Key(*i);
   ++i;
   i != s;
 }
-tree<Key, Compare, Storage>::tree(InputIterator first, Sentinel last)
+tree<Key, Compare, Storage, Balance>::tree(InputIterator first, Sentinel last)
     : tree(detail::build_from<tree>(std::move(first), std::move(last))) {}
 
 // ------------------------------------------------------------ iteration
 
-template <class Key, class Compare, class Storage>
-auto tree<Key, Compare, Storage>::begin() const -> iterator {
+template <class Key, class Compare, class Storage, class Balance>
+auto tree<Key, Compare, Storage, Balance>::begin() const -> iterator {
   iterator at(root_);
   if (root_ != nullptr) {
     at.path_.push(root_, false);
@@ -60,37 +59,37 @@ auto tree<Key, Compare, Storage>::begin() const -> iterator {
   return at;
 }
 
-template <class Key, class Compare, class Storage>
-auto tree<Key, Compare, Storage>::end() const noexcept -> iterator {
+template <class Key, class Compare, class Storage, class Balance>
+auto tree<Key, Compare, Storage, Balance>::end() const noexcept -> iterator {
   return iterator(root_);
 }
 
-template <class Key, class Compare, class Storage>
-auto tree<Key, Compare, Storage>::rbegin() const -> reverse_iterator {
+template <class Key, class Compare, class Storage, class Balance>
+auto tree<Key, Compare, Storage, Balance>::rbegin() const -> reverse_iterator {
   return reverse_iterator(--end());
 }
 
-template <class Key, class Compare, class Storage>
-auto tree<Key, Compare, Storage>::rend() const noexcept -> reverse_iterator {
+template <class Key, class Compare, class Storage, class Balance>
+auto tree<Key, Compare, Storage, Balance>::rend() const noexcept -> reverse_iterator {
   return reverse_iterator(end());
 }
 
 // ------------------------------------------------------------ look-ups
 
-template <class Key, class Compare, class Storage>
+template <class Key, class Compare, class Storage, class Balance>
 template <class Probe>
 requires detail::probe_order<Compare, Probe, Key>
-bool tree<Key, Compare, Storage>::contains(const Probe& probe) const {
+bool tree<Key, Compare, Storage, Balance>::contains(const Probe& probe) const {
   return detail::holds<Compare>(root_, detail::probe_key<Compare, Key>(probe));
 }
 
 // The descents below build an iterator's path as they go and cut it back to
 // the record they settle on.
 
-template <class Key, class Compare, class Storage>
+template <class Key, class Compare, class Storage, class Balance>
 template <class Probe>
 requires detail::probe_order<Compare, Probe, Key>
-auto tree<Key, Compare, Storage>::find(const Probe& probe) const -> iterator {
+auto tree<Key, Compare, Storage, Balance>::find(const Probe& probe) const -> iterator {
   using order = detail::order<Compare>;
   const auto& key = detail::probe_key<Compare, Key>(probe);
   iterator at(root_);
@@ -125,43 +124,43 @@ void descend_to_first(Iterator& at, const Record* r, Stop stop) {
 
 }  // namespace detail
 
-template <class Key, class Compare, class Storage>
+template <class Key, class Compare, class Storage, class Balance>
 template <class Probe>
 requires detail::probe_order<Compare, Probe, Key>
-auto tree<Key, Compare, Storage>::lower_bound(const Probe& probe) const -> iterator {
+auto tree<Key, Compare, Storage, Balance>::lower_bound(const Probe& probe) const -> iterator {
   const auto& key = detail::probe_key<Compare, Key>(probe);
   iterator at(root_);
   detail::descend_to_first(at, root_, [&key](const Key& k) { return !detail::order<Compare>::greater(key, k); });
   return at;
 }
 
-template <class Key, class Compare, class Storage>
+template <class Key, class Compare, class Storage, class Balance>
 template <class Probe>
 requires detail::probe_order<Compare, Probe, Key>
-auto tree<Key, Compare, Storage>::upper_bound(const Probe& probe) const -> iterator {
+auto tree<Key, Compare, Storage, Balance>::upper_bound(const Probe& probe) const -> iterator {
   const auto& key = detail::probe_key<Compare, Key>(probe);
   iterator at(root_);
   detail::descend_to_first(at, root_, [&key](const Key& k) { return detail::order<Compare>::less(key, k); });
   return at;
 }
 
-template <class Key, class Compare, class Storage>
+template <class Key, class Compare, class Storage, class Balance>
 template <class Probe>
 requires detail::probe_order<Compare, Probe, Key>
-auto tree<Key, Compare, Storage>::equal_range(const Probe& key) const -> std::pair<iterator, iterator> {
+auto tree<Key, Compare, Storage, Balance>::equal_range(const Probe& key) const -> std::pair<iterator, iterator> {
   return {lower_bound(key), upper_bound(key)};
 }
 
-template <class Key, class Compare, class Storage>
-const Key& tree<Key, Compare, Storage>::min() const {
+template <class Key, class Compare, class Storage, class Balance>
+const Key& tree<Key, Compare, Storage, Balance>::min() const {
   if (root_ == nullptr) detail::raise_out_of_range("joinery: min of an empty tree");
   const record* r = root_;
   while (r->left) r = r->left.get();
   return r->key;
 }
 
-template <class Key, class Compare, class Storage>
-const Key& tree<Key, Compare, Storage>::max() const {
+template <class Key, class Compare, class Storage, class Balance>
+const Key& tree<Key, Compare, Storage, Balance>::max() const {
   if (root_ == nullptr) detail::raise_out_of_range("joinery: max of an empty tree");
   const record* r = root_;
   while (r->right) r = r->right.get();
@@ -172,10 +171,10 @@ const Key& tree<Key, Compare, Storage>::max() const {
 
 // Each record passed on the right of the path adds itself and its left
 // subtree to the keys below.
-template <class Key, class Compare, class Storage>
+template <class Key, class Compare, class Storage, class Balance>
 template <class Probe>
 requires detail::probe_order<Compare, Probe, Key>
-auto tree<Key, Compare, Storage>::rank(const Probe& probe) const -> size_type {
+auto tree<Key, Compare, Storage, Balance>::rank(const Probe& probe) const -> size_type {
   const auto& key = detail::probe_key<Compare, Key>(probe);
   size_type below = 0;
   for (const record* r = root_; r != nullptr;) {
@@ -189,8 +188,8 @@ auto tree<Key, Compare, Storage>::rank(const Probe& probe) const -> size_type {
   return below;
 }
 
-template <class Key, class Compare, class Storage>
-const Key& tree<Key, Compare, Storage>::nth(size_type i) const {
+template <class Key, class Compare, class Storage, class Balance>
+const Key& tree<Key, Compare, Storage, Balance>::nth(size_type i) const {
   if (i >= size()) detail::raise_out_of_range("joinery: nth past the last key");
   const record* r = root_;
   for (;;) {
@@ -205,21 +204,19 @@ const Key& tree<Key, Compare, Storage>::nth(size_type i) const {
   }
 }
 
-template <class Key, class Compare, class Storage>
+template <class Key, class Compare, class Storage, class Balance>
 template <class Low, class High>
 requires(detail::probe_order<Compare, Low, Key>&& detail::probe_order<Compare, High, Key>) auto tree<
-    Key, Compare, Storage>::count_range(const Low& lo, const High& hi) const -> size_type {
+    Key, Compare, Storage, Balance>::count_range(const Low& lo, const High& hi) const -> size_type {
   const size_type from = rank(lo);
   const size_type to = rank(hi);
   return to > from ? to - from : 0;
 }
 
-template <class Key, class Compare, class Storage>
+template <class Key, class Compare, class Storage, class Balance>
 template <class Low, class High>
-requires(detail::probe_order<Compare, Low, Key>&&
-             detail::probe_order<Compare, High, Key>) auto tree<Key, Compare, Storage>::range(const Low& lo,
-                                                                                              const High& hi) const
-    -> detail::key_range<tree> {
+requires(detail::probe_order<Compare, Low, Key>&& detail::probe_order<Compare, High, Key>) auto tree<
+    Key, Compare, Storage, Balance>::range(const Low& lo, const High& hi) const -> detail::key_range<tree> {
   const size_type count = count_range(lo, hi);
   iterator first = lower_bound(lo);
   if (count == 0) return {first, first, 0};
@@ -228,37 +225,37 @@ requires(detail::probe_order<Compare, Low, Key>&&
 
 // ------------------------------------------------------------ updates
 
-template <class Key, class Compare, class Storage>
-auto tree<Key, Compare, Storage>::insert(const Key& key) const& -> tree {
+template <class Key, class Compare, class Storage, class Balance>
+auto tree<Key, Compare, Storage, Balance>::insert(const Key& key) const& -> tree {
   return add(key, *this);
 }
-template <class Key, class Compare, class Storage>
-auto tree<Key, Compare, Storage>::insert(const Key& key) && -> tree {
+template <class Key, class Compare, class Storage, class Balance>
+auto tree<Key, Compare, Storage, Balance>::insert(const Key& key) && -> tree {
   return add(key, std::move(*this));
 }
-template <class Key, class Compare, class Storage>
-auto tree<Key, Compare, Storage>::erase(const Key& key) const& -> tree {
+template <class Key, class Compare, class Storage, class Balance>
+auto tree<Key, Compare, Storage, Balance>::erase(const Key& key) const& -> tree {
   return remove(key, *this);
 }
-template <class Key, class Compare, class Storage>
-auto tree<Key, Compare, Storage>::erase(const Key& key) && -> tree {
+template <class Key, class Compare, class Storage, class Balance>
+auto tree<Key, Compare, Storage, Balance>::erase(const Key& key) && -> tree {
   return remove(key, std::move(*this));
 }
 
-template <class Key, class Compare, class Storage>
-auto tree<Key, Compare, Storage>::split_at(size_type i) const -> std::pair<tree, tree> {
+template <class Key, class Compare, class Storage, class Balance>
+auto tree<Key, Compare, Storage, Balance>::split_at(size_type i) const -> std::pair<tree, tree> {
   if (i == 0) return {tree{}, *this};
   if (i >= size()) return {*this, tree{}};
-  return split_at_gen(join_avl, *this, i);
+  return split_at_gen(detail::join_of<tree>, *this, i);
 }
 
-template <class Key, class Compare, class Storage>
-auto tree<Key, Compare, Storage>::take(size_type i) const -> tree {
+template <class Key, class Compare, class Storage, class Balance>
+auto tree<Key, Compare, Storage, Balance>::take(size_type i) const -> tree {
   return split_at(i).first;
 }
 
-template <class Key, class Compare, class Storage>
-auto tree<Key, Compare, Storage>::drop(size_type i) const -> tree {
+template <class Key, class Compare, class Storage, class Balance>
+auto tree<Key, Compare, Storage, Balance>::drop(size_type i) const -> tree {
   return split_at(i).second;
 }
 
@@ -289,13 +286,14 @@ template <class Key>
 /// key, to the first difference, O(n) at most. Throws what the keys' `==`
 /// throws; on a tree deeper than a balanced tree can be (made with `node`)
 /// the walk allocates, and may also throw `std::bad_alloc`.
-template <class Key, class Compare, class Storage>
+template <class Key, class Compare, class Storage, class Balance>
 requires std::equality_comparable<Key>
-[[nodiscard]] bool operator==(const tree<Key, Compare, Storage>& a, const tree<Key, Compare, Storage>& b) {
+[[nodiscard]] bool operator==(const tree<Key, Compare, Storage, Balance>& a,
+                              const tree<Key, Compare, Storage, Balance>& b) {
   if (a.get() == b.get()) return true;
   if (a.size() != b.size()) return false;
-  detail::in_order<tree<Key, Compare, Storage>> x(a);
-  detail::in_order<tree<Key, Compare, Storage>> y(b);
+  detail::in_order<tree<Key, Compare, Storage, Balance>> x(a);
+  detail::in_order<tree<Key, Compare, Storage, Balance>> y(b);
   for (const Key* k = x.next(); k != nullptr; k = x.next()) {
     if (!(*k == *y.next())) return false;
   }
@@ -307,13 +305,14 @@ requires std::equality_comparable<Key>
 /// `std::weak_ordering` then). Equivalent at once when both are the very
 /// same tree; otherwise a walk of both to the first difference, O(n) at
 /// most, throwing as `==` does.
-template <class Key, class Compare, class Storage>
+template <class Key, class Compare, class Storage, class Balance>
 requires requires(const Key& k) { k < k; } || std::three_way_comparable<Key>
-[[nodiscard]] auto operator<=>(const tree<Key, Compare, Storage>& a, const tree<Key, Compare, Storage>& b) {
+[[nodiscard]] auto operator<=>(const tree<Key, Compare, Storage, Balance>& a,
+                               const tree<Key, Compare, Storage, Balance>& b) {
   using result = decltype(detail::synth_three_way(std::declval<const Key&>(), std::declval<const Key&>()));
   if (a.get() == b.get()) return result::equivalent;
-  detail::in_order<tree<Key, Compare, Storage>> x(a);
-  detail::in_order<tree<Key, Compare, Storage>> y(b);
+  detail::in_order<tree<Key, Compare, Storage, Balance>> x(a);
+  detail::in_order<tree<Key, Compare, Storage, Balance>> y(b);
   for (;;) {
     const Key* p = x.next();
     const Key* q = y.next();
@@ -337,8 +336,8 @@ requires requires(const Key& k) { k < k; } || std::three_way_comparable<Key>
 /// tree it finishes is an ordinary immutable tree.
 ///
 /// \headerfile container.hpp <joinery/set.hpp>
-template <class Key, class Compare, class Storage>
-class tree<Key, Compare, Storage>::builder {
+template <class Key, class Compare, class Storage, class Balance>
+class tree<Key, Compare, Storage, Balance>::builder {
  public:
   /// A builder of the empty set.
   builder() noexcept = default;

@@ -11,8 +11,8 @@ namespace joinery {
 
 /// All keys of `t` in ascending order, copied into a new vector. O(n); may
 /// throw `std::bad_alloc` and what copying a key throws.
-template <class Key, class Compare, class Storage>
-[[nodiscard]] std::vector<Key> elements(const tree<Key, Compare, Storage>& t) {
+template <class Key, class Compare, class Storage, class Balance>
+[[nodiscard]] std::vector<Key> elements(const tree<Key, Compare, Storage, Balance>& t) {
   std::vector<Key> keys;
   iter([&keys](const Key& key) { keys.push_back(key); }, t);
   return keys;

@@ -1,5 +1,5 @@
 /// \file
-/// Persistent ordered maps: `map<Key, Value, Compare, Storage>`, a value
+/// Persistent ordered maps: `map<Key, Value, Compare, Storage, Balance>`, a value
 /// type like `tree`, whose elements are entries, a key with its value
 /// (`std::pair<Key, Value>`, reached as const), one entry per key; and the
 /// operations on whole maps, `union_with`, `inter`, `diff`, `map_values`
@@ -7,8 +7,9 @@
 ///
 /// A map is a tree of its entries ordered by their keys (`entries()`), and
 /// every change of which keys it holds is made as the set operations make
-/// it, with `join_avl`: split, join and merge, and the recursion of
-/// `union_gen`, `inter_gen` and `diff_gen`. So a map has exactly the shape
+/// it, with the join of its balancing scheme (AVL by default): split, join
+/// and merge, and the recursion of `union_gen`, `inter_gen` and `diff_gen`.
+/// So a map has exactly the shape
 /// that the set of its keys has when made by the same operations, and
 /// shares records as sets do: copies are one pointer, updates return new
 /// maps, build new records only along the paths they change and leave the
@@ -45,10 +46,10 @@
 #include <type_traits>
 #include <utility>
 
-#include "detail/build.hpp"
-#include "detail/entries.hpp"
-#include "detail/in_order.hpp"
 #include "detail/raise.hpp"
+#include "engines/build.hpp"
+#include "engines/entries.hpp"
+#include "engines/in_order.hpp"
 #include "set.hpp"
 
 namespace joinery {
@@ -73,9 +74,11 @@ namespace joinery {
 ///   is used. Keys that compare equivalent are the same key.
 /// \tparam Storage where records live, as for `tree`: `pooled` or
 ///   `new_delete`.
+/// \tparam Balance the balancing scheme, as for `tree`: `avl`, the
+///   default, or another.
 ///
 /// \headerfile map.hpp <joinery/map.hpp>
-template <class Key, class Value, class Compare = std::compare_three_way, class Storage = pooled>
+template <class Key, class Value, class Compare = std::compare_three_way, class Storage = pooled, class Balance = avl>
 class map {
  public:
   /// \name Member types
@@ -87,8 +90,9 @@ class map {
   using value_type = std::pair<Key, Value>;  ///< The entries: a key with its value.
   using key_compare = Compare;               ///< The order of the keys.
   using storage_type = Storage;              ///< The storage policy of the records.
+  using balance_type = Balance;              ///< The balancing scheme.
   /// The tree of the entries, ordered by their keys.
-  using entries_type = tree<value_type, detail::by_key<Key, Value, Compare>, Storage>;
+  using entries_type = tree<value_type, detail::by_key<Key, Value, Compare>, Storage, Balance>;
   using size_type = std::size_t;              ///< Counts of entries.
   using difference_type = std::ptrdiff_t;     ///< Distances between iterators.
   using reference = const value_type&;        ///< An entry, as the iterators give it.
@@ -313,7 +317,7 @@ class map {
   ///@}
 
   /// \name Updates by position
-  /// Cut by the AVL join in O(log n), as the tree's, each part sharing with
+  /// Cut by the scheme's join in O(log n), as the tree's, each part sharing with
   /// this map what lies off the cut; this map is left as it was. They may
   /// throw `std::bad_alloc` and what copying an entry throws.
   ///@{
@@ -332,6 +336,7 @@ class map {
 
  private:
   using record = typename entries_type::record;
+  static constexpr const auto& join = detail::join_of<entries_type>;
 
   // The tree with an entry for `key`: add(entry, t), which is the split at
   // the key and the join of its halves around the entry that `absent()`
@@ -344,8 +349,8 @@ class map {
     detail::search_path<entries_type> path(std::move(t), detail::toward<entries_type>(key, found));
     if (path.found()) return present(path, *found);
     value_type entry = absent();
-    auto [left, was_found, right] = detail::halves(join_avl, path);
-    return join_avl(std::move(left), std::move(entry), std::move(right));
+    auto [left, was_found, right] = detail::halves(join, path);
+    return join(std::move(left), std::move(entry), std::move(right));
   }
 
   static entries_type inserted(entries_type t, const Key& key, const Value& value) {
@@ -378,17 +383,17 @@ class map {
     const record* found = nullptr;
     detail::search_path<entries_type> path(std::move(t), detail::toward<entries_type>(key, found));
     if (!path.found()) return path.give_back();
-    auto [left, was_found, right] = detail::halves(join_avl, path);
-    return merge(join_avl, std::move(left), std::move(right));
+    auto [left, was_found, right] = detail::halves(join, path);
+    return merge(join, std::move(left), std::move(right));
   }
 
   entries_type entries_;
 };
 
-template <class Key, class Value, class Compare, class Storage>
+template <class Key, class Value, class Compare, class Storage, class Balance>
 template <class Probe>
 requires detail::probe_order<Compare, Probe, Key>
-const Value& map<Key, Value, Compare, Storage>::at(const Probe& probe) const {
+const Value& map<Key, Value, Compare, Storage, Balance>::at(const Probe& probe) const {
   const auto& key = detail::probe_key<Compare, Key>(probe);
   for (const record* r = entries_.get(); r != nullptr;) {
     const auto way = detail::order<Compare>::compare(key, r->key.first);
@@ -401,17 +406,19 @@ const Value& map<Key, Value, Compare, Storage>::at(const Probe& probe) const {
 /// Whether two maps hold equal entries (keys and values by their ==) in
 /// the same order: at once when they are the very same map, and otherwise
 /// as for trees, O(n).
-template <class Key, class Value, class Compare, class Storage>
+template <class Key, class Value, class Compare, class Storage, class Balance>
 requires std::equality_comparable<std::pair<Key, Value>>
-[[nodiscard]] bool operator==(const map<Key, Value, Compare, Storage>& a, const map<Key, Value, Compare, Storage>& b) {
+[[nodiscard]] bool operator==(const map<Key, Value, Compare, Storage, Balance>& a,
+                              const map<Key, Value, Compare, Storage, Balance>& b) {
   return a.entries() == b.entries();
 }
 
 /// The lexicographic order of the two sequences of entries, as `std::map`
 /// has it. O(n) at worst.
-template <class Key, class Value, class Compare, class Storage>
+template <class Key, class Value, class Compare, class Storage, class Balance>
 requires requires(const std::pair<Key, Value>& e) { e < e; } || std::three_way_comparable<std::pair<Key, Value>>
-[[nodiscard]] auto operator<=>(const map<Key, Value, Compare, Storage>& a, const map<Key, Value, Compare, Storage>& b) {
+[[nodiscard]] auto operator<=>(const map<Key, Value, Compare, Storage, Balance>& a,
+                               const map<Key, Value, Compare, Storage, Balance>& b) {
   return a.entries() <=> b.entries();
 }
 
@@ -422,28 +429,31 @@ requires requires(const std::pair<Key, Value>& e) { e < e; } || std::three_way_c
 /// map itself when the other is empty. O(m log(n/m + 1)), sharing every
 /// subtree that no split cuts; `f` is called once per key in both, and what
 /// it throws passes through, the maps left as they were.
-template <class F, class Key, class Value, class Compare, class Storage>
+template <class F, class Key, class Value, class Compare, class Storage, class Balance>
 requires std::convertible_to<std::invoke_result_t<F&, const Value&, const Value&>, Value>
-[[nodiscard]] map<Key, Value, Compare, Storage> union_with(F&& f, const map<Key, Value, Compare, Storage>& a,
-                                                           const map<Key, Value, Compare, Storage>& b) {
-  return map<Key, Value, Compare, Storage>(detail::divide<detail::finding_cut>(
-      join_avl, a.entries(), b.entries(), detail::union_leaf{}, detail::combining_join<F>{f}));
+[[nodiscard]] map<Key, Value, Compare, Storage, Balance> union_with(
+    F&& f, const map<Key, Value, Compare, Storage, Balance>& a, const map<Key, Value, Compare, Storage, Balance>& b) {
+  return map<Key, Value, Compare, Storage, Balance>(detail::divide<detail::finding_cut>(
+      detail::join_of<typename map<Key, Value, Compare, Storage, Balance>::entries_type>, a.entries(), b.entries(),
+      detail::combining_union<F>{f}));
 }
 
 /// The keys in both maps, with the entries of the second, as `inter` keeps
 /// the second set's copy of each key. O(m log(n/m + 1)).
-template <class Key, class Value, class Compare, class Storage>
-[[nodiscard]] map<Key, Value, Compare, Storage> inter(const map<Key, Value, Compare, Storage>& a,
-                                                      const map<Key, Value, Compare, Storage>& b) {
-  return map<Key, Value, Compare, Storage>(inter_gen(join_avl, a.entries(), b.entries()));
+template <class Key, class Value, class Compare, class Storage, class Balance>
+[[nodiscard]] map<Key, Value, Compare, Storage, Balance> inter(const map<Key, Value, Compare, Storage, Balance>& a,
+                                                               const map<Key, Value, Compare, Storage, Balance>& b) {
+  return map<Key, Value, Compare, Storage, Balance>(inter_gen(
+      detail::join_of<typename map<Key, Value, Compare, Storage, Balance>::entries_type>, a.entries(), b.entries()));
 }
 
 /// The entries of the first map whose keys are not in the second; the
 /// first map itself when the second is empty. O(m log(n/m + 1)).
-template <class Key, class Value, class Compare, class Storage>
-[[nodiscard]] map<Key, Value, Compare, Storage> diff(const map<Key, Value, Compare, Storage>& a,
-                                                     const map<Key, Value, Compare, Storage>& b) {
-  return map<Key, Value, Compare, Storage>(diff_gen(join_avl, a.entries(), b.entries()));
+template <class Key, class Value, class Compare, class Storage, class Balance>
+[[nodiscard]] map<Key, Value, Compare, Storage, Balance> diff(const map<Key, Value, Compare, Storage, Balance>& a,
+                                                              const map<Key, Value, Compare, Storage, Balance>& b) {
+  return map<Key, Value, Compare, Storage, Balance>(diff_gen(
+      detail::join_of<typename map<Key, Value, Compare, Storage, Balance>::entries_type>, a.entries(), b.entries()));
 }
 
 /// The map of the same keys, and the same shape, whose values are
@@ -451,9 +461,9 @@ template <class Key, class Value, class Compare, class Storage>
 /// explicit stacks as deep as the map is high, so any shape is mapped.
 /// Every record is made anew (none is shared with `m`), and the keys are
 /// copied.
-template <class F, class Key, class Value, class Compare, class Storage>
-[[nodiscard]] auto map_values(F&& f, const map<Key, Value, Compare, Storage>& m) {
-  using result = map<Key, std::decay_t<std::invoke_result_t<F&, const Value&>>, Compare, Storage>;
+template <class F, class Key, class Value, class Compare, class Storage, class Balance>
+[[nodiscard]] auto map_values(F&& f, const map<Key, Value, Compare, Storage, Balance>& m) {
+  using result = map<Key, std::decay_t<std::invoke_result_t<F&, const Value&>>, Compare, Storage, Balance>;
   return result(detail::map_entries<typename result::entries_type>(m.entries(), f));
 }
 
@@ -462,9 +472,9 @@ template <class F, class Key, class Value, class Compare, class Storage>
 /// first); returns the last accumulator (`initial` on the empty map). As
 /// the set's fold, the accumulator comes last. O(n), with no recursion
 /// whatever the shape; should `step` throw, the exception passes through.
-template <class Step, class Key, class Value, class Compare, class Storage, class Accumulator>
-[[nodiscard]] Accumulator fold(Step&& step, const map<Key, Value, Compare, Storage>& m, Accumulator initial) {
-  detail::in_order<typename map<Key, Value, Compare, Storage>::entries_type> entries(m.entries());
+template <class Step, class Key, class Value, class Compare, class Storage, class Balance, class Accumulator>
+[[nodiscard]] Accumulator fold(Step&& step, const map<Key, Value, Compare, Storage, Balance>& m, Accumulator initial) {
+  detail::in_order<typename map<Key, Value, Compare, Storage, Balance>::entries_type> entries(m.entries());
   while (const auto* e = entries.next()) initial = step(e->first, e->second, std::move(initial));
   return initial;
 }

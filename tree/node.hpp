@@ -3,11 +3,11 @@
 /// factory of records.
 ///
 /// A `tree` is either empty or a shared reference to one immutable record
-/// (height, size, left, key, right). Copying a tree copies one pointer and
-/// bumps an intrusive atomic count; records are never copied and never
-/// change, so any number of trees, on any number of threads, may share them
-/// without locks. Only `node` builds records, and it alone computes heights
-/// and sizes.
+/// (what its balancing scheme keeps, such as an AVL height, then size, left,
+/// key, right). Copying a tree copies one pointer and bumps an intrusive
+/// atomic count; records are never copied and never change, so any number of
+/// trees, on any number of threads, may share them without locks. Only
+/// `node` builds records, and it alone computes what they keep.
 ///
 /// Releasing the last handle of a tree frees every record that becomes
 /// unreachable with a loop, not a recursion, so a tree of any shape (a chain
@@ -17,9 +17,12 @@
 /// Keys are ordered by `Compare` (order.hpp). Records live where the storage
 /// policy `Storage` puts them (storage.hpp): by default in a pool of blocks
 /// of their exact size, 32 bytes for an `int` key and 40 for an `int64_t`
-/// one. A tree holds at most 4294967295 keys, and heights (reached only by
-/// trees made out of balance with `node`) are at most 2147483647; `node`
-/// throws `std::length_error` rather than pass either limit.
+/// one. The balancing scheme `Balance` (scheme.hpp) says what a record keeps
+/// besides its size and how trees are joined: AVL (avl/avl.hpp) by default.
+/// A tree holds at most 4294967295 keys; `node` throws `std::length_error`
+/// rather than pass that limit, or one of its scheme's (an AVL height,
+/// reached only by trees made out of balance with `node`, is at most
+/// 2147483647).
 ///
 /// The handle is also a C++ container (its members): a const, bidirectional
 /// range of its keys in ascending order, with its size, the look-ups of
@@ -29,6 +32,7 @@
 #pragma once
 
 #include <compare>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -42,23 +46,24 @@
 #include "detail/refcount.hpp"
 #include "detail/release.hpp"
 #include "order.hpp"
+#include "scheme.hpp"
 #include "storage.hpp"
 
 namespace joinery {
 
-template <class Key, class Compare = std::compare_three_way, class Storage = pooled>
+struct avl;  // the default balancing scheme: avl/avl.hpp
+
+template <class Key, class Compare = std::compare_three_way, class Storage = pooled, class Balance = avl>
 class tree;
 
-template <class Key, class Compare, class Storage>
-[[nodiscard]] tree<Key, Compare, Storage> node(tree<Key, Compare, Storage> left, std::type_identity_t<Key> key,
-                                               tree<Key, Compare, Storage> right);
-
-template <class Key, class Compare, class Storage>
-struct split_result;
+template <class Key, class Compare, class Storage, class Balance, class Given = Key>
+requires std::constructible_from<Key, Given>
+[[nodiscard]] tree<Key, Compare, Storage, Balance> node(tree<Key, Compare, Storage, Balance> left, Given&& key,
+                                                        tree<Key, Compare, Storage, Balance> right);
 
 namespace detail {
-template <class Tree, class Left, class Key, class Right>
-[[nodiscard]] Tree make_node(Left&& left, Key&& key, Right&& right);
+template <class Tree, class Left, class Key, class Right, class... Choice>
+[[nodiscard]] Tree make_node(Left&& left, Key&& key, Right&& right, const Choice&... choice);
 template <class Tree>
 class tree_iterator;
 template <class Tree>
@@ -95,10 +100,17 @@ class key_range;
 /// \tparam Storage where records live (storage.hpp): `pooled`, the default,
 ///   or `new_delete`. Trees of different policies are different types and
 ///   never share records.
+/// \tparam Balance the balancing scheme (scheme.hpp): `avl`, the default,
+///   or another. It says what each record keeps besides its size and how
+///   the updates join trees; the costs below hold for every scheme. Trees
+///   of different schemes are different types and never share records.
 ///
 /// \headerfile node.hpp <joinery/set.hpp>
-template <class Key, class Compare, class Storage>
+template <class Key, class Compare, class Storage, class Balance>
 class tree {
+  static_assert(balancing_scheme<Balance>,
+                "joinery: the fourth argument of a tree is its balancing scheme, such as joinery::avl: a type giving "
+                "its records' `data`, the `make(left, key, right)` that computes it, and its `join(left, key, right)`");
   static_assert(detail::key_order<Compare, Key>,
                 "joinery: the keys have no order. Give the key type operator<=> (or operator<), or give the tree a "
                 "comparison: a three-way one giving std::weak_ordering or std::strong_ordering, or a less-than such "
@@ -114,6 +126,7 @@ class tree {
   using value_type = Key;                  ///< The elements: the keys.
   using key_compare = Compare;             ///< The order of the keys.
   using storage_type = Storage;            ///< The storage policy of the records.
+  using balance_type = Balance;            ///< The balancing scheme.
   using size_type = std::size_t;           ///< Counts of keys.
   using difference_type = std::ptrdiff_t;  ///< Distances between iterators.
   using reference = const Key&;            ///< A key, as the iterators give it.
@@ -326,7 +339,8 @@ class tree {
   ///@}
 
   /// \name Updates by key
-  /// `insert` is `add` and `erase` is `remove`, with `join_avl`: O(log n), a
+  /// `insert` is `add` and `erase` is `remove`, with the scheme's join (and
+  /// its fused updates, where it has them): O(log n), a
   /// new tree that shares with this one every subtree off the search path,
   /// and this tree itself when nothing changes (inserting a present key,
   /// erasing an absent one). This tree is left as it was.
@@ -353,7 +367,7 @@ class tree {
   ///@}
 
   /// \name Updates by position
-  /// Cut by the AVL join in O(log n), each part sharing with this tree what
+  /// Cut by the scheme's join in O(log n), each part sharing with this tree what
   /// lies off the cut; this tree is left as it was. They may throw
   /// `std::bad_alloc` and what copying a key throws.
   ///@{
@@ -368,8 +382,8 @@ class tree {
   ///@}
 
  private:
-  template <class Tree, class Left, class K, class Right>
-  friend Tree detail::make_node(Left&&, K&&, Right&&);
+  template <class Tree, class Left, class K, class Right, class... Choice>
+  friend Tree detail::make_node(Left&&, K&&, Right&&, const Choice&...);
   friend struct detail::ownership<tree>;
 
   explicit tree(const record* adopted) noexcept : root_(adopted) {}
@@ -389,15 +403,16 @@ class tree {
 /// Only `node` (and the operations, through it) builds records, and every
 /// field is const, so a record reached through any tree stays the same
 /// until it is freed, when the last tree that reaches it is dropped. Its
-/// count of references is private.
+/// first fields are those of its scheme's data (`Balance::data`, its base:
+/// the `height` of an AVL record), computed by `node`; its count of
+/// references is private.
 ///
 /// \headerfile node.hpp <joinery/set.hpp>
-template <class Key, class Compare, class Storage>
-struct tree<Key, Compare, Storage>::record {
-  const std::int32_t height;  ///< Nodes on the longest downward path from here, this one included.
-  const std::uint32_t size;   ///< Keys in the subtree rooted here.
-  const tree left;            ///< The keys less than `key`.
-  const Key key;              ///< The key of this node.
+template <class Key, class Compare, class Storage, class Balance>
+struct tree<Key, Compare, Storage, Balance>::record : Balance::data {
+  const std::uint32_t size;  ///< Keys in the subtree rooted here.
+  const tree left;           ///< The keys less than `key`.
+  const Key key;             ///< The key of this node.
 
  private:
   friend class tree;
@@ -414,84 +429,126 @@ struct tree<Key, Compare, Storage>::record {
   const tree right;  ///< The keys greater than `key`.
 
  private:
-  template <class Tree, class Left, class K, class Right>
-  friend Tree detail::make_node(Left&&, K&&, Right&&);
+  template <class Tree, class Left, class K, class Right, class... Choice>
+  friend Tree detail::make_node(Left&&, K&&, Right&&, const Choice&...);
 
   template <class Left, class K, class Right>
-  record(std::int32_t h, std::uint32_t n, Left&& l, K&& k, Right&& r)
-      : height(h), size(n), left(std::forward<Left>(l)), key(std::forward<K>(k)), right(std::forward<Right>(r)) {}
+  record(const typename Balance::data& d, std::uint32_t n, Left&& l, K&& k, Right&& r)
+      : Balance::data(d),
+        size(n),
+        left(std::forward<Left>(l)),
+        key(std::forward<K>(k)),
+        right(std::forward<Right>(r)) {}
   record(const record&) = delete;
   record& operator=(const record&) = delete;
 };
 
-template <class Key, class Compare, class Storage>
-void tree<Key, Compare, Storage>::retain(const record* r) noexcept {
+template <class Key, class Compare, class Storage, class Balance>
+void tree<Key, Compare, Storage, Balance>::retain(const record* r) noexcept {
   if (r != nullptr) r->refs_.add();
 }
 
-template <class Key, class Compare, class Storage>
-auto tree<Key, Compare, Storage>::size() const noexcept -> size_type {
+template <class Key, class Compare, class Storage, class Balance>
+auto tree<Key, Compare, Storage, Balance>::size() const noexcept -> size_type {
   return root_ != nullptr ? root_->size : 0;
-}
-
-/// The height of a tree: 0 when empty, else the stored height of its root
-/// (the number of nodes on its longest downward path). O(1).
-template <class Key, class Compare, class Storage>
-[[nodiscard]] std::ptrdiff_t height(const tree<Key, Compare, Storage>& t) noexcept {
-  return t ? t->height : 0;
 }
 
 /// The empty tree of a key type, as a constant that holds no record:
 /// `empty<int>`.
-template <class Key, class Compare = std::compare_three_way, class Storage = pooled>
-inline const tree<Key, Compare, Storage> empty{};
+template <class Key, class Compare = std::compare_three_way, class Storage = pooled, class Balance = avl>
+inline const tree<Key, Compare, Storage, Balance> empty{};
 
 namespace detail {
+
+// A key given to `node` or to a join, which keeps it: a key moved in as it
+// is, and anything else (a key read from a tree, perhaps from one handed
+// over to the same call, or what a key is made from) copied into a key of
+// the call's own first, before any tree is taken apart, as a parameter by
+// value would be. No key is taken by value: a key aligned past 16 bytes
+// would make g++ note, at every such parameter, that the way to pass it
+// changed in GCC 4.6.
+template <class Key, class Given>
+[[nodiscard]] JOINERY_ALWAYS_INLINE decltype(auto) own_key(Given&& key) {
+  if constexpr (std::is_same_v<Given, Key>) {
+    return static_cast<Key&&>(key);
+  } else {
+    return Key(std::forward<Given>(key));
+  }
+}
 
 // What `node` does, with each part copied or moved straight into the new
 // record rather than through parameters of its own: the engines build most
 // records from parts they hold, and each handle passed on by value is one
-// more move.
-template <class Tree, class Left, class Key, class Right>
-[[nodiscard]] JOINERY_ALWAYS_INLINE Tree make_node(Left&& left, Key&& key, Right&& right) {
+// more move. A scheme's join that chooses part of the data (a colour) gives
+// its choice; the scheme computes the data from the parts and the choice.
+template <class Tree, class Left, class Key, class Right, class... Choice>
+[[nodiscard]] JOINERY_ALWAYS_INLINE Tree make_node(Left&& left, Key&& key, Right&& right, const Choice&... choice) {
   using record = typename Tree::record;
   using storage = typename Tree::storage_type;
-  const std::ptrdiff_t hl = height(left);
-  const std::ptrdiff_t hr = height(right);
-  const std::ptrdiff_t h = 1 + (hl > hr ? hl : hr);
+  using balance = typename Tree::balance_type;
   const std::uint64_t n = std::uint64_t{1} + left.size() + right.size();
-  if (n > Tree::max_size() || h > INT32_MAX) [[unlikely]] {
+  const typename balance::data data =
+      balance::make(std::as_const(left), std::as_const(key), std::as_const(right), choice...);
+  // One test for both limits, so that the common path has one branch.
+  if (n > Tree::max_size() || !fits<balance>(data)) [[unlikely]] {
     raise_length_error("joinery: a tree holds at most 4294967295 keys and is at most 2147483647 high");
   }
-  void* const place = storage::template allocate<record>(h);
+  const std::ptrdiff_t placed = placement<balance>(data, n);
+  void* const place = storage::template allocate<record>(placed);
   try {
-    return Tree(::new (place) record(static_cast<std::int32_t>(h), static_cast<std::uint32_t>(n),
-                                     std::forward<Left>(left), std::forward<Key>(key), std::forward<Right>(right)));
+    return Tree(::new (place) record(data, static_cast<std::uint32_t>(n), std::forward<Left>(left),
+                                     std::forward<Key>(key), std::forward<Right>(right)));
   } catch (...) {
-    storage::template deallocate<record>(place, h);
+    storage::template deallocate<record>(place, placed);
     throw;
+  }
+}
+
+// A record made again over subtrees of the same shapes as those of `like`
+// (the same subtrees, or copies of them): with the choice that `like` was
+// made with, where the scheme makes one, so that the tree keeps its shape
+// and what its scheme keeps.
+template <class Tree, class Like, class Left, class Key, class Right>
+[[nodiscard]] JOINERY_ALWAYS_INLINE Tree make_node_like(const Like& like, Left&& left, Key&& key, Right&& right) {
+  using balance = typename Tree::balance_type;
+  if constexpr (requires { balance::choice(like); }) {
+    return make_node<Tree>(std::forward<Left>(left), std::forward<Key>(key), std::forward<Right>(right),
+                           balance::choice(like));
+  } else {
+    return make_node<Tree>(std::forward<Left>(left), std::forward<Key>(key), std::forward<Right>(right));
   }
 }
 
 }  // namespace detail
 
-/// The one factory of records: a new node over `left` and `right`, its height
-/// and size computed from theirs, sharing both subtrees. O(1).
+/// The one factory of records: a new node over `left` and `right`, what its
+/// scheme keeps (an AVL height) and its size computed from theirs, sharing
+/// both subtrees. O(1).
 ///
 /// It neither orders nor balances anything: the caller guarantees that
 /// every key of `left` is below `key` and every key of `right` above it, or
 /// the result is no search tree and look-ups in it go wrong. Balance is left
-/// to the caller too; every operation accepts trees of any shape.
+/// to the caller too; every operation accepts trees of any shape. (A scheme
+/// whose records keep a choice of their own makes them so with its default:
+/// `node` makes a red-black record black.)
 ///
 /// \throws std::length_error when the result would hold more than
-///   4294967295 keys or be higher than 2147483647.
+///   4294967295 keys, or pass a limit of its scheme (an AVL tree is at most
+///   2147483647 high).
+/// The key is moved in when given as an rvalue key, and otherwise copied
+/// (or made from what is given) before anything else, as a key taken by
+/// value would be.
+///
 /// \throws std::bad_alloc (or what the storage policy throws) when no
-///   record can be had, and whatever moving the key throws; nothing leaks.
-template <class Key, class Compare, class Storage>
-[[nodiscard]] JOINERY_ALWAYS_INLINE tree<Key, Compare, Storage> node(tree<Key, Compare, Storage> left,
-                                                                     std::type_identity_t<Key> key,
-                                                                     tree<Key, Compare, Storage> right) {
-  return detail::make_node<tree<Key, Compare, Storage>>(std::move(left), std::move(key), std::move(right));
+///   record can be had, and whatever copying or moving the key throws;
+///   nothing leaks.
+template <class Key, class Compare, class Storage, class Balance, class Given>
+requires std::constructible_from<Key, Given>
+[[nodiscard]] JOINERY_ALWAYS_INLINE tree<Key, Compare, Storage, Balance> node(
+    tree<Key, Compare, Storage, Balance> left, Given&& key, tree<Key, Compare, Storage, Balance> right) {
+  auto&& kept = detail::own_key<Key>(std::forward<Given>(key));
+  return detail::make_node<tree<Key, Compare, Storage, Balance>>(std::move(left), static_cast<Key&&>(kept),
+                                                                 std::move(right));
 }
 
 }  // namespace joinery

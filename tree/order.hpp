@@ -141,4 +141,17 @@ struct order {
   }
 };
 
+// The part of a key that `Compare` orders: the key itself, or, for a
+// comparison that orders entries by their keys alone (a map's), what it
+// projects. Keys equivalent under `Compare` may still differ in this part;
+// entries that differ only in their values never do.
+template <class Compare, class Key>
+[[nodiscard]] constexpr const auto& ordered_part(const Key& key) noexcept {
+  if constexpr (requires { Compare::ordered_part(key); }) {
+    return Compare::ordered_part(key);
+  } else {
+    return key;
+  }
+}
+
 }  // namespace joinery::detail

@@ -27,8 +27,11 @@
 /// Costs, for balanced trees of sizes m <= n on p workers: union_, inter,
 /// diff, subset, union_with and the set algebra of add_many and remove_many
 /// are O(m log(n/m + 1)) work in O(log^2 n) steps, divided among the
-/// workers; partition and building from keys in ascending order are O(n)
-/// work; building from keys in any other order adds a parallel sort.
+/// workers; building from keys in ascending order is O(n) work, and
+/// partition too for AVL trees (for the other schemes its two trees are
+/// built by insertion, each on a worker of its own, O(n log n) work as the
+/// sequential partition); building from keys in any other order adds a
+/// parallel sort.
 #pragma once
 
 #include <concepts>
@@ -58,48 +61,6 @@ inline constexpr parallel_policy par{};   ///< Run on the workers of the calling
 
 }  // namespace execution
 
-namespace detail {
-
-// How the set operations put their halves together.
-struct join_around {
-  template <class Tree, class Key>
-  Tree operator()(Tree lesser, const Key& key, bool, Tree greater) const {
-    return join_avl(std::move(lesser), key, std::move(greater));
-  }
-};
-struct join_if_found {
-  template <class Tree, class Key>
-  Tree operator()(Tree lesser, const Key& key, bool found, Tree greater) const {
-    if (found) return join_avl(std::move(lesser), key, std::move(greater));
-    return merge(join_avl, std::move(lesser), std::move(greater));
-  }
-};
-struct merge_apart {
-  template <class Tree, class Key>
-  Tree operator()(Tree lesser, const Key&, bool, Tree greater) const {
-    return merge(join_avl, std::move(lesser), std::move(greater));
-  }
-};
-// The ends of an intersection and of a difference.
-struct inter_leaf {
-  template <class Tree>
-  bool operator()(const Tree& t1, const Tree& t2, Tree& answer) const {
-    if (t1 && t2) return false;
-    answer = Tree{};
-    return true;
-  }
-};
-struct diff_leaf {
-  template <class Tree>
-  bool operator()(const Tree& t1, const Tree& t2, Tree& answer) const {
-    if (t1 && t2) return false;
-    answer = t1;
-    return true;
-  }
-};
-
-}  // namespace detail
-
 // ------------------------------------------------------------- sequential
 
 /// \name Sequential forms
@@ -107,56 +68,56 @@ struct diff_leaf {
 ///@{
 
 /// `union_(first, second)`.
-template <class Key, class Compare, class Storage>
-[[nodiscard]] tree<Key, Compare, Storage> union_(const execution::sequenced_policy&,
-                                                 const tree<Key, Compare, Storage>& first,
-                                                 const tree<Key, Compare, Storage>& second) {
+template <class Key, class Compare, class Storage, class Balance>
+[[nodiscard]] tree<Key, Compare, Storage, Balance> union_(const execution::sequenced_policy&,
+                                                          const tree<Key, Compare, Storage, Balance>& first,
+                                                          const tree<Key, Compare, Storage, Balance>& second) {
   return union_(first, second);
 }
 /// `inter(first, second)`.
-template <class Key, class Compare, class Storage>
-[[nodiscard]] tree<Key, Compare, Storage> inter(const execution::sequenced_policy&,
-                                                const tree<Key, Compare, Storage>& first,
-                                                const tree<Key, Compare, Storage>& second) {
+template <class Key, class Compare, class Storage, class Balance>
+[[nodiscard]] tree<Key, Compare, Storage, Balance> inter(const execution::sequenced_policy&,
+                                                         const tree<Key, Compare, Storage, Balance>& first,
+                                                         const tree<Key, Compare, Storage, Balance>& second) {
   return inter(first, second);
 }
 /// `diff(first, second)`.
-template <class Key, class Compare, class Storage>
-[[nodiscard]] tree<Key, Compare, Storage> diff(const execution::sequenced_policy&,
-                                               const tree<Key, Compare, Storage>& first,
-                                               const tree<Key, Compare, Storage>& second) {
+template <class Key, class Compare, class Storage, class Balance>
+[[nodiscard]] tree<Key, Compare, Storage, Balance> diff(const execution::sequenced_policy&,
+                                                        const tree<Key, Compare, Storage, Balance>& first,
+                                                        const tree<Key, Compare, Storage, Balance>& second) {
   return diff(first, second);
 }
 /// `subset(first, second)`.
-template <class Key, class Compare, class Storage>
-[[nodiscard]] bool subset(const execution::sequenced_policy&, const tree<Key, Compare, Storage>& first,
-                          const tree<Key, Compare, Storage>& second) {
+template <class Key, class Compare, class Storage, class Balance>
+[[nodiscard]] bool subset(const execution::sequenced_policy&, const tree<Key, Compare, Storage, Balance>& first,
+                          const tree<Key, Compare, Storage, Balance>& second) {
   return subset(first, second);
 }
 /// `partition(predicate, t)`.
-template <class Predicate, class Key, class Compare, class Storage>
-[[nodiscard]] std::pair<tree<Key, Compare, Storage>, tree<Key, Compare, Storage>> partition(
-    const execution::sequenced_policy&, Predicate&& predicate, const tree<Key, Compare, Storage>& t) {
+template <class Predicate, class Key, class Compare, class Storage, class Balance>
+[[nodiscard]] std::pair<tree<Key, Compare, Storage, Balance>, tree<Key, Compare, Storage, Balance>> partition(
+    const execution::sequenced_policy&, Predicate&& predicate, const tree<Key, Compare, Storage, Balance>& t) {
   return partition(predicate, t);
 }
 /// `add_many(keys, t)`.
-template <class Range, class Key, class Compare, class Storage>
-[[nodiscard]] tree<Key, Compare, Storage> add_many(const execution::sequenced_policy&, const Range& keys,
-                                                   const tree<Key, Compare, Storage>& t) {
+template <class Range, class Key, class Compare, class Storage, class Balance>
+[[nodiscard]] tree<Key, Compare, Storage, Balance> add_many(const execution::sequenced_policy&, const Range& keys,
+                                                            const tree<Key, Compare, Storage, Balance>& t) {
   return add_many(keys, t);
 }
 /// `remove_many(keys, t)`.
-template <class Range, class Key, class Compare, class Storage>
-[[nodiscard]] tree<Key, Compare, Storage> remove_many(const execution::sequenced_policy&, const Range& keys,
-                                                      const tree<Key, Compare, Storage>& t) {
+template <class Range, class Key, class Compare, class Storage, class Balance>
+[[nodiscard]] tree<Key, Compare, Storage, Balance> remove_many(const execution::sequenced_policy&, const Range& keys,
+                                                               const tree<Key, Compare, Storage, Balance>& t) {
   return remove_many(keys, t);
 }
 /// `union_with(f, a, b)`.
-template <class F, class Key, class Value, class Compare, class Storage>
+template <class F, class Key, class Value, class Compare, class Storage, class Balance>
 requires std::convertible_to<std::invoke_result_t<F&, const Value&, const Value&>, Value>
-[[nodiscard]] map<Key, Value, Compare, Storage> union_with(const execution::sequenced_policy&, F&& f,
-                                                           const map<Key, Value, Compare, Storage>& a,
-                                                           const map<Key, Value, Compare, Storage>& b) {
+[[nodiscard]] map<Key, Value, Compare, Storage, Balance> union_with(
+    const execution::sequenced_policy&, F&& f, const map<Key, Value, Compare, Storage, Balance>& a,
+    const map<Key, Value, Compare, Storage, Balance>& b) {
   return union_with(f, a, b);
 }
 
@@ -181,41 +142,45 @@ template <class Container, class InputIterator, class Sentinel>
 /// The union, as `union_(first, second)` makes it: the second set's copy of
 /// a key in both.
 
-template <class Key, class Compare, class Storage>
-[[nodiscard]] tree<Key, Compare, Storage> union_(const execution::parallel_policy&,
-                                                 const tree<Key, Compare, Storage>& first,
-                                                 const tree<Key, Compare, Storage>& second) {
-  return detail::divide_in_parallel(join_avl, first, second, detail::union_leaf{}, detail::join_around{});
+template <class Key, class Compare, class Storage, class Balance>
+[[nodiscard]] tree<Key, Compare, Storage, Balance> union_(const execution::parallel_policy&,
+                                                          const tree<Key, Compare, Storage, Balance>& first,
+                                                          const tree<Key, Compare, Storage, Balance>& second) {
+  return detail::divide_in_parallel(detail::join_of<tree<Key, Compare, Storage, Balance>>, first, second,
+                                    detail::union_rules{});
 }
 /// The intersection, as `inter(first, second)` makes it.
-template <class Key, class Compare, class Storage>
-[[nodiscard]] tree<Key, Compare, Storage> inter(const execution::parallel_policy&,
-                                                const tree<Key, Compare, Storage>& first,
-                                                const tree<Key, Compare, Storage>& second) {
-  return detail::divide_in_parallel(join_avl, first, second, detail::inter_leaf{}, detail::join_if_found{});
+template <class Key, class Compare, class Storage, class Balance>
+[[nodiscard]] tree<Key, Compare, Storage, Balance> inter(const execution::parallel_policy&,
+                                                         const tree<Key, Compare, Storage, Balance>& first,
+                                                         const tree<Key, Compare, Storage, Balance>& second) {
+  return detail::divide_in_parallel(detail::join_of<tree<Key, Compare, Storage, Balance>>, first, second,
+                                    detail::inter_rules{});
 }
 /// The difference, as `diff(first, second)` makes it.
-template <class Key, class Compare, class Storage>
-[[nodiscard]] tree<Key, Compare, Storage> diff(const execution::parallel_policy&,
-                                               const tree<Key, Compare, Storage>& first,
-                                               const tree<Key, Compare, Storage>& second) {
-  return detail::divide_in_parallel(join_avl, first, second, detail::diff_leaf{}, detail::merge_apart{});
+template <class Key, class Compare, class Storage, class Balance>
+[[nodiscard]] tree<Key, Compare, Storage, Balance> diff(const execution::parallel_policy&,
+                                                        const tree<Key, Compare, Storage, Balance>& first,
+                                                        const tree<Key, Compare, Storage, Balance>& second) {
+  return detail::divide_in_parallel(detail::join_of<tree<Key, Compare, Storage, Balance>>, first, second,
+                                    detail::diff_rules{});
 }
 /// Whether every key of `first` is in `second`: the parallel difference is
 /// empty.
-template <class Key, class Compare, class Storage>
-[[nodiscard]] bool subset(const execution::parallel_policy& policy, const tree<Key, Compare, Storage>& first,
-                          const tree<Key, Compare, Storage>& second) {
+template <class Key, class Compare, class Storage, class Balance>
+[[nodiscard]] bool subset(const execution::parallel_policy& policy, const tree<Key, Compare, Storage, Balance>& first,
+                          const tree<Key, Compare, Storage, Balance>& second) {
   return is_empty(diff(policy, first, second));
 }
 
 /// (keys satisfying the predicate, the other keys), each tree with the shape
-/// that the sequential partition's insertions in ascending order give it.
-/// The predicate is called once per key, but not in ascending order: from
-/// several threads at once.
-template <class Predicate, class Key, class Compare, class Storage>
-[[nodiscard]] std::pair<tree<Key, Compare, Storage>, tree<Key, Compare, Storage>> partition(
-    const execution::parallel_policy&, Predicate&& predicate, const tree<Key, Compare, Storage>& t) {
+/// that the sequential partition's insertions in ascending order give it:
+/// for AVL trees built directly, for the others by those insertions, the
+/// two trees at once. The predicate is called once per key, but not in
+/// ascending order: from several threads at once.
+template <class Predicate, class Key, class Compare, class Storage, class Balance>
+[[nodiscard]] std::pair<tree<Key, Compare, Storage, Balance>, tree<Key, Compare, Storage, Balance>> partition(
+    const execution::parallel_policy&, Predicate&& predicate, const tree<Key, Compare, Storage, Balance>& t) {
   if (detail::single_worker()) return partition(predicate, t);
   return detail::partition_in_parallel(predicate, t);
 }
@@ -242,28 +207,30 @@ template <class Container, class Policy, class Range>
 
 /// The keys of a range added to a set, as `add_many` makes it: the range
 /// built into a balanced tree, then united with the set.
-template <class Range, class Key, class Compare, class Storage>
-[[nodiscard]] tree<Key, Compare, Storage> add_many(const execution::parallel_policy& policy, const Range& keys,
-                                                   const tree<Key, Compare, Storage>& t) {
-  return union_(policy, build<tree<Key, Compare, Storage>>(policy, keys), t);
+template <class Range, class Key, class Compare, class Storage, class Balance>
+[[nodiscard]] tree<Key, Compare, Storage, Balance> add_many(const execution::parallel_policy& policy, const Range& keys,
+                                                            const tree<Key, Compare, Storage, Balance>& t) {
+  return union_(policy, build<tree<Key, Compare, Storage, Balance>>(policy, keys), t);
 }
 /// The keys of a range removed from a set, as `remove_many` makes it: the
 /// range built into a balanced tree, then taken from the set.
-template <class Range, class Key, class Compare, class Storage>
-[[nodiscard]] tree<Key, Compare, Storage> remove_many(const execution::parallel_policy& policy, const Range& keys,
-                                                      const tree<Key, Compare, Storage>& t) {
-  return diff(policy, t, build<tree<Key, Compare, Storage>>(policy, keys));
+template <class Range, class Key, class Compare, class Storage, class Balance>
+[[nodiscard]] tree<Key, Compare, Storage, Balance> remove_many(const execution::parallel_policy& policy,
+                                                               const Range& keys,
+                                                               const tree<Key, Compare, Storage, Balance>& t) {
+  return diff(policy, t, build<tree<Key, Compare, Storage, Balance>>(policy, keys));
 }
 
 /// The keys in either map, a key in both with the value f(value in a, value
 /// in b), as `union_with` makes it; f is called from several threads at once.
-template <class F, class Key, class Value, class Compare, class Storage>
+template <class F, class Key, class Value, class Compare, class Storage, class Balance>
 requires std::convertible_to<std::invoke_result_t<F&, const Value&, const Value&>, Value>
-[[nodiscard]] map<Key, Value, Compare, Storage> union_with(const execution::parallel_policy&, F&& f,
-                                                           const map<Key, Value, Compare, Storage>& a,
-                                                           const map<Key, Value, Compare, Storage>& b) {
-  return map<Key, Value, Compare, Storage>(detail::divide_in_parallel<detail::finding_cut>(
-      join_avl, a.entries(), b.entries(), detail::union_leaf{}, detail::combining_join<F>{f}));
+[[nodiscard]] map<Key, Value, Compare, Storage, Balance> union_with(
+    const execution::parallel_policy&, F&& f, const map<Key, Value, Compare, Storage, Balance>& a,
+    const map<Key, Value, Compare, Storage, Balance>& b) {
+  return map<Key, Value, Compare, Storage, Balance>(detail::divide_in_parallel<detail::finding_cut>(
+      detail::join_of<typename map<Key, Value, Compare, Storage, Balance>::entries_type>, a.entries(), b.entries(),
+      detail::combining_union<F>{f}));
 }
 ///@}
 

@@ -23,10 +23,10 @@ namespace joinery {
 /// Writes `t` to `out` as `{k1, k2, ...}`, each key by its own `<<`.
 /// Returns `out`; errors are the stream's, reported as it is set to report
 /// them.
-template <class CharT, class Traits, class Key, class Compare, class Storage>
+template <class CharT, class Traits, class Key, class Compare, class Storage, class Balance>
 requires requires(std::basic_ostream<CharT, Traits>& out, const Key& key) { out << key; }
 std::basic_ostream<CharT, Traits>& operator<<(std::basic_ostream<CharT, Traits>& out,
-                                              const tree<Key, Compare, Storage>& t) {
+                                              const tree<Key, Compare, Storage, Balance>& t) {
   out << '{';
   bool first = true;
   for (const Key& key : t) {
@@ -39,13 +39,13 @@ std::basic_ostream<CharT, Traits>& operator<<(std::basic_ostream<CharT, Traits>&
 
 /// Writes `m` to `out` as `{k1: v1, k2: v2, ...}`, each key and value by its
 /// own `<<`. Returns `out`; errors are the stream's.
-template <class CharT, class Traits, class Key, class Value, class Compare, class Storage>
+template <class CharT, class Traits, class Key, class Value, class Compare, class Storage, class Balance>
 requires requires(std::basic_ostream<CharT, Traits>& out, const Key& key, const Value& value) {
   out << key;
   out << value;
 }
 std::basic_ostream<CharT, Traits>& operator<<(std::basic_ostream<CharT, Traits>& out,
-                                              const map<Key, Value, Compare, Storage>& m) {
+                                              const map<Key, Value, Compare, Storage, Balance>& m) {
   out << '{';
   bool first = true;
   for (const auto& [key, value] : m) {
@@ -63,9 +63,9 @@ std::basic_ostream<CharT, Traits>& operator<<(std::basic_ostream<CharT, Traits>&
 /// by its own `{}`. Only the plain form is accepted.
 ///
 /// \headerfile print.hpp <joinery/tree.hpp>
-template <class Key, class Compare, class Storage, class CharT>
+template <class Key, class Compare, class Storage, class Balance, class CharT>
 requires std::formattable<Key, CharT>
-struct std::formatter<joinery::tree<Key, Compare, Storage>, CharT> {
+struct std::formatter<joinery::tree<Key, Compare, Storage, Balance>, CharT> {
   /// Accepts only the plain form, "{}". \throws std::format_error when
   /// anything stands between the braces.
   constexpr auto parse(std::basic_format_parse_context<CharT>& context) {
@@ -76,7 +76,7 @@ struct std::formatter<joinery::tree<Key, Compare, Storage>, CharT> {
   }
   /// Writes `t` to the context's output. O(n).
   template <class Context>
-  auto format(const joinery::tree<Key, Compare, Storage>& t, Context& context) const {
+  auto format(const joinery::tree<Key, Compare, Storage, Balance>& t, Context& context) const {
     auto out = context.out();
     *out++ = CharT('{');
     bool first = true;

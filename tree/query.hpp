@@ -1,7 +1,8 @@
 /// \file
 /// Read-only operations: `is_empty`, `mem`, the in-order traversals `iter`,
-/// `fold` and `iter_`, and `same_fringe`, the lazy comparison of two fringes
-/// (the ascending list of keys is `elements`, elements.hpp).
+/// `fold` and `iter_`, `same_fringe`, the lazy comparison of two fringes
+/// (the ascending list of keys is `elements`, elements.hpp), and
+/// `measured_height`.
 ///
 /// None changes a tree, and none makes a record. `mem` is a loop along one
 /// search path; the traversals keep their path in a stack that stays inline
@@ -13,20 +14,22 @@
 /// throw.
 #pragma once
 
+#include <cstddef>
 #include <type_traits>
 #include <utility>
 
-#include "detail/in_order.hpp"
 #include "detail/prefetch.hpp"
 #include "detail/select.hpp"
+#include "detail/small_stack.hpp"
+#include "engines/in_order.hpp"
 #include "node.hpp"
 #include "order.hpp"
 
 namespace joinery {
 
 /// Whether `t` holds no key. O(1).
-template <class Key, class Compare, class Storage>
-[[nodiscard]] bool is_empty(const tree<Key, Compare, Storage>& t) noexcept {
+template <class Key, class Compare, class Storage, class Balance>
+[[nodiscard]] bool is_empty(const tree<Key, Compare, Storage, Balance>& t) noexcept {
   return !t;
 }
 
@@ -62,17 +65,17 @@ template <class Compare, class Record, class Probe>
 
 /// Whether a key equivalent to `key` is in `t`: one descent, O(log n),
 /// that allocates nothing. Throws only what the comparison throws.
-template <class Key, class Compare, class Storage>
-[[nodiscard]] bool mem(const std::type_identity_t<Key>& key, const tree<Key, Compare, Storage>& t) {
+template <class Key, class Compare, class Storage, class Balance>
+[[nodiscard]] bool mem(const std::type_identity_t<Key>& key, const tree<Key, Compare, Storage, Balance>& t) {
   return detail::holds<Compare>(t.get(), key);
 }
 
 /// Calls `action(key)` for every key of `t` in ascending order. O(n), and
 /// no recursion whatever the shape of `t`. If `action` throws, the walk
 /// stops there and the exception passes through.
-template <class Action, class Key, class Compare, class Storage>
-void iter(Action&& action, const tree<Key, Compare, Storage>& t) {
-  detail::in_order<tree<Key, Compare, Storage>> keys(t);
+template <class Action, class Key, class Compare, class Storage, class Balance>
+void iter(Action&& action, const tree<Key, Compare, Storage, Balance>& t) {
+  detail::in_order<tree<Key, Compare, Storage, Balance>> keys(t);
   while (const Key* key = keys.next()) action(*key);
 }
 
@@ -83,17 +86,17 @@ void iter(Action&& action, const tree<Key, Compare, Storage>& t) {
 /// Note the order of the arguments: the key first, then the accumulator,
 /// the opposite of `std::accumulate` (`std::accumulate(t.begin(), t.end(),
 /// initial, f)` calls `f(accumulator, key)`).
-template <class Step, class Key, class Compare, class Storage, class Accumulator>
-[[nodiscard]] Accumulator fold(Step&& step, const tree<Key, Compare, Storage>& t, Accumulator initial) {
-  detail::in_order<tree<Key, Compare, Storage>> keys(t);
+template <class Step, class Key, class Compare, class Storage, class Balance, class Accumulator>
+[[nodiscard]] Accumulator fold(Step&& step, const tree<Key, Compare, Storage, Balance>& t, Accumulator initial) {
+  detail::in_order<tree<Key, Compare, Storage, Balance>> keys(t);
   while (const Key* key = keys.next()) initial = step(*key, std::move(initial));
   return initial;
 }
 
 /// The same as `iter`, by way of `fold` with an accumulator that carries
 /// nothing.
-template <class Action, class Key, class Compare, class Storage>
-void iter_(Action&& action, const tree<Key, Compare, Storage>& t) {
+template <class Action, class Key, class Compare, class Storage, class Balance>
+void iter_(Action&& action, const tree<Key, Compare, Storage, Balance>& t) {
   struct nothing {};
   (void)fold(
       [&action](const Key& key, nothing none) {
@@ -107,16 +110,42 @@ void iter_(Action&& action, const tree<Key, Compare, Storage>& t) {
 /// order, whatever their shapes. Both are enumerated side by side and the
 /// walk stops at the first difference, O(n) at most; no list of keys is
 /// built.
-template <class Key, class Compare, class Storage>
-[[nodiscard]] bool same_fringe(const tree<Key, Compare, Storage>& first, const tree<Key, Compare, Storage>& second) {
-  detail::in_order<tree<Key, Compare, Storage>> a(first);
-  detail::in_order<tree<Key, Compare, Storage>> b(second);
+template <class Key, class Compare, class Storage, class Balance>
+[[nodiscard]] bool same_fringe(const tree<Key, Compare, Storage, Balance>& first,
+                               const tree<Key, Compare, Storage, Balance>& second) {
+  detail::in_order<tree<Key, Compare, Storage, Balance>> a(first);
+  detail::in_order<tree<Key, Compare, Storage, Balance>> b(second);
   for (;;) {
     const Key* x = a.next();
     const Key* y = b.next();
     if (x == nullptr || y == nullptr) return x == y;
     if (detail::order<Compare>::compare(*x, *y) != 0) return false;
   }
+}
+
+/// The height of `t`, counted: 0 when empty, else the number of nodes on
+/// its longest downward path. A walk of every record, O(n), for a tree of
+/// any scheme and any shape, with no recursion (on a tree made with `node`
+/// deeper than a balanced tree can be, its stack moves to the heap, and may
+/// throw `std::bad_alloc`). An AVL tree keeps its height: `height(t)` reads
+/// it in O(1).
+template <class Key, class Compare, class Storage, class Balance>
+[[nodiscard]] std::ptrdiff_t measured_height(const tree<Key, Compare, Storage, Balance>& t) {
+  using record = typename tree<Key, Compare, Storage, Balance>::record;
+  struct pending {
+    const record* at;
+    std::ptrdiff_t depth;  // nodes from the root to it, itself included
+  };
+  std::ptrdiff_t highest = 0;
+  detail::small_stack<pending> stack;
+  if (t) stack.push({t.get(), 1});
+  while (!stack.empty()) {
+    const pending p = stack.pop();
+    if (p.depth > highest) highest = p.depth;
+    if (p.at->left) stack.push({p.at->left.get(), p.depth + 1});
+    if (p.at->right) stack.push({p.at->right.get(), p.depth + 1});
+  }
+  return highest;
 }
 
 }  // namespace joinery

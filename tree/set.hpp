@@ -1,12 +1,15 @@
 /// \file
-/// Persistent ordered sets as AVL trees of shared immutable records: the
-/// set header. It holds the tree and every operation on it but `elements`,
-/// the failure kinds, hashing and printing, which tree.hpp adds (each needs
-/// a heavy standard header that most users of a set need not parse).
+/// Persistent ordered sets as balanced trees of shared immutable records,
+/// AVL trees by default: the set header. It holds the tree and every
+/// operation on it but `elements`, the failure kinds, hashing and printing,
+/// which tree.hpp adds (each needs a heavy standard header that most users
+/// of a set need not parse), and the balancing schemes other than AVL, each
+/// in a header of its own.
 ///
 /// Every update is written once against a join (split.hpp, algebra.hpp);
-/// the functions below are those updates with the AVL join, so their
-/// results are balanced whenever their inputs are. Nothing here changes a
+/// the functions below are those updates with the join of the tree's
+/// balancing scheme (scheme.hpp), so their results are balanced whenever
+/// their inputs are. Nothing here changes a
 /// tree: results build new records only where something changed and share
 /// every other subtree with their inputs, and an update that changes
 /// nothing returns its input itself (compare with `get()`). They throw
@@ -22,91 +25,122 @@
 #include <utility>
 
 #include "algebra.hpp"
-#include "avl.hpp"
-#include "detail/avl_update.hpp"
-#include "detail/build.hpp"
+#include "avl/avl.hpp"
+#include "engines/build.hpp"
 #include "node.hpp"
 #include "query.hpp"
+#include "scheme.hpp"
 #include "split.hpp"
 #include "storage.hpp"
 
 namespace joinery {
 
 /// The tree as a container goes by this name too: `joinery::set<int>` is
-/// `joinery::tree<int>`, the same type.
-template <class Key, class Compare = std::compare_three_way, class Storage = pooled>
-using set = tree<Key, Compare, Storage>;
+/// `joinery::tree<int>`, the same type, and a scheme other than AVL is its
+/// fourth argument.
+template <class Key, class Compare = std::compare_three_way, class Storage = pooled, class Balance = avl>
+using set = tree<Key, Compare, Storage, Balance>;
 
-/// `t` with `key` added: `add_gen(join_avl, key, t)`, with one shortcut.
-/// An add of a present key sees that in its descent and returns `t` itself
-/// without making the split that the generic form makes and drops: the
-/// result is the same (for balanced trees nothing in that split can fail,
-/// and for trees made out of balance with `node` it is the sounder for not
-/// rebuilding them), and the call is a look-up that allocates nothing.
-/// Otherwise the split and the join after it are made in one pass that
-/// gives the very tree of those two steps with less work: the records along
-/// the search path, and those the join rebalances, are made anew, and every
-/// other subtree is shared with `t`. O(log n); `t` is left as it was.
-template <class Key, class Compare, class Storage>
-[[nodiscard]] tree<Key, Compare, Storage> add(const std::type_identity_t<Key>& key,
-                                              const tree<Key, Compare, Storage>& t) {
-  return detail::add_avl(key, t);
+namespace detail {
+
+// add(key, t) with the tree's scheme: its fused insertion where it has one,
+// else add_gen with its join and the shortcut for a present key.
+template <class Tree, class Given>
+[[nodiscard]] JOINERY_ALWAYS_INLINE Tree add_by_scheme(const typename Tree::key_type& key, Given&& t) {
+  using balance = typename Tree::balance_type;
+  if constexpr (requires { balance::add(key, std::forward<Given>(t)); }) {
+    return balance::add(key, std::forward<Given>(t));
+  } else {
+    return add_to<true>(join_of<Tree>, key, Tree(std::forward<Given>(t)));
+  }
+}
+
+// remove(key, t) likewise.
+template <class Tree, class Given>
+[[nodiscard]] JOINERY_ALWAYS_INLINE Tree remove_by_scheme(const typename Tree::key_type& key, Given&& t) {
+  using balance = typename Tree::balance_type;
+  if constexpr (requires { balance::remove(key, std::forward<Given>(t)); }) {
+    return balance::remove(key, std::forward<Given>(t));
+  } else {
+    return remove_from<true>(join_of<Tree>, key, Tree(std::forward<Given>(t)));
+  }
+}
+
+}  // namespace detail
+
+/// `t` with `key` added: `add_gen` with the scheme's join (`join_avl`), with
+/// one shortcut. An add of a present key sees that in its descent and
+/// returns `t` itself without making the split that the generic form makes
+/// and drops: the result is the same (for balanced trees nothing in that
+/// split can fail, and for trees made out of balance with `node` it is the
+/// sounder for not rebuilding them), and the call is a look-up that
+/// allocates nothing. Otherwise the records along the search path, and
+/// those the join rebalances, are made anew, and every other subtree is
+/// shared with `t`; for AVL trees the split and the join after it are made
+/// in one pass that gives the very tree of those two steps with less work.
+/// O(log n); `t` is left as it was.
+template <class Key, class Compare, class Storage, class Balance>
+[[nodiscard]] tree<Key, Compare, Storage, Balance> add(const std::type_identity_t<Key>& key,
+                                                       const tree<Key, Compare, Storage, Balance>& t) {
+  return detail::add_by_scheme<tree<Key, Compare, Storage, Balance>>(key, t);
 }
 /// The same, on a set handed over, `t = add(key, std::move(t))`: the records of
 /// the old version that nothing else holds are taken apart and their storage
 /// reused, instead of being copied and released. The result is the same; the
 /// set handed over is consumed, and may be left empty should the update fail
 /// partway.
-template <class Key, class Compare, class Storage>
-[[nodiscard]] tree<Key, Compare, Storage> add(const std::type_identity_t<Key>& key, tree<Key, Compare, Storage>&& t) {
-  return detail::add_avl(key, std::move(t));
+template <class Key, class Compare, class Storage, class Balance>
+[[nodiscard]] tree<Key, Compare, Storage, Balance> add(const std::type_identity_t<Key>& key,
+                                                       tree<Key, Compare, Storage, Balance>&& t) {
+  return detail::add_by_scheme<tree<Key, Compare, Storage, Balance>>(key, std::move(t));
 }
 
-/// `t` without `key`: `remove_gen(join_avl, key, t)`, with the shortcut of
-/// `add`: a remove of an absent key is a look-up that returns `t` itself.
-/// Otherwise the split and the merge of its halves are made in one pass
-/// that gives the very tree of those steps: the records along the search
-/// path, and those the merge rebalances, are made anew, and every other
-/// subtree is shared with `t`. O(log n); `t` is left as it was.
-template <class Key, class Compare, class Storage>
-[[nodiscard]] tree<Key, Compare, Storage> remove(const std::type_identity_t<Key>& key,
-                                                 const tree<Key, Compare, Storage>& t) {
-  return detail::remove_avl(key, t);
+/// `t` without `key`: `remove_gen` with the scheme's join, with the
+/// shortcut of `add`: a remove of an absent key is a look-up that returns
+/// `t` itself. Otherwise the records along the search path, and those the
+/// merge rebalances, are made anew, and every other subtree is shared with
+/// `t`; for AVL trees the split and the merge of its halves are made in one
+/// pass that gives the very tree of those steps. O(log n); `t` is left as
+/// it was.
+template <class Key, class Compare, class Storage, class Balance>
+[[nodiscard]] tree<Key, Compare, Storage, Balance> remove(const std::type_identity_t<Key>& key,
+                                                          const tree<Key, Compare, Storage, Balance>& t) {
+  return detail::remove_by_scheme<tree<Key, Compare, Storage, Balance>>(key, t);
 }
 /// The same, on a set handed over, `t = remove(key, std::move(t))`: as for
 /// `add`, its records that nothing else holds are taken apart instead of
 /// copied, and it is consumed.
-template <class Key, class Compare, class Storage>
-[[nodiscard]] tree<Key, Compare, Storage> remove(const std::type_identity_t<Key>& key,
-                                                 tree<Key, Compare, Storage>&& t) {
-  return detail::remove_avl(key, std::move(t));
+template <class Key, class Compare, class Storage, class Balance>
+[[nodiscard]] tree<Key, Compare, Storage, Balance> remove(const std::type_identity_t<Key>& key,
+                                                          tree<Key, Compare, Storage, Balance>&& t) {
+  return detail::remove_by_scheme<tree<Key, Compare, Storage, Balance>>(key, std::move(t));
 }
 
-/// The union, `union_gen(join_avl, first, second)` (`union` is a keyword,
+/// The union, `union_gen` with the scheme's join (`union` is a keyword,
 /// hence the underscore): the keys in either set, the second set's copy of
 /// a key in both. O(m log(n/m + 1)); a set itself when the other is empty,
 /// and otherwise sharing every subtree that no split cuts.
-template <class Key, class Compare, class Storage>
-[[nodiscard]] tree<Key, Compare, Storage> union_(const tree<Key, Compare, Storage>& first,
-                                                 const tree<Key, Compare, Storage>& second) {
-  return union_gen(join_avl, first, second);
+template <class Key, class Compare, class Storage, class Balance>
+[[nodiscard]] tree<Key, Compare, Storage, Balance> union_(const tree<Key, Compare, Storage, Balance>& first,
+                                                          const tree<Key, Compare, Storage, Balance>& second) {
+  return union_gen(detail::join_of<tree<Key, Compare, Storage, Balance>>, first, second);
 }
 
-/// The intersection, `inter_gen(join_avl, first, second)`: the keys in
-/// both sets, as the second set's copies. O(m log(n/m + 1)).
-template <class Key, class Compare, class Storage>
-[[nodiscard]] tree<Key, Compare, Storage> inter(const tree<Key, Compare, Storage>& first,
-                                                const tree<Key, Compare, Storage>& second) {
-  return inter_gen(join_avl, first, second);
+/// The intersection, `inter_gen` with the scheme's join: the keys in both
+/// sets, as the second set's copies. O(m log(n/m + 1)).
+template <class Key, class Compare, class Storage, class Balance>
+[[nodiscard]] tree<Key, Compare, Storage, Balance> inter(const tree<Key, Compare, Storage, Balance>& first,
+                                                         const tree<Key, Compare, Storage, Balance>& second) {
+  return inter_gen(detail::join_of<tree<Key, Compare, Storage, Balance>>, first, second);
 }
 
-/// The difference, `diff_gen(join_avl, first, second)`: the keys of the
-/// first set that are not in the second. O(m log(n/m + 1)); `first` itself
-/// when `second` is empty.
-template <class Key, class Compare, class Storage>
-[[nodiscard]] tree<Key, Compare, Storage> diff(const tree<Key, Compare, Storage>& first,
-                                               const tree<Key, Compare, Storage>& second) {
-  return diff_gen(join_avl, first, second);
+/// The difference, `diff_gen` with the scheme's join: the keys of the first
+/// set that are not in the second. O(m log(n/m + 1)); `first` itself when
+/// `second` is empty.
+template <class Key, class Compare, class Storage, class Balance>
+[[nodiscard]] tree<Key, Compare, Storage, Balance> diff(const tree<Key, Compare, Storage, Balance>& first,
+                                                        const tree<Key, Compare, Storage, Balance>& second) {
+  return diff_gen(detail::join_of<tree<Key, Compare, Storage, Balance>>, first, second);
 }
 
 /// The keys of `t` that satisfy `predicate`, and the others. The predicate
@@ -114,10 +148,10 @@ template <class Key, class Compare, class Storage>
 /// afresh by `add` in that order, so they share no record with `t` and have
 /// the shapes of ascending insertion. O(n log n). Should `predicate` throw,
 /// the exception passes through.
-template <class Predicate, class Key, class Compare, class Storage>
-[[nodiscard]] std::pair<tree<Key, Compare, Storage>, tree<Key, Compare, Storage>> partition(
-    Predicate&& predicate, const tree<Key, Compare, Storage>& t) {
-  std::pair<tree<Key, Compare, Storage>, tree<Key, Compare, Storage>> result;
+template <class Predicate, class Key, class Compare, class Storage, class Balance>
+[[nodiscard]] std::pair<tree<Key, Compare, Storage, Balance>, tree<Key, Compare, Storage, Balance>> partition(
+    Predicate&& predicate, const tree<Key, Compare, Storage, Balance>& t) {
+  std::pair<tree<Key, Compare, Storage, Balance>, tree<Key, Compare, Storage, Balance>> result;
   iter(
       [&](const Key& key) {
         if (predicate(key)) {
@@ -132,8 +166,9 @@ template <class Predicate, class Key, class Compare, class Storage>
 
 /// Whether every key of `first` is in `second`. The whole difference is
 /// built and tested for emptiness: O(m log(n/m + 1)), and it may allocate.
-template <class Key, class Compare, class Storage>
-[[nodiscard]] bool subset(const tree<Key, Compare, Storage>& first, const tree<Key, Compare, Storage>& second) {
+template <class Key, class Compare, class Storage, class Balance>
+[[nodiscard]] bool subset(const tree<Key, Compare, Storage, Balance>& first,
+                          const tree<Key, Compare, Storage, Balance>& second) {
   return is_empty(diff(first, second));
 }
 
@@ -148,14 +183,16 @@ template <class Key, class Compare, class Storage>
 
 /// `t` with the keys of `keys` added; a key already in `t` stays `t`'s own
 /// copy.
-template <class Range, class Key, class Compare, class Storage>
-[[nodiscard]] tree<Key, Compare, Storage> add_many(const Range& keys, const tree<Key, Compare, Storage>& t) {
-  return union_(detail::build_from<tree<Key, Compare, Storage>>(keys.begin(), keys.end()), t);
+template <class Range, class Key, class Compare, class Storage, class Balance>
+[[nodiscard]] tree<Key, Compare, Storage, Balance> add_many(const Range& keys,
+                                                            const tree<Key, Compare, Storage, Balance>& t) {
+  return union_(detail::build_from<tree<Key, Compare, Storage, Balance>>(keys.begin(), keys.end()), t);
 }
 /// `t` without the keys of `keys`.
-template <class Range, class Key, class Compare, class Storage>
-[[nodiscard]] tree<Key, Compare, Storage> remove_many(const Range& keys, const tree<Key, Compare, Storage>& t) {
-  return diff(t, detail::build_from<tree<Key, Compare, Storage>>(keys.begin(), keys.end()));
+template <class Range, class Key, class Compare, class Storage, class Balance>
+[[nodiscard]] tree<Key, Compare, Storage, Balance> remove_many(const Range& keys,
+                                                               const tree<Key, Compare, Storage, Balance>& t) {
+  return diff(t, detail::build_from<tree<Key, Compare, Storage, Balance>>(keys.begin(), keys.end()));
 }
 ///@}
 

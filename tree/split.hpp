@@ -7,10 +7,10 @@
 /// trees only through it; none reads a height or makes a record itself. The
 /// join is any function object called as `join(left, key, right)` with
 /// every key of `left` below `key` and `key` below every key of `right`,
-/// returning a tree of all of them in that order (`join_avl`, avl.hpp, for
-/// AVL trees). They follow one search path (or one spine), make one join
+/// returning a tree of all of them in that order (the join of a balancing
+/// scheme: `join_avl`, avl/join.hpp, for AVL trees). They follow one search path (or one spine), make one join
 /// per record passed, deepest first, and share every subtree off that path
-/// with the input: with `join_avl` on a balanced tree, O(log n) in all.
+/// with the input: with a scheme's join on a balanced tree, O(log n) in all.
 /// Paths are kept in a stack, not in nested calls, so unbalanced trees of
 /// any depth are accepted. The tree must be ordered by its `Compare` (as
 /// every tree not made out of order with `node` is); the functions
@@ -44,27 +44,28 @@ namespace joinery {
 /// half. Destructures as `auto [left, found, right] = split(...)`.
 ///
 /// \headerfile split.hpp <joinery/set.hpp>
-template <class Key, class Compare = std::compare_three_way, class Storage = pooled>
+template <class Key, class Compare = std::compare_three_way, class Storage = pooled, class Balance = avl>
 struct split_result {
-  tree<Key, Compare, Storage> left;   ///< The keys below the split key.
-  bool found = false;                 ///< Whether the split key was in the tree.
-  tree<Key, Compare, Storage> right;  ///< The keys above the split key.
+  tree<Key, Compare, Storage, Balance> left;   ///< The keys below the split key.
+  bool found = false;                          ///< Whether the split key was in the tree.
+  tree<Key, Compare, Storage, Balance> right;  ///< The keys above the split key.
 };
 
 /// What `remove_max_elt` gives: a tree without its greatest key, and that
 /// key. Destructures as `auto [rest, max] = remove_max_elt(...)`.
 ///
 /// \headerfile split.hpp <joinery/set.hpp>
-template <class Key, class Compare = std::compare_three_way, class Storage = pooled>
+template <class Key, class Compare = std::compare_three_way, class Storage = pooled, class Balance = avl>
 struct max_result {
-  tree<Key, Compare, Storage> rest;  ///< The tree without its greatest key.
-  Key max;                           ///< The greatest key.
+  tree<Key, Compare, Storage, Balance> rest;  ///< The tree without its greatest key.
+  Key max;                                    ///< The greatest key.
 };
 
 namespace detail {
 
 template <class Tree>
-using split_of = split_result<typename Tree::key_type, typename Tree::key_compare, typename Tree::storage_type>;
+using split_of = split_result<typename Tree::key_type, typename Tree::key_compare, typename Tree::storage_type,
+                              typename Tree::balance_type>;
 
 // The rebuilding of a split whose descent `path` has made.
 template <class Join, class Tree>
@@ -112,8 +113,8 @@ template <class Join, class Tree>
     auto up = spine.pop();
     rest = join(std::move(up.other), std::move(up.key), std::move(rest));
   }
-  return max_result<typename Tree::key_type, typename Tree::key_compare, typename Tree::storage_type>{std::move(rest),
-                                                                                                      std::move(max)};
+  return max_result<typename Tree::key_type, typename Tree::key_compare, typename Tree::storage_type,
+                    typename Tree::balance_type>{std::move(rest), std::move(max)};
 }
 
 }  // namespace detail
@@ -121,18 +122,19 @@ template <class Join, class Tree>
 /// The keys of `t` below `key`, whether `key` is in `t`, and the keys above
 /// it. Down the search path of `key`, then back up it joining each record
 /// passed to the half it belongs to: one join per record on the path,
-/// O(log n) with `join_avl`. The subtrees hanging off the path are shared
+/// O(log n) with a scheme's join. The subtrees hanging off the path are shared
 /// with `t`, and the halves have the shapes those joins make. `t` is left as it was.
-template <class Join, class Key, class Compare, class Storage>
-[[nodiscard]] split_result<Key, Compare, Storage> split(Join&& join, const tree<Key, Compare, Storage>& t,
-                                                        const std::type_identity_t<Key>& key) {
+template <class Join, class Key, class Compare, class Storage, class Balance>
+[[nodiscard]] split_result<Key, Compare, Storage, Balance> split(Join&& join,
+                                                                 const tree<Key, Compare, Storage, Balance>& t,
+                                                                 const std::type_identity_t<Key>& key) {
   return detail::split_tree(join, t, key);
 }
 /// The same, on a tree handed over: its records that it alone holds are
 /// taken apart instead of copied, and it is consumed.
-template <class Join, class Key, class Compare, class Storage>
-[[nodiscard]] split_result<Key, Compare, Storage> split(Join&& join, tree<Key, Compare, Storage>&& t,
-                                                        const std::type_identity_t<Key>& key) {
+template <class Join, class Key, class Compare, class Storage, class Balance>
+[[nodiscard]] split_result<Key, Compare, Storage, Balance> split(Join&& join, tree<Key, Compare, Storage, Balance>&& t,
+                                                                 const std::type_identity_t<Key>& key) {
   return detail::split_tree(join, std::move(t), key);
 }
 
@@ -164,31 +166,33 @@ template <class Join, class Tree>
 /// the key with `i` keys below it, made with `join` as `split` makes it (so
 /// with the same cost and sharing). An `i` at or past the size gives `t`'s
 /// keys and the empty tree.
-template <class Join, class Key, class Compare, class Storage>
-[[nodiscard]] std::pair<tree<Key, Compare, Storage>, tree<Key, Compare, Storage>> split_at_gen(
-    Join&& join, const tree<Key, Compare, Storage>& t, std::size_t i) {
+template <class Join, class Key, class Compare, class Storage, class Balance>
+[[nodiscard]] std::pair<tree<Key, Compare, Storage, Balance>, tree<Key, Compare, Storage, Balance>> split_at_gen(
+    Join&& join, const tree<Key, Compare, Storage, Balance>& t, std::size_t i) {
   return detail::split_at_position(join, t, i);
 }
 /// The same, on a tree handed over: its records that it alone holds are
 /// taken apart instead of copied, and it is consumed.
-template <class Join, class Key, class Compare, class Storage>
-[[nodiscard]] std::pair<tree<Key, Compare, Storage>, tree<Key, Compare, Storage>> split_at_gen(
-    Join&& join, tree<Key, Compare, Storage>&& t, std::size_t i) {
+template <class Join, class Key, class Compare, class Storage, class Balance>
+[[nodiscard]] std::pair<tree<Key, Compare, Storage, Balance>, tree<Key, Compare, Storage, Balance>> split_at_gen(
+    Join&& join, tree<Key, Compare, Storage, Balance>&& t, std::size_t i) {
   return detail::split_at_position(join, std::move(t), i);
 }
 
 /// `t` without its greatest key, and that key: down the right spine, then
-/// back up it joining each record passed over the rest, O(log n) with
-/// `join_avl`; the left subtrees of the spine are shared with `t`. Throws
+/// back up it joining each record passed over the rest, O(log n) with a
+/// scheme's join; the left subtrees of the spine are shared with `t`. Throws
 /// `Failure("arbre vide")` on the empty tree.
-template <class Join, class Key, class Compare, class Storage>
-[[nodiscard]] max_result<Key, Compare, Storage> remove_max_elt(Join&& join, const tree<Key, Compare, Storage>& t) {
+template <class Join, class Key, class Compare, class Storage, class Balance>
+[[nodiscard]] max_result<Key, Compare, Storage, Balance> remove_max_elt(Join&& join,
+                                                                        const tree<Key, Compare, Storage, Balance>& t) {
   return detail::remove_max_of(join, t);
 }
 /// The same, on a tree handed over: its records that it alone holds are
 /// taken apart instead of copied, and it is consumed.
-template <class Join, class Key, class Compare, class Storage>
-[[nodiscard]] max_result<Key, Compare, Storage> remove_max_elt(Join&& join, tree<Key, Compare, Storage>&& t) {
+template <class Join, class Key, class Compare, class Storage, class Balance>
+[[nodiscard]] max_result<Key, Compare, Storage, Balance> remove_max_elt(Join&& join,
+                                                                        tree<Key, Compare, Storage, Balance>&& t) {
   return detail::remove_max_of(join, std::move(t));
 }
 
@@ -197,11 +201,11 @@ template <class Join, class Key, class Compare, class Storage>
 /// `right`. An empty `left` gives `right` itself; otherwise the greatest key
 /// of `left` is taken out (`remove_max_elt`) and joined back between the
 /// two, even when `right` is empty, so the result has the shape of that
-/// join. O(log n) with `join_avl`; the inputs are taken by value, and one
+/// join. O(log n) with a scheme's join; the inputs are taken by value, and one
 /// moved in is consumed.
-template <class Join, class Key, class Compare, class Storage>
-[[nodiscard]] tree<Key, Compare, Storage> merge(Join&& join, tree<Key, Compare, Storage> left,
-                                                tree<Key, Compare, Storage> right) {
+template <class Join, class Key, class Compare, class Storage, class Balance>
+[[nodiscard]] tree<Key, Compare, Storage, Balance> merge(Join&& join, tree<Key, Compare, Storage, Balance> left,
+                                                         tree<Key, Compare, Storage, Balance> right) {
   if (!left) return right;
   auto [rest, max] = remove_max_elt(join, std::move(left));
   return join(std::move(rest), std::move(max), std::move(right));
@@ -249,35 +253,35 @@ template <bool Shortcut, class Join, class Tree>
 /// `t` with `key` added: the split of `t` at `key` and, when the key was
 /// absent, the join of the two halves around it; when it was present, `t`
 /// itself (the split is made all the same, with `join`, and dropped, so its
-/// failures pass through). One search path, O(log n) with `join_avl`, and
+/// failures pass through). One search path, O(log n) with a scheme's join, and
 /// every subtree off that path shared with `t`. `t` is left as it was.
-template <class Join, class Key, class Compare, class Storage>
-[[nodiscard]] tree<Key, Compare, Storage> add_gen(Join&& join, const std::type_identity_t<Key>& key,
-                                                  const tree<Key, Compare, Storage>& t) {
+template <class Join, class Key, class Compare, class Storage, class Balance>
+[[nodiscard]] tree<Key, Compare, Storage, Balance> add_gen(Join&& join, const std::type_identity_t<Key>& key,
+                                                           const tree<Key, Compare, Storage, Balance>& t) {
   return detail::add_to<false>(join, key, t);
 }
 /// The same, on a tree handed over: its records that it alone holds are
 /// taken apart instead of copied, and it is consumed.
-template <class Join, class Key, class Compare, class Storage>
-[[nodiscard]] tree<Key, Compare, Storage> add_gen(Join&& join, const std::type_identity_t<Key>& key,
-                                                  tree<Key, Compare, Storage>&& t) {
+template <class Join, class Key, class Compare, class Storage, class Balance>
+[[nodiscard]] tree<Key, Compare, Storage, Balance> add_gen(Join&& join, const std::type_identity_t<Key>& key,
+                                                           tree<Key, Compare, Storage, Balance>&& t) {
   return detail::add_to<false>(join, key, std::move(t));
 }
 
 /// `t` without `key`: the split of `t` at `key` and, when the key was
 /// present, the merge of the two halves; when it was absent, `t` itself
-/// (the split made and dropped, as for `add_gen`). O(log n) with
-/// `join_avl`, and every subtree off the path shared with `t`. `t` is left as it was.
-template <class Join, class Key, class Compare, class Storage>
-[[nodiscard]] tree<Key, Compare, Storage> remove_gen(Join&& join, const std::type_identity_t<Key>& key,
-                                                     const tree<Key, Compare, Storage>& t) {
+/// (the split made and dropped, as for `add_gen`). O(log n) with a
+/// scheme's join, and every subtree off the path shared with `t`. `t` is left as it was.
+template <class Join, class Key, class Compare, class Storage, class Balance>
+[[nodiscard]] tree<Key, Compare, Storage, Balance> remove_gen(Join&& join, const std::type_identity_t<Key>& key,
+                                                              const tree<Key, Compare, Storage, Balance>& t) {
   return detail::remove_from<false>(join, key, t);
 }
 /// The same, on a tree handed over: its records that it alone holds are
 /// taken apart instead of copied, and it is consumed.
-template <class Join, class Key, class Compare, class Storage>
-[[nodiscard]] tree<Key, Compare, Storage> remove_gen(Join&& join, const std::type_identity_t<Key>& key,
-                                                     tree<Key, Compare, Storage>&& t) {
+template <class Join, class Key, class Compare, class Storage, class Balance>
+[[nodiscard]] tree<Key, Compare, Storage, Balance> remove_gen(Join&& join, const std::type_identity_t<Key>& key,
+                                                              tree<Key, Compare, Storage, Balance>&& t) {
   return detail::remove_from<false>(join, key, std::move(t));
 }
 

@@ -4,12 +4,14 @@
 ///
 /// A storage policy is a type with two static member templates,
 ///
-///     template <class Record> static void* allocate(std::ptrdiff_t height);
-///     template <class Record> static void deallocate(void* p, std::ptrdiff_t height) noexcept;
+///     template <class Record> static void* allocate(std::ptrdiff_t placement);
+///     template <class Record> static void deallocate(void* p, std::ptrdiff_t placement) noexcept;
 ///
 /// giving uninitialised storage for one `Record` (its size and alignment)
-/// and taking it back. `height` is the record's height, the same for both
-/// calls: a policy may use it to place tall and short records apart. A
+/// and taking it back. `placement` is a small positive number that the
+/// record's balancing scheme gives it, the same for both calls and larger
+/// for records nearer the root (an AVL record's height, or the bit width of
+/// its size): a policy may use it to place tall and short records apart. A
 /// record may be freed on any thread, not only the one that made it, and
 /// `allocate` reports failure by throwing (`std::bad_alloc`, or whatever
 /// the policy chooses); the operation that asked then fails with that
@@ -56,25 +58,25 @@ struct new_delete {
 ///
 /// \headerfile storage.hpp <joinery/set.hpp>
 struct pooled {
-  /// Storage for one `Record` of height `height`, O(1) but for the calls
+  /// Storage for one `Record` placed at `placement`, O(1) but for the calls
   /// that take a new slab. \throws std::bad_alloc when the system gives no
   /// more memory.
   template <class Record>
-  [[nodiscard]] static void* allocate(std::ptrdiff_t height) {
+  [[nodiscard]] static void* allocate(std::ptrdiff_t placement) {
 #if defined(JOINERY_ADDRESS_SANITIZER)
-    return new_delete::allocate<Record>(height);
+    return new_delete::allocate<Record>(placement);
 #else
-    return blocks<Record>::allocate(band(height));
+    return blocks<Record>::allocate(band(placement));
 #endif
   }
-  /// Gives back what `allocate<Record>` gave for the same height, from any
+  /// Gives back what `allocate<Record>` gave for the same placement, from any
   /// thread. O(1) but for the calls that hand a batch back to the store.
   template <class Record>
-  static void deallocate(void* p, std::ptrdiff_t height) noexcept {
+  static void deallocate(void* p, std::ptrdiff_t placement) noexcept {
 #if defined(JOINERY_ADDRESS_SANITIZER)
-    new_delete::deallocate<Record>(p, height);
+    new_delete::deallocate<Record>(p, placement);
 #else
-    blocks<Record>::deallocate(p, band(height));
+    blocks<Record>::deallocate(p, band(placement));
 #endif
   }
 
@@ -84,9 +86,10 @@ struct pooled {
   using blocks = detail::pool<sizeof(Record), alignof(Record)>;
 
  private:
-  // The tall records, few but on every search path, get bands of their own.
-  [[nodiscard]] static std::size_t band(std::ptrdiff_t height) noexcept {
-    const auto banded = static_cast<std::size_t>(height);
+  // The records near the root, few but on every search path, get bands of
+  // their own.
+  [[nodiscard]] static std::size_t band(std::ptrdiff_t placement) noexcept {
+    const auto banded = static_cast<std::size_t>(placement);
     return (banded < detail::pool_bands ? banded : detail::pool_bands) - 1;
   }
 };

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "draw/layout.hpp"
-#include "tree/node.hpp"
+#include "tree/set.hpp"
 
 namespace joinery::drawing::layout_testing {
 

@@ -12,7 +12,7 @@
 
 #include "draw/layout.hpp"
 #include "shape.hpp"
-#include "tree/node.hpp"
+#include "tree/set.hpp"
 
 namespace joinery::drawing::layout_testing {
 

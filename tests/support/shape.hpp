@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "tree/node.hpp"
+#include "tree/set.hpp"
 
 namespace joinery::testing {
 

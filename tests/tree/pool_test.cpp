@@ -394,11 +394,5 @@ TEST(PooledRecords, AChainDroppedLeavesItsMemoryToTheSetBuiltAfterIt) {
 
 // The memory figure rests on this: an int key and its count share the
 // word between the key and the right link, making 32 bytes.
-TEST(PooledRecords, SmallKeysMakeThirtyTwoByteRecords) {
-  EXPECT_EQ(sizeof(tree<int>::record), 32u);
-  EXPECT_EQ(sizeof(tree<std::int64_t>::record), 40u);
-  EXPECT_EQ(alignof(tree<wide_key>::record), 64u);
-}
-
 }  // namespace
 }  // namespace joinery

@@ -129,10 +129,24 @@ class owned_path {
     if (below_.get() == bottom_) return detail::take_children(std::move(below_));
     return {bottom_->left, bottom_->right};
   }
+  // The subtree where a descent that stopped on no record ended, whole: the
+  // child of the deepest step on the side it took (the whole tree when no
+  // step was made), moved out when the path alone holds that step and
+  // copied otherwise. After `take_apart`; once.
+  [[nodiscard]] Tree take_below() {
+    if (shells_ == steps_.size()) return std::move(below_);
+    const step s = steps_.top();
+    return s.went_left ? s.at->left : s.at->right;
+  }
+
+  // The record the descent stopped on; until `take_bottom`.
+  [[nodiscard]] const record* bottom() const noexcept { return bottom_; }
 
   // The records of the path, deepest first. A shell is freed as soon as
   // its key is copied; a key that fails to copy leaves it to the path.
   [[nodiscard]] bool empty() const noexcept { return steps_.empty(); }
+  // The record that `pop` takes next; until then.
+  [[nodiscard]] const record* next() const noexcept { return steps_.top().at; }
   [[nodiscard]] JOINERY_ALWAYS_INLINE passed pop() {
     const step s = steps_.top();
     if (steps_.size() > shells_) {

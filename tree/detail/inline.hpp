@@ -1,6 +1,8 @@
-// JOINERY_ALWAYS_INLINE: for the few small functions on every update's path
-// (making a record, the AVL join's common case), whose handles passed by
-// value stay in registers only when inlined.
+// JOINERY_ALWAYS_INLINE: for the small functions on the paths that every
+// update and search takes (making and taking apart a record, the steps of
+// a join and of the fused updates, asking for a record ahead of its use),
+// whose handles passed by value stay in registers only when inlined, and
+// which the compiler would otherwise leave as calls in the larger loops.
 #pragma once
 
 #if defined(__GNUC__)

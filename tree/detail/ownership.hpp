@@ -10,6 +10,8 @@
 // them (release.hpp).
 #pragma once
 
+#include "../scheme.hpp"
+
 namespace joinery::detail {
 
 template <class Tree>
@@ -37,9 +39,9 @@ struct ownership {
   // Frees a record whose children have been taken over or released: its key
   // is destroyed, its children's handles are left as they are.
   static void dispose(const record* r) noexcept {
-    const auto h = r->height;
+    const auto placed = placement_of<typename Tree::balance_type>(*r);
     r->key.~key_type();
-    storage::template deallocate<record>(const_cast<record*>(r), h);
+    storage::template deallocate<record>(const_cast<record*>(r), placed);
   }
 
  private:

@@ -11,7 +11,7 @@
 // back.
 //
 // Each block belongs to a band, a small number the caller chooses (records
-// use their height): a band's blocks are handed out again to that band
+// use their placement): a band's blocks are handed out again to that band
 // first, so the few tall records, which every search passes through, lie
 // densely in a few pages. A band that has none takes free blocks of the
 // others before new memory is taken, so the memory held is bounded by the

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <new>
 
+#include "../scheme.hpp"
 #include "ownership.hpp"
 
 namespace joinery::detail {
@@ -24,7 +25,7 @@ void release(const typename Tree::record* r) noexcept {
   struct pending_frame {
     pending_frame* next;
     const record* item;
-    std::ptrdiff_t height;  // of the record whose storage this is
+    std::ptrdiff_t placement;  // of the record whose storage this is
   };
   static_assert(sizeof(pending_frame) <= sizeof(record) && alignof(pending_frame) <= alignof(record));
   pending_frame* pending = nullptr;
@@ -36,22 +37,22 @@ void release(const typename Tree::record* r) noexcept {
     const record* right = own::root(current->right);
     const record* first = left != nullptr ? own::drop(left) : nullptr;
     const record* second = right != nullptr ? own::drop(right) : nullptr;
-    const std::ptrdiff_t h = current->height;
+    const std::ptrdiff_t placed = placement_of<typename Tree::balance_type>(*current);
     current->key.~key_type();
     void* const shell = const_cast<record*>(current);
     if (first != nullptr && second != nullptr) {
-      pending = ::new (shell) pending_frame{pending, second, h};
+      pending = ::new (shell) pending_frame{pending, second, placed};
       current = first;
       continue;
     }
-    storage::template deallocate<record>(shell, h);
+    storage::template deallocate<record>(shell, placed);
     if (first != nullptr || second != nullptr) {
       current = first != nullptr ? first : second;
     } else if (pending != nullptr) {
       pending_frame* const frame = pending;
       pending = frame->next;
       current = frame->item;
-      storage::template deallocate<record>(frame, frame->height);
+      storage::template deallocate<record>(frame, frame->placement);
     } else {
       current = nullptr;
     }

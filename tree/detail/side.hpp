@@ -35,15 +35,18 @@ template <side S, class Parts>
 
 // The node with `here` on side `S` of the key and `there` on the other:
 // node(here, key, there) for the left side, node(there, key, here) for the
-// right.
+// right, with the choice of a scheme that makes one (a colour).
 // The parts go straight into the record (make_node).
-template <side S, class Here, class Key, class There>
-[[nodiscard]] JOINERY_ALWAYS_INLINE std::decay_t<Here> node_with(Here&& here, Key&& key, There&& there) {
+template <side S, class Here, class Key, class There, class... Choice>
+[[nodiscard]] JOINERY_ALWAYS_INLINE std::decay_t<Here> node_with(Here&& here, Key&& key, There&& there,
+                                                                 const Choice&... choice) {
   using tree_type = std::decay_t<Here>;
   if constexpr (S == side::left) {
-    return make_node<tree_type>(std::forward<Here>(here), std::forward<Key>(key), std::forward<There>(there));
+    return make_node<tree_type>(std::forward<Here>(here), std::forward<Key>(key), std::forward<There>(there),
+                                choice...);
   } else {
-    return make_node<tree_type>(std::forward<There>(there), std::forward<Key>(key), std::forward<Here>(here));
+    return make_node<tree_type>(std::forward<There>(there), std::forward<Key>(key), std::forward<Here>(here),
+                                choice...);
   }
 }
 

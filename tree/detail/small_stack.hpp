@@ -42,6 +42,7 @@ class small_stack {
   }
 
   [[nodiscard]] T& top() noexcept { return top_[-1]; }
+  [[nodiscard]] const T& top() const noexcept { return top_[-1]; }
   // The entry `i` places above the bottom one.
   [[nodiscard]] T& operator[](std::size_t i) noexcept { return base_[i]; }
 

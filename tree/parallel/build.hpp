@@ -5,14 +5,13 @@
 #pragma once
 
 #include <algorithm>
-#include <bit>
 #include <concepts>
 #include <cstddef>
 #include <memory>
 #include <type_traits>
 #include <utility>
 
-#include "../detail/build.hpp"
+#include "../engines/build.hpp"
 #include "../node.hpp"
 #include "../order.hpp"
 #include "fork.hpp"
@@ -30,7 +29,7 @@ template <class Tree, class At>
   Tree right;
   fork([&] { left = balanced_forking<Tree>(lo, half, at, budget.below()); },
        [&] { right = balanced_forking<Tree>(lo + half + 1, n - half - 1, at, budget.below()); });
-  return make_node<Tree>(std::move(left), at(lo + half), std::move(right));
+  return node_over_halves<Tree>(std::move(left), at(lo + half), std::move(right));
 }
 
 // Merges the ascending runs a[0, na) and b[0, nb) into `out`, stably: of
@@ -182,35 +181,13 @@ template <class Tree, class InputIterator, class Sentinel>
   }
 }
 
-// Inserting m keys one by one in ascending order with the AVL join gives a
-// tree that depends on m alone, S(m), of height bit_width(m): every key
-// goes to the right end, so each node of the right spine has a perfect
-// tree on its left and the part still being filled on its right, at least
-// as high as the perfect one, and the perfect one is the largest that
-// allows:
-//
-//   S(0) = empty,  S(2) = node(S(1), k2, empty),
-//   S(m) = node(the perfect tree of L keys, k, S(m - L - 1)) otherwise,
-//
-// with L = 2^j - 1 the largest for which S(m - L - 1) is at least j high.
-// S(2) is the one exception: its second key is joined beside a single
-// record, one higher than the empty right part, which the join leaves as it
-// is. This gives the left part's size.
-[[nodiscard]] inline std::size_t ascending_left_size(std::size_t m) noexcept {
-  if (m == 2) return 1;
-  for (int j = static_cast<int>(std::bit_width(m)); j > 0; --j) {
-    const std::size_t perfect = (std::size_t{1} << j) - 1;
-    if (perfect <= m - 1 && static_cast<int>(std::bit_width(m - 1 - perfect)) >= j) return perfect;
-  }
-  return 0;
-}
-
-// S(m) of the ascending keys at(lo), ..., at(lo + m - 1). The recursion runs
-// down the right spine, as long as S(m) is high.
+// The tree that inserting the ascending keys at(lo), ..., at(lo + m - 1) one
+// by one gives, for a scheme that says what it is (scheme.hpp): S(m) for
+// AVL. The recursion runs down the right spine, as long as S(m) is high.
 template <class Tree, class At>
 [[nodiscard]] Tree ascending_forking(std::size_t lo, std::size_t m, At& at, fork_budget budget) {
   if (m == 0) return Tree{};
-  const std::size_t l = ascending_left_size(m);
+  const std::size_t l = Tree::balance_type::ascending_left_size(m);
   Tree left;
   Tree right;
   if (budget.forks(m)) {

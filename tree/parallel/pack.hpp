@@ -6,7 +6,7 @@
 
 #include <cstddef>
 
-#include "../detail/build.hpp"
+#include "../engines/build.hpp"
 #include "fork.hpp"
 
 namespace joinery::detail {

@@ -3,15 +3,19 @@
 // with the shape that the sequential partition's insertions give them.
 //
 // The sequential partition adds the keys of each side one by one in
-// ascending order, so each of its trees is S(m) (build.hpp) of its m keys,
-// and so is each tree here: the same records, whatever the workers.
+// ascending order. Where the scheme says what tree that gives (scheme.hpp:
+// for AVL, S(m) of the m keys), each tree here is built as that directly;
+// for the other schemes each side is inserted key by key as the sequential
+// partition inserts it, the two sides at once. Either way, the same records
+// whatever the workers.
 #pragma once
 
 #include <cstddef>
 #include <utility>
 
-#include "../detail/build.hpp"
-#include "../detail/in_order.hpp"
+#include "../engines/build.hpp"
+#include "../engines/in_order.hpp"
+#include "../set.hpp"
 #include "build.hpp"
 #include "fork.hpp"
 #include "pack.hpp"
@@ -60,8 +64,15 @@ template <class Tree, class Predicate>
   const Key* const* const no_keys = no.get();
   auto yes_at = [yes_keys](std::size_t i) -> const Key& { return *yes_keys[i]; };
   auto no_at = [no_keys](std::size_t i) -> const Key& { return *no_keys[i]; };
-  fork([&] { result.first = ascending_forking<Tree>(0, m, yes_at, fork_budget::for_keys(m)); },
-       [&] { result.second = ascending_forking<Tree>(0, n - m, no_at, fork_budget::for_keys(n - m)); });
+  if constexpr (requires { Tree::balance_type::ascending_left_size(m); }) {
+    fork([&] { result.first = ascending_forking<Tree>(0, m, yes_at, fork_budget::for_keys(m)); },
+         [&] { result.second = ascending_forking<Tree>(0, n - m, no_at, fork_budget::for_keys(n - m)); });
+  } else {
+    const auto insert = [](Tree& side, std::size_t count, auto& at) {
+      for (std::size_t i = 0; i < count; ++i) side = add(at(i), std::move(side));
+    };
+    fork([&] { insert(result.first, m, yes_at); }, [&] { insert(result.second, n - m, no_at); });
+  }
   return result;
 }
 

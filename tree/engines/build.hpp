@@ -3,9 +3,12 @@
 // Keys in ascending order are built in O(n): the key with half of the keys
 // below it goes to the root (the upper of the two middle keys for an even
 // count), and each half is built the same way, so the two subtrees of every
-// node differ in size by at most one and in height by at most one. Keys
-// given in any other order are first sorted, stably, and of equivalent keys
-// the first given is kept.
+// node differ in size by at most one and in height by at most one. The
+// halves are joined around the key by the tree's scheme, which for AVL and
+// weight-balanced trees is the node itself, and for the others makes what
+// their records keep (a colour, the heap order of priorities) in O(n) in all.
+// Keys given in any other order are first sorted, stably, and of equivalent
+// keys the first given is kept.
 //
 // The sort is a merge sort of pointers to the keys, written here rather than
 // taken from <algorithm>, which would more than double what a user of the
@@ -17,6 +20,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "../detail/inline.hpp"
 #include "../node.hpp"
 #include "../order.hpp"
 
@@ -124,6 +128,18 @@ void sort_by_key(const Key** items, std::size_t n) {
   }
 }
 
+// The node over two halves built alike from ascending keys, their sizes
+// differing by at most one: made directly for a scheme that says such a node
+// is in balance (scheme.hpp), and otherwise joined by the scheme's join.
+template <class Tree, class Left, class Key, class Right>
+[[nodiscard]] JOINERY_ALWAYS_INLINE Tree node_over_halves(Left&& left, Key&& key, Right&& right) {
+  if constexpr (requires { requires Tree::balance_type::balanced_halves; }) {
+    return make_node<Tree>(std::forward<Left>(left), std::forward<Key>(key), std::forward<Right>(right));
+  } else {
+    return join_of<Tree>(std::forward<Left>(left), std::forward<Key>(key), std::forward<Right>(right));
+  }
+}
+
 // The balanced tree of the `n` keys at(lo), ..., at(lo + n - 1), which
 // ascend. The recursion is as deep as the tree it builds, below 33 levels
 // for any count of keys a tree may hold.
@@ -134,7 +150,7 @@ template <class Tree, class At>
   Tree left = balanced<Tree>(lo, half, at);
   typename Tree::key_type key = at(lo + half);
   Tree right = balanced<Tree>(lo + half + 1, n - half - 1, at);
-  return make_node<Tree>(std::move(left), std::move(key), std::move(right));
+  return node_over_halves<Tree>(std::move(left), std::move(key), std::move(right));
 }
 
 // The same tree of the next `n` (at least one) ascending keys read from
@@ -145,7 +161,7 @@ template <class Tree, class At>
 template <class Tree, class Iterator>
 [[nodiscard]] Tree balanced_from(std::size_t n, Iterator& next) {
   if (n == 1) {
-    Tree leaf = make_node<Tree>(Tree{}, *next, Tree{});
+    Tree leaf = node_over_halves<Tree>(Tree{}, *next, Tree{});
     ++next;
     return leaf;
   }
@@ -154,7 +170,7 @@ template <class Tree, class Iterator>
   const Iterator key = next;
   ++next;
   Tree right = n - half - 1 == 0 ? Tree{} : balanced_from<Tree>(n - half - 1, next);
-  return make_node<Tree>(std::move(left), *key, std::move(right));
+  return node_over_halves<Tree>(std::move(left), *key, std::move(right));
 }
 
 // Whether keys can be read from [first, last) twice, as balanced_from does

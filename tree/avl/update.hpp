@@ -17,14 +17,14 @@
 #include <cstddef>
 #include <utility>
 
-#include "../avl.hpp"
+#include "../detail/handover.hpp"
+#include "../detail/inline.hpp"
+#include "../detail/prefetch.hpp"
+#include "../detail/search_path.hpp"
+#include "../detail/side.hpp"
 #include "../node.hpp"
 #include "../split.hpp"
-#include "handover.hpp"
-#include "inline.hpp"
-#include "prefetch.hpp"
-#include "search_path.hpp"
-#include "side.hpp"
+#include "join.hpp"
 #include "sided_steps.hpp"
 #include "spine_draft.hpp"
 
@@ -32,7 +32,7 @@ namespace joinery::detail {
 
 // join_avl with `here` on side `S` of the key and `there` on the other.
 template <side S, class Tree>
-[[nodiscard]] Tree join_avl_with(Tree here, typename Tree::key_type key, Tree there) {
+[[nodiscard]] Tree join_avl_with(Tree here, typename Tree::key_type&& key, Tree there) {
   if constexpr (S == side::left) {
     return join_avl(std::move(here), std::move(key), std::move(there));
   } else {
@@ -272,7 +272,7 @@ template <class Tree>
 // The rebuilding of add(key, t) with join_avl, for a key that `path` found
 // absent: the split, then join_avl of its halves around the key.
 template <class Tree>
-[[nodiscard]] Tree split_then_join_avl(split_path<Tree>& path, typename Tree::key_type key) {
+[[nodiscard]] Tree split_then_join_avl(split_path<Tree>& path, typename Tree::key_type&& key) {
   made_half<side::left, Tree> lesser;
   made_half<side::right, Tree> greater;
   split_into_halves(path, lesser, greater);

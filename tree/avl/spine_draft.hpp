@@ -1,4 +1,4 @@
-// The halves that the fused updates (avl_update.hpp) build: a draft, a tree
+// The halves that the fused updates (update.hpp) build: a draft, a tree
 // whose top records along one spine are not made yet, and a made half,
 // built record by record.
 //
@@ -26,10 +26,10 @@
 #include <new>
 #include <utility>
 
+#include "../detail/handover.hpp"
+#include "../detail/inline.hpp"
+#include "../detail/side.hpp"
 #include "../node.hpp"
-#include "handover.hpp"
-#include "inline.hpp"
-#include "side.hpp"
 
 namespace joinery::detail {
 

@@ -1,8 +1,9 @@
 /// \file
-/// AVL balance: the rotations, the one-sided joins and `join_avl`, the AVL
-/// join. This is the only code that knows what balance means; every update
-/// in the other headers is written against an arbitrary join and gets AVL
-/// trees by being given `join_avl`.
+/// The AVL join: the heights that AVL records keep, the rotations, the
+/// one-sided joins and `join_avl` (Adelson-Velsky and Landis's trees, joined
+/// as Blelloch, Ferizovic and Sun, "Just Join for Parallel Ordered Sets",
+/// 2016, join them). They work on the trees of the AVL scheme (avl.hpp) and
+/// of any scheme whose records keep an AVL `height`.
 ///
 /// A join rebuilds only the records along the spine it descends (plus those
 /// of its rotations there) and shares everything else with its inputs, so
@@ -12,24 +13,46 @@
 /// on trees whose shape they cannot handle, `Failure`.
 #pragma once
 
+#include <concepts>
 #include <cstddef>
 #include <type_traits>
 #include <utility>
 
-#include "detail/handover.hpp"
-#include "detail/inline.hpp"
-#include "detail/prefetch.hpp"
-#include "detail/raise.hpp"
-#include "detail/side.hpp"
-#include "node.hpp"
+#include "../detail/handover.hpp"
+#include "../detail/inline.hpp"
+#include "../detail/prefetch.hpp"
+#include "../detail/raise.hpp"
+#include "../detail/side.hpp"
+#include "../node.hpp"
 
 namespace joinery {
+
+namespace detail {
+
+// Trees whose records keep an AVL height: those of the AVL scheme, and of a
+// scheme that adds to what AVL records keep.
+template <class Tree>
+concept avl_tree = requires(const typename Tree::record& r) {
+  { r.height } -> std::convertible_to<std::ptrdiff_t>;
+};
+
+}  // namespace detail
+
+/// The height of an AVL tree: 0 when empty, else the height stored in its
+/// root (the number of nodes on its longest downward path). O(1). (Trees of
+/// the other schemes keep no height: `measured_height` counts one.)
+template <class Key, class Compare, class Storage, class Balance>
+requires detail::avl_tree<tree<Key, Compare, Storage, Balance>>
+[[nodiscard]] std::ptrdiff_t height(const tree<Key, Compare, Storage, Balance>& t) noexcept {
+  return t ? t->height : 0;
+}
 
 /// The left rotation: (l, k, (rl, rk, rr)) becomes ((l, k, rl), rk, rr).
 /// Two new records; `l`, `rl` and `rr` are shared with `t`. O(1). Throws
 /// `Failure("rotate_left")` when `t` or its right subtree is empty.
-template <class Key, class Compare, class Storage>
-[[nodiscard]] tree<Key, Compare, Storage> rotate_left(const tree<Key, Compare, Storage>& t) {
+template <class Key, class Compare, class Storage, class Balance>
+requires detail::avl_tree<tree<Key, Compare, Storage, Balance>>
+[[nodiscard]] tree<Key, Compare, Storage, Balance> rotate_left(const tree<Key, Compare, Storage, Balance>& t) {
   if (!t || !t->right) detail::raise_failure("rotate_left");
   const auto& r = t->right;
   return node(node(t->left, t->key, r->left), r->key, r->right);
@@ -38,8 +61,9 @@ template <class Key, class Compare, class Storage>
 /// The right rotation: ((ll, lk, lr), k, r) becomes (ll, lk, (lr, k, r)).
 /// Two new records; `ll`, `lr` and `r` are shared with `t`. O(1). Throws
 /// `Failure("rotate_right")` when `t` or its left subtree is empty.
-template <class Key, class Compare, class Storage>
-[[nodiscard]] tree<Key, Compare, Storage> rotate_right(const tree<Key, Compare, Storage>& t) {
+template <class Key, class Compare, class Storage, class Balance>
+requires detail::avl_tree<tree<Key, Compare, Storage, Balance>>
+[[nodiscard]] tree<Key, Compare, Storage, Balance> rotate_right(const tree<Key, Compare, Storage, Balance>& t) {
   if (!t || !t->left) detail::raise_failure("rotate_right");
   const auto& l = t->left;
   return node(l->left, l->key, node(l->right, t->key, t->right));
@@ -65,7 +89,7 @@ template <side S, class Tree>
 // nested calls, and the records of it that the join alone holds are taken
 // apart, not copied (handover.hpp).
 template <side Tall, class Tree>
-[[nodiscard]] Tree join_avl_one_sided(Tree tall, typename Tree::key_type key, Tree low) {
+[[nodiscard]] Tree join_avl_one_sided(Tree tall, typename Tree::key_type&& key, Tree low) {
   constexpr side inward = opposite(Tall);
   using record = typename Tree::record;
 
@@ -134,25 +158,29 @@ template <side Tall, class Tree>
 /// rotations on the way back up. O(height(left) - height(right) + 1); the
 /// left subtrees of the spine and all of `right` are shared. Throws
 /// `Failure` on stored heights that `node` would not have made.
-template <class Key, class Compare, class Storage>
-[[nodiscard]] tree<Key, Compare, Storage> join_avl_right(tree<Key, Compare, Storage> left,
-                                                         std::type_identity_t<Key> key,
-                                                         tree<Key, Compare, Storage> right) {
-  return detail::join_avl_one_sided<detail::side::left>(std::move(left), std::move(key), std::move(right));
+template <class Key, class Compare, class Storage, class Balance, class Given = Key>
+requires detail::avl_tree<tree<Key, Compare, Storage, Balance>> && std::constructible_from<Key, Given>
+[[nodiscard]] tree<Key, Compare, Storage, Balance> join_avl_right(tree<Key, Compare, Storage, Balance> left,
+                                                                  Given&& key,
+                                                                  tree<Key, Compare, Storage, Balance> right) {
+  auto&& kept = detail::own_key<Key>(std::forward<Given>(key));
+  return detail::join_avl_one_sided<detail::side::left>(std::move(left), static_cast<Key&&>(kept), std::move(right));
 }
 
 /// The mirror of `join_avl_right`: a `right` at least 2 taller than
 /// `left`, down the left spine of `right`.
-template <class Key, class Compare, class Storage>
-[[nodiscard]] tree<Key, Compare, Storage> join_avl_left(tree<Key, Compare, Storage> left, std::type_identity_t<Key> key,
-                                                        tree<Key, Compare, Storage> right) {
-  return detail::join_avl_one_sided<detail::side::right>(std::move(right), std::move(key), std::move(left));
+template <class Key, class Compare, class Storage, class Balance, class Given = Key>
+requires detail::avl_tree<tree<Key, Compare, Storage, Balance>> && std::constructible_from<Key, Given>
+[[nodiscard]] tree<Key, Compare, Storage, Balance> join_avl_left(tree<Key, Compare, Storage, Balance> left, Given&& key,
+                                                                 tree<Key, Compare, Storage, Balance> right) {
+  auto&& kept = detail::own_key<Key>(std::forward<Given>(key));
+  return detail::join_avl_one_sided<detail::side::right>(std::move(right), static_cast<Key&&>(kept), std::move(left));
 }
 
 /// The type of `join_avl`: a function object, so that the AVL join can be
 /// handed to the generic operations, as in `add_gen(join_avl, k, t)`.
 ///
-/// \headerfile avl.hpp <joinery/set.hpp>
+/// \headerfile join.hpp <joinery/set.hpp>
 struct join_avl_fn {
   /// The AVL join: the caller guarantees every key of `left` < `key` <
   /// every key of `right`; the result holds them all, in that order, and is
@@ -161,20 +189,25 @@ struct join_avl_fn {
   /// is hung on the facing spine of the taller, as `join_avl_right` and
   /// `join_avl_left` do. O(|height(left) - height(right)| + 1), and the inputs
   /// are shared but for the spine descended; inputs moved in have their
-  /// records on that spine taken apart when they alone hold them.
-  template <class Key, class Compare, class Storage>
-  [[nodiscard]] JOINERY_ALWAYS_INLINE tree<Key, Compare, Storage> operator()(tree<Key, Compare, Storage> left,
-                                                                             std::type_identity_t<Key> key,
-                                                                             tree<Key, Compare, Storage> right) const {
+  /// records on that spine taken apart when they alone hold them. The key
+  /// is taken as `node` takes it.
+  template <class Key, class Compare, class Storage, class Balance, class Given = Key>
+  requires detail::avl_tree<tree<Key, Compare, Storage, Balance>> && std::constructible_from<Key, Given>
+  [[nodiscard]] JOINERY_ALWAYS_INLINE tree<Key, Compare, Storage, Balance> operator()(
+      tree<Key, Compare, Storage, Balance> left, Given&& key, tree<Key, Compare, Storage, Balance> right) const {
+    auto&& kept = detail::own_key<Key>(std::forward<Given>(key));
     // The one-sided joins directly, not through join_avl_right and
     // join_avl_left: a handle passed on by value once more is one more move.
     if (height(left) > height(right) + 1) {
-      return detail::join_avl_one_sided<detail::side::left>(std::move(left), std::move(key), std::move(right));
+      return detail::join_avl_one_sided<detail::side::left>(std::move(left), static_cast<Key&&>(kept),
+                                                            std::move(right));
     }
     if (height(right) > height(left) + 1) {
-      return detail::join_avl_one_sided<detail::side::right>(std::move(right), std::move(key), std::move(left));
+      return detail::join_avl_one_sided<detail::side::right>(std::move(right), static_cast<Key&&>(kept),
+                                                             std::move(left));
     }
-    return node(std::move(left), std::move(key), std::move(right));
+    return detail::make_node<tree<Key, Compare, Storage, Balance>>(std::move(left), static_cast<Key&&>(kept),
+                                                                   std::move(right));
   }
 };
 /// The AVL join (`join_avl_fn::operator()`), the join that the set

@@ -6,9 +6,10 @@
 //                    where t2 = (l2, k2, r2) and (l1, found, r1) = cut(t1, k2)
 //
 // with the lesser halves divided before the greater ones, and each level's
-// combine made once both are done. The cut is `split` unless the caller
-// gives another that cuts the same way and tells more of what it found
-// (the first map's entry, for a union of maps that combines values).
+// combine made once both are done. `leaf` and `combine` are the rules of
+// the operation (rules.hpp). The cut is `split` unless the caller gives
+// another that cuts the same way and tells more of what it found (the first
+// map's entry, for a union of maps that combines values).
 //
 // The first tree is taken by value, so that a part of a tree that only the
 // caller holds (a half that a parallel caller split off) is taken apart by
@@ -17,8 +18,8 @@
 
 #include <utility>
 
-#include "prefetch.hpp"
-#include "small_stack.hpp"
+#include "../detail/prefetch.hpp"
+#include "../detail/small_stack.hpp"
 
 namespace joinery::detail {
 
@@ -31,8 +32,8 @@ struct split_cut {
   }
 };
 
-template <class Cut = split_cut, class Join, class Tree, class Leaf, class Combine>
-[[nodiscard]] Tree divide(Join& join, Tree first, const Tree& second, Leaf leaf, Combine combine) {
+template <class Cut = split_cut, class Join, class Tree, class Rules>
+[[nodiscard]] Tree divide(Join& join, Tree first, const Tree& second, const Rules& rules) {
   using record = typename Tree::record;
   using found_type = decltype(Cut{}(join, std::declval<Tree>(), second->key).found);
   // One level whose lesser half is done or under way.
@@ -50,7 +51,7 @@ template <class Cut = split_cut, class Join, class Tree, class Leaf, class Combi
   for (;;) {
     // Descend through lesser halves until a level needs no split.
     for (;;) {
-      if (leaf(t1, *t2, result)) {
+      if (rules.leaf(t1, *t2, result)) {
         // An answer may be `t1` itself; letting go of it here leaves the
         // answer as the only holder, so the joins above may take it apart.
         t1 = Tree{};
@@ -78,7 +79,8 @@ template <class Cut = split_cut, class Join, class Tree, class Leaf, class Combi
         break;
       }
       level done = levels.pop();
-      result = combine(std::move(done.lesser_result), done.pivot->key, std::move(done.found), std::move(result));
+      result =
+          rules.combine(join, std::move(done.lesser_result), done.pivot->key, std::move(done.found), std::move(result));
     }
   }
 }

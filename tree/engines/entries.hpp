@@ -1,7 +1,8 @@
 // The engines of maps (map.hpp), whose trees hold entries, a key with its
 // value: the order of entries by their keys, a descent toward a key, the
-// split that hands back the entry it found, the copy of a path that gives
-// a found entry a new value, and the walk that maps every value.
+// split that hands back the entry it found and the rules of a union that
+// combines values, the copy of a path that gives a found entry a new value,
+// and the walk that maps every value.
 #pragma once
 
 #include <cstddef>
@@ -9,13 +10,13 @@
 #include <type_traits>
 #include <utility>
 
-#include "../avl.hpp"
+#include "../detail/handover.hpp"
+#include "../detail/search_path.hpp"
+#include "../detail/small_stack.hpp"
 #include "../node.hpp"
 #include "../order.hpp"
 #include "../split.hpp"
-#include "handover.hpp"
-#include "search_path.hpp"
-#include "small_stack.hpp"
+#include "rules.hpp"
 
 namespace joinery::detail {
 
@@ -39,6 +40,9 @@ struct by_key {
   static constexpr bool is_entry = std::is_same_v<T, entry>;
 
  public:
+  // The part of an entry that is ordered (order.hpp): its key.
+  static const Key& ordered_part(const entry& e) noexcept { return e.first; }
+
   // As `Compare` answers: a less-than as a less-than, anything else (a
   // three-way comparison, or the keys' own < under the default) as a
   // three-way order.
@@ -110,28 +114,21 @@ struct finding_cut {
   }
 };
 
-// The ends of the recursion of a union: when either tree is empty, the
-// other itself.
-struct union_leaf {
-  template <class Tree>
-  bool operator()(const Tree& t1, const Tree& t2, Tree& answer) const {
-    if (t1 && t2) return false;
-    answer = t1 ? t1 : t2;
-    return true;
-  }
-};
-
-// The join of a union of maps (with finding_cut): the second map's entry
-// around the pivot, its value combined by `f` with the first map's when
-// that held the key too.
+// The rules of a union of maps (with finding_cut): those of a union of
+// sets, but that the second map's entry goes around the pivot with its value
+// combined by `f` with the first map's when that held the key too.
 template <class F>
-struct combining_join {
+struct combining_union {
   F& f;
 
-  template <class Tree, class Entry>
-  Tree operator()(Tree lesser, const Entry& pivot, Tree found, Tree greater) const {
-    if (!found) return join_avl(std::move(lesser), pivot, std::move(greater));
-    return join_avl(std::move(lesser), Entry(pivot.first, f(found->key.second, pivot.second)), std::move(greater));
+  template <class Tree>
+  static bool leaf(const Tree& t1, const Tree& t2, Tree& answer) {
+    return union_rules::leaf(t1, t2, answer);
+  }
+  template <class Join, class Tree, class Entry>
+  Tree combine(Join& join, Tree lesser, const Entry& pivot, Tree found, Tree greater) const {
+    if (!found) return join(std::move(lesser), pivot, std::move(greater));
+    return join(std::move(lesser), Entry(pivot.first, f(found->key.second, pivot.second)), std::move(greater));
   }
 };
 
@@ -140,47 +137,77 @@ struct combining_join {
 // subtrees, so the shape is the tree's own. Records that the path alone
 // holds are taken apart rather than copied (handover.hpp).
 template <class Tree>
-[[nodiscard]] Tree replace_found(search_path<Tree>& path, typename Tree::key_type entry) {
+[[nodiscard]] Tree replace_found(search_path<Tree>& path, typename Tree::key_type&& entry) {
   path.take_apart();
+  using data = typename Tree::balance_type::data;
+  // What each record keeps is read before the record is taken apart.
+  const data found = *path.bottom();
   auto [left, right] = path.take_bottom_children();
-  Tree result = make_node<Tree>(std::move(left), std::move(entry), std::move(right));
+  Tree result = make_node_like<Tree>(found, std::move(left), std::move(entry), std::move(right));
   while (!path.empty()) {
+    const data like = *path.next();
     auto up = path.pop();
     if (up.went_left) {
-      result = make_node<Tree>(std::move(result), std::move(up.key), std::move(up.other));
+      result = make_node_like<Tree>(like, std::move(result), std::move(up.key), std::move(up.other));
     } else {
-      result = make_node<Tree>(std::move(up.other), std::move(up.key), std::move(result));
+      result = make_node_like<Tree>(like, std::move(up.other), std::move(up.key), std::move(result));
     }
   }
   return result;
 }
 
 // Values made but not yet placed in a record, last made first out, in
-// storage of a fixed capacity that never moves them: they need no move
-// that cannot throw.
+// blocks that never move them: they need no move that cannot throw. A walk
+// holds as many as its path is long, a few blocks on any tree.
 template <class T>
 class value_stack {
+  static constexpr std::size_t per_block = 32;
+  struct block {
+    block* below;
+    alignas(T) std::byte slots[per_block * sizeof(T)];
+  };
+
  public:
-  explicit value_stack(std::size_t capacity)
-      : items_(static_cast<T*>(::operator new (capacity * sizeof(T), std::align_val_t{alignof(T)}))) {}
+  value_stack() noexcept = default;
   value_stack(const value_stack&) = delete;
   value_stack& operator=(const value_stack&) = delete;
   ~value_stack() {
-    while (size_ > 0) pop();
-    ::operator delete (static_cast<void*>(items_), std::align_val_t{alignof(T)});
+    while (top_ != nullptr) pop();
   }
 
   template <class From>
   void push(From&& value) {
-    ::new (static_cast<void*>(items_ + size_)) T(std::forward<From>(value));
-    ++size_;
+    if (top_ == nullptr || used_ == per_block) {
+      block* const fresh = new block;
+      fresh->below = top_;
+      top_ = fresh;
+      used_ = 0;
+    }
+    try {
+      ::new (static_cast<void*>(slot(used_))) T(std::forward<From>(value));
+    } catch (...) {
+      if (used_ == 0) drop_block();
+      throw;
+    }
+    ++used_;
   }
-  [[nodiscard]] T& top() noexcept { return items_[size_ - 1]; }
-  void pop() noexcept { items_[--size_].~T(); }
+  [[nodiscard]] T& top() noexcept { return *std::launder(slot(used_ - 1)); }
+  void pop() noexcept {
+    top().~T();
+    if (--used_ == 0) drop_block();
+  }
 
  private:
-  T* items_;
-  std::size_t size_ = 0;
+  T* slot(std::size_t i) noexcept { return reinterpret_cast<T*>(top_->slots + i * sizeof(T)); }
+  void drop_block() noexcept {
+    block* const below = top_->below;
+    delete top_;
+    top_ = below;
+    used_ = below != nullptr ? per_block : 0;
+  }
+
+  block* top_ = nullptr;
+  std::size_t used_ = 0;  // values in the top block
 };
 
 // The tree of `Out` (entries of the same key type) with the shape of `t`,
@@ -188,7 +215,9 @@ class value_stack {
 // is called once per entry, in ascending key order: a record's value is
 // made after its left subtree is built and waits, on a stack as deep as the
 // tree is high, until its right subtree is too. The walk keeps its path on
-// explicit stacks, so a degenerate tree never deepens the call stack.
+// explicit stacks, so a degenerate tree never deepens the call stack. Each
+// record is made like the one it copies, so the tree keeps what its scheme
+// keeps (a colour) as well as its shape.
 template <class Out, class Tree, class F>
 [[nodiscard]] Out map_entries(const Tree& t, F& f) {
   using record = record_of<Tree>;
@@ -201,7 +230,7 @@ template <class Out, class Tree, class F>
     bool valued;  // whether its value is made (and its right subtree under way)
   };
   small_stack<frame> path;
-  value_stack<typename entry::second_type> values(static_cast<std::size_t>(t->height));
+  value_stack<typename entry::second_type> values;
   const record* next = t.get();
   for (;;) {
     for (; next != nullptr; next = next->left.get()) path.push({next, Out{}, false});
@@ -218,7 +247,8 @@ template <class Out, class Tree, class F>
         next = top.at->right.get();
         break;
       }
-      done = make_node<Out>(std::move(top.left), entry(top.at->key.first, std::move(values.top())), std::move(done));
+      done = make_node_like<Out>(*top.at, std::move(top.left), entry(top.at->key.first, std::move(values.top())),
+                                 std::move(done));
       values.pop();
       (void)path.pop();
     }

@@ -1,7 +1,7 @@
 // A cursor over the keys of a tree in ascending order, one at a time.
 #pragma once
 
-#include "small_stack.hpp"
+#include "../detail/small_stack.hpp"
 
 namespace joinery::detail {
 

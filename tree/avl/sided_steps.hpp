@@ -1,5 +1,5 @@
 // The steps of a split's descent kept by the half they go to, for the fused
-// updates (avl_update.hpp).
+// updates (update.hpp).
 //
 // Each record that the descent passes goes to one half of the split: one it
 // left on its right (its key and right subtree) to the greater, one it left
@@ -17,9 +17,9 @@
 #include <cstddef>
 #include <utility>
 
-#include "handover.hpp"
-#include "inline.hpp"
-#include "ownership.hpp"
+#include "../detail/handover.hpp"
+#include "../detail/inline.hpp"
+#include "../detail/ownership.hpp"
 
 namespace joinery::detail {
 

@@ -1,0 +1,154 @@
+/// \file
+/// Treaps as a scheme, `treap`: search trees that are also heaps of
+/// priorities (Seidel and Aragon, "Randomized search trees", 1996), each
+/// record's priority at least those of its children. The priority of a key
+/// is a hash of it (of a map's key, not its value), so a set's shape
+/// depends only on its keys: the same keys make the same tree, whatever
+/// operations made it. Ties are broken by key order, the lesser key above,
+/// so the shape is unique even then. A record keeps its priority in the
+/// four bytes that an AVL record gives to its height, so it is no larger,
+/// and the joins compare priorities without hashing keys again, which
+/// costs more even for integer keys, and far more for keys whose hash reads
+/// much (strings).
+///
+/// The join (`join_treap`) is the one of Blelloch, Ferizovic and Sun, "Just
+/// Join for Parallel Ordered Sets" (2016): the key goes on top when its
+/// priority beats both roots; otherwise the root of higher priority does,
+/// and the key is joined into its inner subtree with the other tree, which
+/// walks down the facing spines of the two trees in turn. With priorities
+/// like random ones, a treap of n keys is O(log n) high in expectation, and
+/// every operation keeps the costs of the AVL ones in expectation.
+#pragma once
+
+#include <concepts>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <type_traits>
+#include <utility>
+
+#include "../detail/handover.hpp"
+#include "../detail/small_stack.hpp"
+#include "../node.hpp"
+#include "../order.hpp"
+
+namespace joinery {
+
+namespace detail {
+
+// Trees whose records keep a priority.
+template <class Tree>
+concept treap_tree = requires(const typename Tree::record& r) {
+  { r.priority } -> std::convertible_to<std::uint32_t>;
+};
+
+// The finaliser of splitmix64: every bit of the hash moves half of the
+// bits of the result, so that neighbouring keys (whose std::hash may be the
+// key itself) get unrelated priorities.
+[[nodiscard]] constexpr std::uint64_t mixed(std::uint64_t z) noexcept {
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
+  return z ^ (z >> 31);
+}
+
+// The priority of a key of a tree ordered by `Compare`: the high half of
+// its mixed hash.
+template <class Compare, class Key>
+[[nodiscard]] std::uint32_t priority_of(const Key& key) {
+  const auto& part = ordered_part<Compare>(key);
+  using hashed = std::remove_cvref_t<decltype(part)>;
+  static_assert(
+      requires { std::hash<hashed>{}(part); },
+      "joinery: a treap's priorities are hashes of its keys: give the key type a std::hash");
+  return static_cast<std::uint32_t>(mixed(static_cast<std::uint64_t>(std::hash<hashed>{}(part))) >> 32);
+}
+
+}  // namespace detail
+
+/// The type of `join_treap`, the join of treaps.
+///
+/// \headerfile treap.hpp <joinery/treap.hpp>
+struct join_treap_fn {
+  /// The treap join: the caller guarantees every key of `left` < `key` <
+  /// every key of `right`; the result holds them all, in that order, and
+  /// is in heap order when both inputs are. The key goes on top when its
+  /// priority beats both roots; else the root of higher priority does, and
+  /// the join goes on into its inner subtree. O(the depth of the facing
+  /// spines descended), O(log n) in expectation; the inputs are shared but
+  /// for those spines, whose records are taken apart where an input moved
+  /// in alone holds them. The key is taken as `node` takes it.
+  template <class Key, class Compare, class Storage, class Balance, class Given = Key>
+  requires detail::treap_tree<tree<Key, Compare, Storage, Balance>> && std::constructible_from<Key, Given>
+  [[nodiscard]] tree<Key, Compare, Storage, Balance> operator()(tree<Key, Compare, Storage, Balance> left, Given&& key,
+                                                                tree<Key, Compare, Storage, Balance> right) const {
+    using tree_type = tree<Key, Compare, Storage, Balance>;
+    auto&& kept = detail::own_key<Key>(std::forward<Given>(key));
+    using record = typename tree_type::record;
+    const std::uint32_t priority = detail::priority_of<Compare>(kept);
+    // The records passed on the right spine of `left` and on the left spine
+    // of `right`, and which of the two each step took, from the top down.
+    detail::owned_path<tree_type> lesser(std::move(left));
+    detail::owned_path<tree_type> greater(std::move(right));
+    detail::small_stack<bool> from_greater;
+    const record* l = lesser.root();
+    const record* r = greater.root();
+    for (;;) {
+      // Of the two roots, the one that ranks higher: by priority, and on a
+      // tie the lesser key, which is `l`'s. The key, between them, goes on
+      // top when it ranks higher still.
+      const bool take_l = l != nullptr && (r == nullptr || l->priority >= r->priority);
+      if (take_l ? priority > l->priority : r == nullptr || priority >= r->priority) break;
+      from_greater.push(!take_l);
+      if (take_l) {
+        lesser.push(l, false);
+        l = l->right.get();
+      } else {
+        greater.push(r, true);
+        r = r->left.get();
+      }
+    }
+    lesser.take_apart();
+    greater.take_apart();
+    tree_type result = node(lesser.take_below(), static_cast<Key&&>(kept), greater.take_below());
+    // Back up, each record passed over the result beside its outer child.
+    while (!from_greater.empty()) {
+      if (from_greater.pop()) {
+        auto up = greater.pop();
+        result = detail::make_node<tree_type>(std::move(result), std::move(up.key), std::move(up.other));
+      } else {
+        auto up = lesser.pop();
+        result = detail::make_node<tree_type>(std::move(up.other), std::move(up.key), std::move(result));
+      }
+    }
+    return result;
+  }
+};
+/// The treap join (`join_treap_fn::operator()`).
+inline constexpr join_treap_fn join_treap{};
+
+/// The treap scheme: search trees in heap order of their keys' hashes,
+/// joined by `join_treap`.
+///
+/// \headerfile treap.hpp <joinery/treap.hpp>
+struct treap {
+  /// What a treap record keeps besides its size: its key's priority.
+  struct data {
+    const std::uint32_t priority;  ///< The mixed hash of the key, which orders the heap.
+  };
+
+  /// The data of `node(left, key, right)`: the key's priority. Throws what
+  /// the key's `std::hash` throws.
+  template <class Tree>
+  [[nodiscard]] static data make(const Tree&, const typename Tree::key_type& key, const Tree&) {
+    return {detail::priority_of<typename Tree::key_compare>(key)};
+  }
+
+  /// The join, `join_treap`.
+  static constexpr join_treap_fn join{};
+};
+
+static_assert(sizeof(tree<int, std::compare_three_way, pooled, treap>::record) == 32 &&
+                  sizeof(tree<std::int64_t, std::compare_three_way, pooled, treap>::record) == 40,
+              "a treap record keeps its priority where an AVL record keeps its height");
+
+}  // namespace joinery
