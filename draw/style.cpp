@@ -41,6 +41,9 @@ void check_style(const style& s) {
   check_color(s.background, "background");
   if (s.fit_width_mm) check_scale(*s.fit_width_mm, "fit_width_mm");
   check_color(s.shared_fill, "shared_fill");
+  check_color(s.red_fill, "red_fill");
+  check_color(s.black_fill, "black_fill");
+  check_size(s.annotation_size, "annotation_size");
 }
 
 }  // namespace joinery::drawing
