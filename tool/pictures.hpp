@@ -5,7 +5,6 @@
 #pragma once
 
 #include <joinery/draw.hpp>
-#include <joinery/tree.hpp>
 
 #include "keys.hpp"
 
@@ -14,15 +13,15 @@ namespace joinery::tool {
 // Each node's label, its key as the tool writes it.
 inline constexpr auto label_of = [](const auto& key) -> decltype(auto) { return key_label(key); };
 
-template <class Key>
-void draw_set(pictures::byte_sink& sink, const drawing::style& s, const tree<Key>& t) {
+template <class Tree>
+void draw_set(pictures::byte_sink& sink, const drawing::style& s, const Tree& t) {
   drawing::draw(label_of, sink, t, s);
 }
 
 // `after` beside `before`, the records they share marked; `before` empty
 // draws `after` alone.
-template <class Key>
-void draw_step(pictures::byte_sink& sink, const drawing::style& s, const tree<Key>& before, const tree<Key>& after) {
+template <class Tree>
+void draw_step(pictures::byte_sink& sink, const drawing::style& s, const Tree& before, const Tree& after) {
   if (!before) {
     draw_set(sink, s, after);
     return;
