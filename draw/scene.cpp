@@ -56,7 +56,6 @@ pens::pens(const style& s)
       disc_width_(2 * s.radius + s.stroke_width),
       reach_y_(std::max({margin, disc_width_, s.font_size + advance_})),
       annotation_advance_(advance_per_size * s.annotation_size),
-      annotation_start_(disc_width_ / 2 + annotation_advance_ / 2),
       fits_labels_(s.spacing_fits_labels),
       measure_(s.label_width) {}
 
@@ -91,8 +90,8 @@ picture pens::label(std::string text, point at, const node_look& look) const {
   return label(std::move(text), at, look.colour == disc_colour::none ? ink_ : on_colour_);
 }
 
-picture pens::annotation(std::string text, point at) const {
-  return pictures::moved({at.x + annotation_start_, at.y},
+picture pens::annotation(std::string text, point at, std::size_t label_columns) const {
+  return pictures::moved({at.x + annotation_start(label_columns), at.y},
                          pictures::cut_text(pictures::fill_rule::nonzero, annotation_font_, std::move(text), ink_));
 }
 
@@ -112,7 +111,8 @@ std::ptrdiff_t pens::separation(std::size_t left_columns, std::size_t left_annot
                                 std::size_t right_columns) const noexcept {
   if (!fits_labels_ || left_annotation == 0) return separation(left_columns, right_columns);
   // The left one's room to the right, doubled, in place of its width.
-  const double left = std::max(width(left_columns), 2 * (annotation_start_ + annotation_width(left_annotation)));
+  const double left =
+      std::max(width(left_columns), 2 * (annotation_start(left_columns) + annotation_width(left_annotation)));
   const double least = std::min((left + width(right_columns)) / 2 + advance_, largest_separation);
   return std::max(spacing, static_cast<std::ptrdiff_t>(std::ceil(least)));
 }
@@ -125,7 +125,7 @@ double pens::reach_x(std::size_t columns) const noexcept {
 double pens::reach_right(std::size_t columns, std::size_t annotation_columns) const noexcept {
   const double reach = reach_x(columns);
   if (annotation_columns == 0) return reach;
-  return std::max(reach, annotation_start_ + annotation_width(annotation_columns) + annotation_advance_);
+  return std::max(reach, annotation_start(columns) + annotation_width(annotation_columns) + annotation_advance_);
 }
 
 const pens& default_pens() {

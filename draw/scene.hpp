@@ -107,10 +107,11 @@ class pens {
   /// The label of a node that looks as `look` says: in ink, or in the
   /// ground's colour on a coloured disc.
   [[nodiscard]] pictures::picture label(std::string text, pictures::point at, const node_look& look) const;
-  /// What is written beside the disc centred on `at`: in ink, in the
-  /// annotations' size, from `annotation_start()` to the right of the centre,
-  /// its baseline at the centre's height.
-  [[nodiscard]] pictures::picture annotation(std::string text, pictures::point at) const;
+  /// What is written beside the disc centred on `at`, whose label takes
+  /// `label_columns` advances: in ink, in the annotations' size, from
+  /// `annotation_start(label_columns)` to the right of the centre, its
+  /// baseline at the centre's height.
+  [[nodiscard]] pictures::picture annotation(std::string text, pictures::point at, std::size_t label_columns) const;
   /// The background, everywhere.
   [[nodiscard]] pictures::picture ground() const { return pictures::solid(background_); }
 
@@ -155,9 +156,12 @@ class pens {
   /// annotation when the style fits labels.
   [[nodiscard]] std::ptrdiff_t separation(std::size_t left_columns, std::size_t left_annotation,
                                           std::size_t right_columns) const noexcept;
-  /// How far right of a node's centre its annotation begins: past its ring
-  /// by half an advance of the annotations' font.
-  [[nodiscard]] double annotation_start() const noexcept { return annotation_start_; }
+  /// How far right of a node's centre its annotation begins: past its ring,
+  /// or past its label of `label_columns` advances where that is wider, by
+  /// half an advance of the annotations' font.
+  [[nodiscard]] double annotation_start(std::size_t label_columns) const noexcept {
+    return width(label_columns) / 2 + annotation_advance_ / 2;
+  }
   /// The width of an annotation of `columns` advances.
   [[nodiscard]] double annotation_width(std::size_t columns) const noexcept {
     return annotation_advance_ * static_cast<double>(columns);
@@ -190,7 +194,6 @@ class pens {
   double disc_width_;
   double reach_y_;
   double annotation_advance_;
-  double annotation_start_;
   bool fits_labels_;
   label_measure measure_;
 };
@@ -275,7 +278,7 @@ void include_nodes(bounds& extent, const shadow_tree<Key>& laid_out, const pens&
                    AnnotationColumns&& annotation_columns) {
   if (laid_out.empty()) extent.include({0.0, 0.0}, p.reach_x(0), p.reach_y());
   for (const layout_node<Key>& n : laid_out.nodes()) {
-    const std::size_t columns = p.fits_labels() ? label_columns(n) : 0;
+    const std::size_t columns = label_columns(n);
     extent.include(point_of(n), p.reach_x(columns), p.reach_right(columns, annotation_columns(n)), p.reach_y());
   }
 }
@@ -342,7 +345,10 @@ void for_each_layer(const shadow_tree<Key>& laid_out, const pens& p, Label&& lab
     }
     const node_look seen = detail::as_look(look(*v.node));
     pictures::picture top = pictures::blend(p.label(std::string(std::move(v.label)), v.at, seen), p.node(v.at, seen));
-    if (!seen.annotation.empty()) top = pictures::blend(p.annotation(std::string(seen.annotation), v.at), top);
+    if (!seen.annotation.empty()) {
+      const std::size_t columns = p.columns(std::string_view(v.label));
+      top = pictures::blend(p.annotation(std::string(seen.annotation), v.at, columns), top);
+    }
     take(std::move(top));
     stack.pop_back();
   }

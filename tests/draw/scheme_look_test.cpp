@@ -207,6 +207,12 @@ TEST(SchemeLook, AnAnnotationStandsRightOfItsDiscAndInTheView) {
   EXPECT_NEAR(nodes[1].annotation_x, 8 + 3.75 + 0.46875 / 2 + 0.75, 1e-4);  // written to six digits
   EXPECT_DOUBLE_EQ(nodes[1].annotation_y, -15);
   EXPECT_NE(document.find("font-size=\"2.5\""), std::string::npos);
+  // Past a label wider than the disc: eight advances of 2.25 from the
+  // centre of 2, at (0, 0).
+  const auto long_label = [](int k) { return std::string(8, static_cast<char>('a' + k)); };
+  const std::vector<reading::drawn_node> wide = reading::nodes_of(draw_to_string(long_label, t, s));
+  ASSERT_EQ(wide.size(), 3u);
+  EXPECT_DOUBLE_EQ(wide[2].annotation_x, 8 * 2.25 / 2 + 0.75);
   s.spacing_fits_labels = true;
   const auto long_text = [](const tree<int>&) { return std::string(30, 'x'); };
   const std::string fitted = draw_to_string(annotated(decimal, long_text), t, s);
