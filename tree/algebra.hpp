@@ -9,7 +9,7 @@
 /// that no split cuts are shared with the inputs, and where one side of a
 /// step is empty the answer is the other side itself, so a result may be
 /// one of its inputs, or share whole subtrees with either. With the join of
-/// a balancing scheme (`join_avl`, ...) on balanced trees of sizes m <= n,
+/// a balancing scheme (the AVL join, ...) on balanced trees of sizes m <= n,
 /// each costs O(m log(n/m + 1)). The
 /// result's shape depends on the order of the arguments even where the set
 /// does not. The recursion runs on an explicit stack, so trees of any shape

@@ -75,7 +75,7 @@ namespace joinery {
 /// \tparam Storage where records live, as for `tree`: `pooled` or
 ///   `new_delete`.
 /// \tparam Balance the balancing scheme, as for `tree`: `avl`, the
-///   default, or another.
+///   default, `weight_balanced`, `red_black` or `treap`.
 ///
 /// \headerfile map.hpp <joinery/map.hpp>
 template <class Key, class Value, class Compare = std::compare_three_way, class Storage = pooled, class Balance = avl>

@@ -45,6 +45,7 @@
 #include "detail/raise.hpp"
 #include "detail/refcount.hpp"
 #include "detail/release.hpp"
+#include "detail/side.hpp"
 #include "order.hpp"
 #include "scheme.hpp"
 #include "storage.hpp"
@@ -101,9 +102,11 @@ class key_range;
 ///   or `new_delete`. Trees of different policies are different types and
 ///   never share records.
 /// \tparam Balance the balancing scheme (scheme.hpp): `avl`, the default,
-///   or another. It says what each record keeps besides its size and how
-///   the updates join trees; the costs below hold for every scheme. Trees
-///   of different schemes are different types and never share records.
+///   `weight_balanced`, `red_black` or `treap` (each in a header of its own,
+///   `<joinery/red_black.hpp>` and so on). It says what each record keeps
+///   besides its size and how the updates join trees; the costs below hold
+///   for every scheme (for `treap`, in expectation). Trees of different
+///   schemes are different types and never share records.
 ///
 /// \headerfile node.hpp <joinery/set.hpp>
 template <class Key, class Compare, class Storage, class Balance>
@@ -516,6 +519,23 @@ template <class Tree, class Like, class Left, class Key, class Right>
                            balance::choice(like));
   } else {
     return make_node<Tree>(std::forward<Left>(left), std::forward<Key>(key), std::forward<Right>(right));
+  }
+}
+
+// The node with `here` on side `S` of the key and `there` on the other:
+// node(here, key, there) for the left side, node(there, key, here) for the
+// right, with the choice of a scheme that makes one (a colour).
+// The parts go straight into the record (make_node).
+template <side S, class Here, class Key, class There, class... Choice>
+[[nodiscard]] JOINERY_ALWAYS_INLINE std::decay_t<Here> node_with(Here&& here, Key&& key, There&& there,
+                                                                 const Choice&... choice) {
+  using tree_type = std::decay_t<Here>;
+  if constexpr (S == side::left) {
+    return make_node<tree_type>(std::forward<Here>(here), std::forward<Key>(key), std::forward<There>(there),
+                                choice...);
+  } else {
+    return make_node<tree_type>(std::forward<There>(there), std::forward<Key>(key), std::forward<Here>(here),
+                                choice...);
   }
 }
 

@@ -8,12 +8,13 @@
 ///   oneTBB, in the calling thread's task arena (so tbb::task_arena and
 ///   tbb::global_control choose how many workers it uses).
 ///
-/// A parallel result is the sequential result record for record: the same
-/// shape, heights and sizes, the same copy of each key, and the very input
-/// tree wherever the sequential form returns one. So pictures of it do not
-/// depend on the machine or the number of workers. Parts below a grain size
-/// of some thousands of keys, and everything on one worker, run the
-/// sequential code unchanged. Forking stops after a bounded number of
+/// A parallel result is the sequential result record for record, whatever
+/// the balancing scheme: the same shape, what the records keep (heights,
+/// colours, priorities) and sizes, the same copy of each key, and the very
+/// input tree wherever the sequential form returns one. So pictures of it
+/// do not depend on the machine or the number of workers. Parts below a
+/// grain size of some thousands of keys, and everything on one worker, run
+/// the sequential code unchanged. Forking stops after a bounded number of
 /// levels and hands deeper parts to the sequential code, which keeps its
 /// paths on explicit stacks, so trees of any shape (a chain made with
 /// `node`) are accepted.

@@ -1,8 +1,9 @@
 /// \file
 /// What a balancing scheme is: the fourth template argument of `tree`, the
-/// type that keeps its trees in balance. `avl` is the default; each scheme
-/// lives in a room of its own (avl/ for AVL), and nothing outside its room
-/// knows what its balance means.
+/// type that keeps its trees in balance. `avl` is the default; the others
+/// are `weight_balanced`, `red_black` and `treap`. Each lives in a room of
+/// its own (avl/, weight_balanced/, red_black/, treap/), and nothing outside
+/// its room knows what its balance means.
 ///
 /// A scheme `Balance` for trees of type `Tree` gives
 ///
@@ -11,12 +12,17 @@
 ///     static constexpr /* a function object */ join;
 ///
 /// `data` is what each record carries beside its size, its links and its
-/// key: a base of the record, so that its members are the record's fields
-/// (an AVL record's `height`). `make` gives the data of `node(left, key,
-/// right)`, which is the one factory of records; it reads only its
-/// arguments. `join(left, key, right)` is the scheme's join, which the
-/// generic operations are given: it receives trees whose keys lie below and
-/// above `key` and returns the tree of all of them, in balance when both are.
+/// key: a base of the record, so that its members are the record's fields,
+/// read by name: an AVL record's `height`, a red-black record's `red` and
+/// `black_height`, a treap record's `priority` (a weight-balanced record
+/// keeps nothing more than the `size` that every record keeps). It is
+/// computed by `node` alone, so a scheme that wraps another (to keep more
+/// in each record) can add to it without changing the other's code. `make`
+/// gives the data of `node(left, key, right)`, which is the one factory of
+/// records; it reads only its arguments. `join(left, key, right)` is the
+/// scheme's join, which the generic operations are given: it receives trees
+/// whose keys lie below and above `key` and returns the tree of all of
+/// them, in balance when both are.
 ///
 /// A scheme may also give, where it has them:
 ///

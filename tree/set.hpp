@@ -4,7 +4,8 @@
 /// operation on it but `elements`, the failure kinds, hashing and printing,
 /// which tree.hpp adds (each needs a heavy standard header that most users
 /// of a set need not parse), and the balancing schemes other than AVL, each
-/// in a header of its own.
+/// in a header of its own (`<joinery/weight_balanced.hpp>`,
+/// `<joinery/red_black.hpp>`, `<joinery/treap.hpp>`).
 ///
 /// Every update is written once against a join (split.hpp, algebra.hpp);
 /// the functions below are those updates with the join of the tree's
@@ -36,8 +37,9 @@
 namespace joinery {
 
 /// The tree as a container goes by this name too: `joinery::set<int>` is
-/// `joinery::tree<int>`, the same type, and a scheme other than AVL is its
-/// fourth argument.
+/// `joinery::tree<int>`, the same type, and `joinery::set<int,
+/// std::compare_three_way, joinery::pooled, joinery::red_black>` a set of
+/// red-black trees.
 template <class Key, class Compare = std::compare_three_way, class Storage = pooled, class Balance = avl>
 using set = tree<Key, Compare, Storage, Balance>;
 
@@ -68,7 +70,7 @@ template <class Tree, class Given>
 
 }  // namespace detail
 
-/// `t` with `key` added: `add_gen` with the scheme's join (`join_avl`), with
+/// `t` with `key` added: `add_gen` with the scheme's join (the AVL join), with
 /// one shortcut. An add of a present key sees that in its descent and
 /// returns `t` itself without making the split that the generic form makes
 /// and drops: the result is the same (for balanced trees nothing in that

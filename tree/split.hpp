@@ -8,13 +8,13 @@
 /// join is any function object called as `join(left, key, right)` with
 /// every key of `left` below `key` and `key` below every key of `right`,
 /// returning a tree of all of them in that order (the join of a balancing
-/// scheme: `join_avl`, avl/join.hpp, for AVL trees). They follow one search path (or one spine), make one join
-/// per record passed, deepest first, and share every subtree off that path
-/// with the input: with a scheme's join on a balanced tree, O(log n) in all.
-/// Paths are kept in a stack, not in nested calls, so unbalanced trees of
-/// any depth are accepted. The tree must be ordered by its `Compare` (as
-/// every tree not made out of order with `node` is); the functions
-/// searching by key trust that order.
+/// scheme: the AVL join, avl/join.hpp, for AVL trees). They follow one search
+/// path (or one spine), make one join per record passed, deepest first, and
+/// share every subtree off that path with the input: with a scheme's join
+/// on a balanced tree, O(log n) in all. Paths are kept in a stack, not in
+/// nested calls, so unbalanced trees of any depth are accepted. The tree
+/// must be ordered by its `Compare` (as every tree not made out of order
+/// with `node` is); the functions searching by key trust that order.
 ///
 /// Each operation has two forms. Given a tree as it is (an lvalue), it
 /// copies the records it rebuilds and leaves the tree as it was. Given a
@@ -270,8 +270,9 @@ template <class Join, class Key, class Compare, class Storage, class Balance>
 
 /// `t` without `key`: the split of `t` at `key` and, when the key was
 /// present, the merge of the two halves; when it was absent, `t` itself
-/// (the split made and dropped, as for `add_gen`). O(log n) with a
-/// scheme's join, and every subtree off the path shared with `t`. `t` is left as it was.
+/// (the split made and dropped, as for `add_gen`). O(log n) with a scheme's
+/// join, and every subtree off the path shared with `t`. `t` is left as it
+/// was.
 template <class Join, class Key, class Compare, class Storage, class Balance>
 [[nodiscard]] tree<Key, Compare, Storage, Balance> remove_gen(Join&& join, const std::type_identity_t<Key>& key,
                                                               const tree<Key, Compare, Storage, Balance>& t) {

@@ -2,9 +2,6 @@
 // are written once.
 #pragma once
 
-#include <type_traits>
-#include <utility>
-
 #include "inline.hpp"
 
 namespace joinery::detail {
@@ -30,23 +27,6 @@ template <side S, class Parts>
     return p.left;
   } else {
     return p.right;
-  }
-}
-
-// The node with `here` on side `S` of the key and `there` on the other:
-// node(here, key, there) for the left side, node(there, key, here) for the
-// right, with the choice of a scheme that makes one (a colour).
-// The parts go straight into the record (make_node).
-template <side S, class Here, class Key, class There, class... Choice>
-[[nodiscard]] JOINERY_ALWAYS_INLINE std::decay_t<Here> node_with(Here&& here, Key&& key, There&& there,
-                                                                 const Choice&... choice) {
-  using tree_type = std::decay_t<Here>;
-  if constexpr (S == side::left) {
-    return make_node<tree_type>(std::forward<Here>(here), std::forward<Key>(key), std::forward<There>(there),
-                                choice...);
-  } else {
-    return make_node<tree_type>(std::forward<There>(there), std::forward<Key>(key), std::forward<Here>(here),
-                                choice...);
   }
 }
 

@@ -22,6 +22,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <type_traits>
 #include <utility>
 
@@ -89,6 +90,23 @@ template <side Tall, class Tree>
   constexpr side inward = opposite(Tall);
   using record = typename Tree::record;
   const std::ptrdiff_t target = black_height(low);
+  // The common case, made without a path: a black root one black level
+  // above `low` whose inward child is black (or empty), where the descent
+  // stops at once. Below, the same steps for a spine of one record.
+  if (!is_red(tall) && black_height(tall) == target + 1) {
+    const Tree& stop = child<inward>(*tall);
+    if (!is_red(stop) && black_height(stop) <= target) {
+      auto root = take_apart(std::move(tall));
+      if (is_red(low)) {
+        return node_with<Tall>(node_with<Tall>(std::move(part<Tall>(root)), std::move(root.key),
+                                               std::move(part<inward>(root)), colour::black),
+                               std::move(key), recoloured(std::move(low), colour::black), colour::red);
+      }
+      return node_with<Tall>(
+          std::move(part<Tall>(root)), std::move(root.key),
+          node_with<Tall>(std::move(part<inward>(root)), std::move(key), std::move(low), colour::red), colour::black);
+    }
+  }
   owned_path<Tree> spine(std::move(tall));
   // Down the inward spine to the first black record of `low`'s black
   // height (or, on trees not made by the joins, to the first black one no
@@ -101,27 +119,39 @@ template <side Tall, class Tree>
     spine.push(at, inward == side::left);
   }
   spine.take_apart();
-  Tree result = node_with<Tall>(spine.take_below(), std::move(key), std::move(low), colour::red);
-  // Back up the spine. Below a black record, a red result with a red child
-  // is rotated up, that child turned black: the red moves up a level, and
+  // The node at the top of what is built so far is kept as its parts until
+  // the level above decides how it is made: a rotation takes it apart at
+  // once, and the last one's colour is settled at the end.
+  // (The key is held in an optional, made anew at each level, so that keys
+  // need no assignment.)
+  struct top_parts {
+    Tree outer;  // on side `Tall`
+    std::optional<typename Tree::key_type> key;
+    Tree inner;
+    colour c;
+  };
+  top_parts top{spine.take_below(), std::move(key), std::move(low), colour::red};
+  // Back up the spine. Below a black record, a red node with a red child is
+  // rotated up, that child turned black: the red moves up a level, and
   // every black height stays as it was.
   while (!spine.empty()) {
-    const bool was_red = spine.next()->red != 0;
+    const colour up_colour = spine.next()->red != 0 ? colour::red : colour::black;
     auto up = spine.pop();
-    if (!was_red && red_on_red<inward>(result)) {
-      auto lifted = take_apart(std::move(result));
-      Tree far = recoloured(std::move(part<inward>(lifted)), colour::black);
-      result = node_with<Tall>(
-          node_with<Tall>(std::move(up.other), std::move(up.key), std::move(part<Tall>(lifted)), colour::black),
-          std::move(lifted.key), std::move(far), colour::red);
+    if (up_colour == colour::black && top.c == colour::red && is_red(top.inner)) {
+      Tree lowered = node_with<Tall>(std::move(up.other), std::move(up.key), std::move(top.outer), colour::black);
+      top.outer = std::move(lowered);
+      top.inner = recoloured(std::move(top.inner), colour::black);
     } else {
-      result = node_with<Tall>(std::move(up.other), std::move(up.key), std::move(result),
-                               was_red ? colour::red : colour::black);
+      Tree made = node_with<Tall>(std::move(top.outer), std::move(*top.key), std::move(top.inner), top.c);
+      top.outer = std::move(up.other);
+      top.key.emplace(std::move(up.key));
+      top.inner = std::move(made);
+      top.c = up_colour;
     }
   }
-  // A red root over a red child is turned black, which raises every path.
-  if (red_on_red<inward>(result)) result = recoloured(std::move(result), colour::black);
-  return result;
+  // A red root over a red child is made black, which raises every path.
+  if (top.c == colour::red && is_red(top.inner)) top.c = colour::black;
+  return node_with<Tall>(std::move(top.outer), std::move(*top.key), std::move(top.inner), top.c);
 }
 
 }  // namespace detail

@@ -28,6 +28,7 @@
 #include <utility>
 
 #include "../detail/handover.hpp"
+#include "../detail/inline.hpp"
 #include "../detail/small_stack.hpp"
 #include "../node.hpp"
 #include "../order.hpp"
@@ -65,6 +66,65 @@ template <class Compare, class Key>
 
 }  // namespace detail
 
+namespace detail {
+
+// The priority of a key that the join has hashed already, passed to the
+// factory so that the record's data is not hashed again; a record made
+// again over the same subtrees passes its own.
+struct known_priority {
+  std::uint32_t value;
+};
+
+// The join when the key does not go on top: the root of higher priority
+// does, and the join goes on into its inner subtree with the other tree,
+// down the right spine of `left` and the left spine of `right` in turn. The
+// spines are kept in stacks rather than in nested calls, and the records of
+// them that the join alone holds are taken apart, not copied
+// (handover.hpp).
+template <class Tree>
+[[nodiscard]] Tree join_treap_below(Tree left, typename Tree::key_type&& key, Tree right, std::uint32_t priority) {
+  using record = typename Tree::record;
+  owned_path<Tree> lesser(std::move(left));
+  owned_path<Tree> greater(std::move(right));
+  // Which spine each step took, from the top down.
+  small_stack<bool> from_greater;
+  const record* l = lesser.root();
+  const record* r = greater.root();
+  for (;;) {
+    // Of the two roots, the one that ranks higher: by priority, and on a
+    // tie the lesser key, which is `l`'s. The key, between them, goes on
+    // top when it ranks higher still.
+    const bool take_l = l != nullptr && (r == nullptr || l->priority >= r->priority);
+    if (take_l ? priority > l->priority : r == nullptr || priority >= r->priority) break;
+    from_greater.push(!take_l);
+    if (take_l) {
+      lesser.push(l, false);
+      l = l->right.get();
+    } else {
+      greater.push(r, true);
+      r = r->left.get();
+    }
+  }
+  lesser.take_apart();
+  greater.take_apart();
+  Tree result = make_node<Tree>(lesser.take_below(), std::move(key), greater.take_below(), known_priority{priority});
+  // Back up, each record passed over the result beside its outer child.
+  while (!from_greater.empty()) {
+    if (from_greater.pop()) {
+      const known_priority kept{greater.next()->priority};
+      auto up = greater.pop();
+      result = make_node<Tree>(std::move(result), std::move(up.key), std::move(up.other), kept);
+    } else {
+      const known_priority kept{lesser.next()->priority};
+      auto up = lesser.pop();
+      result = make_node<Tree>(std::move(up.other), std::move(up.key), std::move(result), kept);
+    }
+  }
+  return result;
+}
+
+}  // namespace detail
+
 /// The type of `join_treap`, the join of treaps.
 ///
 /// \headerfile treap.hpp <joinery/treap.hpp>
@@ -79,48 +139,17 @@ struct join_treap_fn {
   /// in alone holds them. The key is taken as `node` takes it.
   template <class Key, class Compare, class Storage, class Balance, class Given = Key>
   requires detail::treap_tree<tree<Key, Compare, Storage, Balance>> && std::constructible_from<Key, Given>
-  [[nodiscard]] tree<Key, Compare, Storage, Balance> operator()(tree<Key, Compare, Storage, Balance> left, Given&& key,
-                                                                tree<Key, Compare, Storage, Balance> right) const {
+  [[nodiscard]] JOINERY_ALWAYS_INLINE tree<Key, Compare, Storage, Balance> operator()(
+      tree<Key, Compare, Storage, Balance> left, Given&& key, tree<Key, Compare, Storage, Balance> right) const {
     using tree_type = tree<Key, Compare, Storage, Balance>;
     auto&& kept = detail::own_key<Key>(std::forward<Given>(key));
-    using record = typename tree_type::record;
     const std::uint32_t priority = detail::priority_of<Compare>(kept);
-    // The records passed on the right spine of `left` and on the left spine
-    // of `right`, and which of the two each step took, from the top down.
-    detail::owned_path<tree_type> lesser(std::move(left));
-    detail::owned_path<tree_type> greater(std::move(right));
-    detail::small_stack<bool> from_greater;
-    const record* l = lesser.root();
-    const record* r = greater.root();
-    for (;;) {
-      // Of the two roots, the one that ranks higher: by priority, and on a
-      // tie the lesser key, which is `l`'s. The key, between them, goes on
-      // top when it ranks higher still.
-      const bool take_l = l != nullptr && (r == nullptr || l->priority >= r->priority);
-      if (take_l ? priority > l->priority : r == nullptr || priority >= r->priority) break;
-      from_greater.push(!take_l);
-      if (take_l) {
-        lesser.push(l, false);
-        l = l->right.get();
-      } else {
-        greater.push(r, true);
-        r = r->left.get();
-      }
+    // The common case, a key that goes on top, made at once.
+    if ((!left || priority > left->priority) && (!right || priority >= right->priority)) {
+      return detail::make_node<tree_type>(std::move(left), static_cast<Key&&>(kept), std::move(right),
+                                          detail::known_priority{priority});
     }
-    lesser.take_apart();
-    greater.take_apart();
-    tree_type result = node(lesser.take_below(), static_cast<Key&&>(kept), greater.take_below());
-    // Back up, each record passed over the result beside its outer child.
-    while (!from_greater.empty()) {
-      if (from_greater.pop()) {
-        auto up = greater.pop();
-        result = detail::make_node<tree_type>(std::move(result), std::move(up.key), std::move(up.other));
-      } else {
-        auto up = lesser.pop();
-        result = detail::make_node<tree_type>(std::move(up.other), std::move(up.key), std::move(result));
-      }
-    }
-    return result;
+    return detail::join_treap_below(std::move(left), static_cast<Key&&>(kept), std::move(right), priority);
   }
 };
 /// The treap join (`join_treap_fn::operator()`).
@@ -142,6 +171,15 @@ struct treap {
   [[nodiscard]] static data make(const Tree&, const typename Tree::key_type& key, const Tree&) {
     return {detail::priority_of<typename Tree::key_compare>(key)};
   }
+  /// The data of a record whose key's priority the join has hashed already.
+  template <class Tree>
+  [[nodiscard]] static data make(const Tree&, const typename Tree::key_type&, const Tree&,
+                                 detail::known_priority p) noexcept {
+    return {p.value};
+  }
+  /// The priority a record keeps, which a record made again over the same
+  /// subtrees, with the same key, keeps too.
+  [[nodiscard]] static detail::known_priority choice(const data& d) noexcept { return {d.priority}; }
 
   /// The join, `join_treap`.
   static constexpr join_treap_fn join{};
