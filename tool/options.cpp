@@ -141,7 +141,7 @@ constexpr style_option style_options[] = {
      set_colour<&drawing::style::red_fill>, colour_default<&drawing::style::red_fill>},
     {"--black-fill", "COLOUR", "a COLOUR", "black_fill", "of their black discs",
      set_colour<&drawing::style::black_fill>, colour_default<&drawing::style::black_fill>},
-    {"--plain-discs", "", "", "colour_discs", "off: red-black records drawn without their colours", set_plain_discs,
+    {"--plain-discs", "", "", "colour_discs", "off, red-black records drawn without their colours", set_plain_discs,
      nullptr},
     {"--annotation-size", "S", "a number", "annotation_size", "of what --annotate writes",
      set_number<&drawing::style::annotation_size>, number_default<&drawing::style::annotation_size>},
@@ -367,9 +367,10 @@ balancing scheme.
                        by side, with its height (the pictures that draw
                        writes are drawn under --balance)
       --annotate WHAT  write beside every disc the height, size or weight
-                       of its subtree, or the priority or black-height its
-                       record keeps; scheme: what each scheme keeps (AVL
-                       heights, weights, black heights, priorities); none
+                       of its subtree, the priority or black-height that
+                       its record keeps, or, with scheme, what each scheme
+                       keeps (AVL heights, weights, black heights and
+                       priorities); none, the default, writes nothing
   -h, --help           show this text
   -V, --version        show the version
 
