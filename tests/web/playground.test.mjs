@@ -589,6 +589,8 @@ test("a large set is drawn folded, a click opens a mark and another folds it aga
   assert.equal(await page.$$eval("#stage figure .held button", (b) => b.length), 1);
   assert.equal(await page.$$eval("#stage img", (i) => i.length), 0);
   await page.select("#fold", "auto");
+  // The step is drawn again in the worker: wait for its picture.
+  await page.waitForSelector("#stage img", {timeout: 20000});
   await settled(page, 1);
   assert.equal(await page.$$eval("#stage img", (i) => i.length), 1);
   await closed(opened);

@@ -63,7 +63,7 @@ const started = engineReady.then(async (about) => {
   timings.engine = performance.now();
   // The balancing schemes the engine offers; the choice shows once there
   // is one to make.
-  $("scheme").replaceChildren(...about.schemes.map((name) => new Option(name, name)));
+  $("scheme").replaceChildren(...about.schemes.map((s) => new Option(s.title, s.name)));
   $("scheme-choice").hidden = about.schemes.length < 2;
   $("run").disabled = false;
   await run(requestInEditor(), asked ? asked.step : -1);
