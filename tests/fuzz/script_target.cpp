@@ -325,7 +325,8 @@ void run_as(std::string_view text) {
   std::string failures[2];
   model_steps<Key> steps[2];
   const tool::scheme_operations<Key>& avl = tool::avl_operations<Key>();
-  tool::interpreter<Key> runs[2] = {tool::interpreter<Key>(avl, false, report), tool::interpreter<Key>(avl, true, report)};
+  tool::interpreter<Key> runs[2] = {tool::interpreter<Key>(avl, false, report),
+                                    tool::interpreter<Key>(avl, true, report)};
   for (int traced = 0; traced < 2; ++traced) {
     try {
       runs[traced].run(s, steps[traced]);
