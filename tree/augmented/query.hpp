@@ -10,6 +10,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "../detail/prefetch.hpp"
 #include "../detail/small_stack.hpp"
 #include "../node.hpp"
 #include "../order.hpp"
@@ -80,8 +81,11 @@ template <class Tree, class High>
   augmented_value_t<Tree> acc = a.identity();
   while (r != nullptr) {
     if (order::less(r->key, hi)) {
+      // The next record is asked for while the left child's value is read.
+      const auto* next = r->right.get();
+      prefetch_record(next);
       acc = a.combine(acc, element_with<side::left, Tree>(*r));
-      r = r->right.get();
+      r = next;
     } else {
       r = r->left.get();
     }
@@ -100,8 +104,10 @@ template <bool Strict, class Tree, class Low>
   while (r != nullptr) {
     const bool in = Strict ? order::greater(r->key, lo) : !order::less(r->key, lo);
     if (in) {
+      const auto* next = r->left.get();
+      prefetch_record(next);
       acc = a.combine(element_with<side::right, Tree>(*r), acc);
-      r = r->left.get();
+      r = next;
     } else {
       r = r->right.get();
     }
@@ -130,16 +136,43 @@ template <class Tree, class Low, class High>
 // The combination over the elements in [lo, hi): the record where the two
 // bounds part, with what lies from `lo` on in its left subtree before it
 // and what lies below `hi` in its right subtree after it. The identity when
-// no element is in the range (`hi` not above `lo` included).
+// no element is in the range (`hi` not above `lo` included). The two
+// descents below the fork are made a step of each in turn, so that the
+// memory of one overlaps the other's.
 template <class Tree, class Low, class High>
 [[nodiscard]] augmented_value_t<Tree> augmented_range(const Tree& t, const Low& lo, const High& hi) {
-  const auto* fork = fork_of_range(t, lo, hi);
+  using order = detail::order<typename Tree::key_order>;
+  using record = typename Tree::record;
+  const record* fork = fork_of_range(t, lo, hi);
   const augmentation_of<Tree> a{};
   if (fork == nullptr) return a.identity();
-  augmented_value_t<Tree> value = element_value<Tree>(*fork);
-  if (fork->left) value = a.combine(augmented_from<false, Tree>(fork->left.get(), lo), value);
-  if (fork->right) value = a.combine(value, augmented_below<Tree>(fork->right.get(), hi));
-  return value;
+  augmented_value_t<Tree> before = a.identity();  // from `lo` on, left of the fork
+  augmented_value_t<Tree> after = a.identity();   // below `hi`, right of the fork
+  const record* l = fork->left.get();
+  const record* r = fork->right.get();
+  while (l != nullptr || r != nullptr) {
+    if (l != nullptr) {
+      if (!order::less(l->key, lo)) {
+        const record* next = l->left.get();
+        prefetch_record(next);
+        before = a.combine(element_with<side::right, Tree>(*l), before);
+        l = next;
+      } else {
+        l = l->right.get();
+      }
+    }
+    if (r != nullptr) {
+      if (order::less(r->key, hi)) {
+        const record* next = r->right.get();
+        prefetch_record(next);
+        after = a.combine(after, element_with<side::left, Tree>(*r));
+        r = next;
+      } else {
+        r = r->left.get();
+      }
+    }
+  }
+  return a.combine(a.combine(before, element_value<Tree>(*fork)), after);
 }
 
 // Calls `whole(value)` with the augmented value of every subtree that lies
