@@ -81,11 +81,20 @@ struct named_model {
   bool balanced = true;
 };
 
+// The script runs under AVL, whose trees the model checks. A set of no
+// scheme is the empty tree.
+template <class Key>
+const tree<Key>& avl_tree(const tool::scheme_set<Key>& s) {
+  static const tree<Key> none;
+  return s.has_scheme() ? s.template as<tree<Key>>() : none;
+}
+
 template <class Key>
 class model_steps final : public tool::steps<Key> {
  public:
   void assigned(const tool::statement<Key>& s, const std::vector<tool::named_set<Key>>& results,
-                const tree<Key>& before) override {
+                const tool::scheme_set<Key>& before_set) override {
+    const tree<Key>& before = avl_tree(before_set);
     const std::vector<named_model<Key>> want = expected(s);
     require(results.size() == want.size(), "a statement set " + std::to_string(results.size()) + " names");
     using tool::operation;
@@ -94,22 +103,24 @@ class model_steps final : public tool::steps<Key> {
             "the set a statement changed is not its first operand");
     for (std::size_t i = 0; i < results.size(); ++i) {
       require(results[i].name == s.results[i], "a result under another name");
-      check(results[i].set, want[i], "'" + s.text + "'");
+      const tree<Key>& result = avl_tree(results[i].set);
+      check(result, want[i], "'" + s.text + "'");
       if (s.op == tool::operation::copy) {
-        require(results[i].set.get() == sets_.at(s.operands[0]).get(), "a copy is not the set itself");
+        require(result.get() == sets_.at(s.operands[0]).get(), "a copy is not the set itself");
       }
-      if (s.op == tool::operation::shape) require(results[i].set.get() == s.shape.get(), "node made another tree");
+      if (s.op == tool::operation::shape) require(result.get() == s.shape.get(), "node made another tree");
     }
     for (std::size_t i = 0; i < results.size(); ++i) {
       models_[results[i].name] = want[i];
-      sets_[results[i].name] = results[i].set;
+      sets_[results[i].name] = avl_tree(results[i].set);
     }
   }
 
   void traced(const tool::statement<Key>& s, const std::string& what,
               const std::vector<tool::join_call<Key>>& calls) override {
     require(!what.empty(), "a traced operation without a name");
-    for (const tool::join_call<Key>& call : calls) {
+    for (const tool::join_call<Key>& given : calls) {
+      const avl_call call{avl_tree(given.left), given.key, avl_tree(given.right), avl_tree(given.result)};
       require(!call.left || call.left.max() < call.key, "'" + s.text + "': a join given a left tree not below its key");
       require(!call.right || call.key < call.right.min(),
               "'" + s.text + "': a join given a right tree not above its key");
@@ -118,9 +129,9 @@ class model_steps final : public tool::steps<Key> {
     ++traced_;
   }
 
-  void drawn(const tool::statement<Key>& s, const tree<Key>& t) override {
+  void drawn(const tool::statement<Key>& s, const tool::scheme_set<Key>& drawn_set) override {
     const auto found = sets_.find(s.operands[0]);
-    require(found != sets_.end() && found->second.get() == t.get(),
+    require(found != sets_.end() && found->second.get() == avl_tree(drawn_set).get(),
             "'" + s.text + "' was given another set than its name's");
   }
 
@@ -128,6 +139,13 @@ class model_steps final : public tool::steps<Key> {
   [[nodiscard]] std::size_t traced_count() const noexcept { return traced_; }
 
  private:
+  struct avl_call {
+    const tree<Key>& left;
+    const Key& key;
+    const tree<Key>& right;
+    const tree<Key>& result;
+  };
+
   static void check(const tree<Key>& t, const named_model<Key>& want, const std::string& what) {
     std::vector<Key> keys;
     const std::string f = tree_fault<avl>(t, want.balanced, std::less<Key>{}, keys);
@@ -268,12 +286,13 @@ std::optional<std::string> whole_run(std::string_view text, const tool::script<K
   }
   memory_outputs memory;
   tool::opened_outputs opened = tool::open_outputs(plan, memory);
-  tool::html_page page(*opened.page, o.style);
+  const drawing::style style = tool::style_under(o, tool::balance::avl);
+  tool::html_page page(*opened.page, tool::versions_legend(style, tool::balance::avl));
   tool::progress quiet(-1);
-  tool::drawing_steps<Key> shown(o, s.file, plan, opened, &page, quiet);
+  tool::drawing_steps<Key> shown(style, s.file, plan, opened, &page, quiet);
   std::string failure;
   try {
-    tool::interpreter<Key>(o.trace, quiet).run(s, shown);
+    tool::interpreter<Key>(tool::avl_operations<Key>(), o.trace, quiet).run(s, shown);
     page.finish();
     opened.page->commit();
   } catch (const tool::tool_error& e) {
@@ -305,7 +324,9 @@ void run_as(std::string_view text) {
   tool::progress report(-1);
   std::string failures[2];
   model_steps<Key> steps[2];
-  tool::interpreter<Key> runs[2] = {tool::interpreter<Key>(false, report), tool::interpreter<Key>(true, report)};
+  const tool::scheme_operations<Key>& avl = tool::avl_operations<Key>();
+  tool::interpreter<Key> runs[2] = {tool::interpreter<Key>(avl, false, report),
+                                    tool::interpreter<Key>(avl, true, report)};
   for (int traced = 0; traced < 2; ++traced) {
     try {
       runs[traced].run(s, steps[traced]);
@@ -325,7 +346,7 @@ void run_as(std::string_view text) {
   require(plain.size() == traced.size(), "a run and its trace name other sets");
   for (const auto& [name, set] : plain) {
     const auto other = traced.find(name);
-    require(other != traced.end() && same_shape(set, other->second),
+    require(other != traced.end() && same_shape(avl_tree(set), avl_tree(other->second)),
             "a run and its trace make " + name + " in different shapes");
   }
 }

@@ -246,6 +246,8 @@ class tree_iterator {
   friend class reverse_tree_iterator;
   template <class Iterator, class Compare, bool OrEqual, class Record, class Probe>
   friend Iterator first_from(const Record* root, const Probe& key);
+  template <class Iterator, class Record, class Stop>
+  friend void descend_to_first(Iterator& at, const Record* root, Stop stop);
 
   explicit tree_iterator(const record* root) noexcept : root_(root) {}
 
@@ -313,6 +315,30 @@ template <class Iterator, class Compare, bool OrEqual, class Record, class Probe
   it.path_.set_end(settled);
   it.at_ = reinterpret_cast<const Record*>(*settled);
   return it;
+}
+
+// `at` set on the first record for which `stop(record)` holds, in a tree
+// in which it holds from some record on (the end when it holds of none):
+// the last record passed where the descent went left. `stop` is asked once
+// per record passed, from the root down, and may keep what it has seen (a
+// running sum), so the descent branches on it. The path is written as in
+// first_from.
+template <class Iterator, class Record, class Stop>
+void descend_to_first(Iterator& at, const Record* root, Stop stop) {
+  at = Iterator(root);
+  if (root == nullptr) return;
+  at.path_.start(root);
+  std::uintptr_t* step = at.path_.end();
+  std::uintptr_t* settled = step - 1;
+  for (const Record* r = root; r != nullptr; ++step) {
+    at.path_.room_at(step, settled);
+    const bool right = !stop(*r);
+    *step = reinterpret_cast<std::uintptr_t>(r) | static_cast<std::uintptr_t>(right);
+    if (!right) settled = step;
+    r = right ? r->right.get() : r->left.get();
+  }
+  at.path_.set_end(settled);
+  at.at_ = reinterpret_cast<const Record*>(*settled);
 }
 
 // The same keys from the greatest down. It stands on a key, as the forward
