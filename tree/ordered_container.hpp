@@ -96,10 +96,13 @@ class ordered_container {
   /// a tree of any shape, without recursion. On a tree no deeper than a
   /// balanced tree can be, the path stays inside the iterator and neither a
   /// step nor a copy allocates; on a deeper one (made with `node`) the path
-  /// is on the heap, as long as the tree is high, taken once when the
+  /// is on the heap, and may throw `std::bad_alloc` when it is taken, as
+  /// may a copy of such an iterator. Under AVL, whose records know their
+  /// height, it is taken once, as long as the tree is high, when the
   /// iterator's first walk from the root begins (begin(), a look-up, or a
-  /// step from either end), which may throw `std::bad_alloc`, as may a copy
-  /// of such an iterator; no other step allocates. Iterators of one
+  /// step from either end), and no other step allocates; under the other
+  /// schemes it doubles as the path deepens, so that a walk down a deep
+  /// tree allocates a few times. Iterators of one
   /// container compare equal when they stand on the same element; end() and
   /// rend() are not to be dereferenced.
   ///@{

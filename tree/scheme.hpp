@@ -45,6 +45,14 @@
 /// `node` throws `std::length_error` (an AVL height is at most 2147483647;
 /// a tree of any scheme holds at most 4294967295 keys);
 ///
+///     static std::size_t height_bound(const data& d);
+///
+/// a bound on the height of every tree whose root has data `d`, whatever
+/// shape `node` gave it (an AVL record's height itself), so that an
+/// iterator takes the room of its path once, where its walk begins; a
+/// scheme without one (whose records bound no height of a tree made out of
+/// balance with `node`) has iterators whose path grows as it deepens;
+///
 ///     static Tree add(const Key& key, Tree t);
 ///     static Tree remove(const Key& key, Tree t);
 ///
@@ -120,6 +128,12 @@ template <class Balance>
     return true;
   }
 }
+
+// Whether the data of a record of `Balance` bounds the height of its tree.
+template <class Balance>
+concept bounds_height = requires(const typename Balance::data& d) {
+  { Balance::height_bound(d) } -> std::convertible_to<std::size_t>;
+};
 
 // Where the storage put a record of `Balance` (its data is its base).
 template <class Balance, class Record>

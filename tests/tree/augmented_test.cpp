@@ -225,6 +225,13 @@ TEST(AugmentedQueries, AChainAMillionDeepIsQueriedFilteredAndReleased) {
   const auto at = first_where([](long total) { return total >= 500000500000L; }, chain);
   ASSERT_NE(at, chain.end());
   EXPECT_EQ(*at, n);
+  // Its iterators' paths, as long as the chain, walked down and back.
+  std::int64_t walked = 0;
+  for (const int key : chain) walked += key;
+  EXPECT_EQ(walked, 500000500000L);
+  auto back = at;
+  for (int k = n; k > 1; --k) --back;
+  EXPECT_EQ(back, chain.begin());
   std::int64_t whole = 0;
   visit_range(
       chain, 2, n, [&](long sum) { whole += sum; }, [&](int key) { whole += key; });

@@ -189,6 +189,11 @@ struct augmented {
     return detail::placement<Balance>(d, size);
   }
 
+  /// The bound of `Balance` on the height of a tree, where it has one.
+  template <class Data>
+  requires detail::bounds_height<Balance>
+  [[nodiscard]] static std::size_t height_bound(const Data& d) noexcept { return Balance::height_bound(d); }
+
   /// The join of `Balance`: its records made through `node`, which keeps
   /// the augmented values.
   static constexpr const auto& join = Balance::join;

@@ -54,6 +54,10 @@ struct avl {
   /// A record's placement in the storage: its height.
   [[nodiscard]] static std::ptrdiff_t placement(const data& d, std::uint64_t) noexcept { return d.height; }
 
+  /// The height of a tree whose root is a record with `d`: its own, which
+  /// `node` computes whatever the shape.
+  [[nodiscard]] static std::size_t height_bound(const data& d) noexcept { return static_cast<std::size_t>(d.height); }
+
   /// The AVL join, `join_avl`.
   static constexpr join_avl_fn join{};
 

@@ -4,13 +4,15 @@
 // it from the root, each marked with the side the path left it by, so that
 // a step up knows where it came from even in a tree made with `node` whose
 // two children are one record. The path lives inside the iterator up to a
-// depth that no balanced tree reaches, else on the heap. Where records keep
-// their height (AVL's), the root's height bounds every path before a walk
-// begins: the path's room is chosen once, when the first walk from the root
-// starts, all of it at once, and a step then neither tests for room nor
-// asks where the path lives. Where they do not, a step that lengthens the
-// path tests for room, and the path doubles when it has none; either way
-// no tree deepens the call stack.
+// depth that no balanced tree reaches, else on the heap. Where the scheme
+// bounds a tree's height by its root's data (AVL's height; scheme.hpp's
+// height_bound), the bound is read before a walk begins: the path's room is
+// chosen once, when the first walk from the root starts, all of it at once,
+// and a step then neither tests for room nor asks where the path lives.
+// Under the other schemes, whose records bound no height of a tree made
+// out of balance with `node`, a step that lengthens the path tests for
+// room, and the path doubles when it has none; either way no tree deepens
+// the call stack.
 //
 // The iterator's type declares no category: C++20 reads it as a
 // bidirectional iterator from its operations (<iterator>, which names the
@@ -25,6 +27,7 @@
 #include "../detail/prefetch.hpp"
 #include "../detail/select.hpp"
 #include "../detail/steer.hpp"
+#include "../scheme.hpp"
 
 namespace joinery {
 template <class Derived, class Tree, class Key, class Compare, class Element>
@@ -37,12 +40,12 @@ namespace joinery::detail {
 // in its lowest bit: 1 where the path leaves it to the right. Below the
 // first entry lies a null entry marked left, where a walk forwards off the
 // greatest key stops without a test for the bottom.
-template <class Record>
+template <class Record, class Balance>
 class record_path {
  public:
-  // Whether the root's height bounds every path, so that a walk's room is
+  // Whether the root's data bounds every path, so that a walk's room is
   // taken before it begins.
-  static constexpr bool bounded = requires(const Record& r) { r.height; };
+  static constexpr bool bounded = bounds_height<Balance>;
 
   record_path() noexcept : base_(inline_), top_(inline_ + 1), end_(inline_ + 1 + inline_depth) { inline_[0] = 0; }
   record_path(const record_path& other) : record_path() { copy(other); }
@@ -61,11 +64,11 @@ class record_path {
     if (base_ != inline_) ::operator delete(base_);
   }
 
-  // Empties the path for a walk from `root`; where heights bound paths,
-  // takes room for any path of its tree, once.
+  // Empties the path for a walk from `root`; where the scheme bounds
+  // heights, takes room for any path of its tree, once.
   void start(const Record* root) {
     if constexpr (bounded) {
-      const auto height = static_cast<std::size_t>(root->height);
+      const std::size_t height = Balance::height_bound(*root);
       if (height > capacity()) grow(height);
     }
     top_ = base_ + 1;
@@ -112,8 +115,8 @@ class record_path {
   // itself, and the place where such a descent leaves the path's end.
   [[nodiscard]] std::uintptr_t* end() noexcept { return top_; }
   void set_end(std::uintptr_t* top) noexcept { top_ = top; }
-  // Room for the step at `step`, for such a descent where heights do not
-  // bound paths: the path doubles when `step` is past its room, and `step`
+  // Room for the step at `step`, for such a descent under a scheme that
+  // bounds no height: the path doubles when `step` is past its room, and `step`
   // and `kept`, places in it, follow it.
   void room_at(std::uintptr_t*& step, std::uintptr_t*& kept) {
     if constexpr (!bounded) {
@@ -181,6 +184,7 @@ class record_path {
 template <class Tree>
 class tree_iterator {
   using record = typename Tree::record;
+  using path = record_path<record, typename Tree::balance_type>;
 
  public:
   using value_type = typename Tree::key_type;
@@ -193,7 +197,7 @@ class tree_iterator {
   [[nodiscard]] reference operator*() const noexcept { return at_->key; }
   [[nodiscard]] pointer operator->() const noexcept { return &at_->key; }
 
-  tree_iterator& operator++() noexcept(record_path<record>::bounded) {
+  tree_iterator& operator++() noexcept(path::bounded) {
     if (const record* right = at_->right.get()) {
       path_.push(at_, true);
       at_ = least_below(right);
@@ -269,14 +273,14 @@ class tree_iterator {
   }
 
   // Down the left spine from `r`, onto the path; the record at its foot.
-  const record* least_below(const record* r) noexcept(record_path<record>::bounded) {
+  const record* least_below(const record* r) noexcept(path::bounded) {
     for (const record* left = r->left.get(); left != nullptr; left = r->left.get()) {
       path_.push(r, false);
       r = left;
     }
     return r;
   }
-  const record* greatest_below(const record* r) noexcept(record_path<record>::bounded) {
+  const record* greatest_below(const record* r) noexcept(path::bounded) {
     for (const record* right = r->right.get(); right != nullptr; right = r->right.get()) {
       path_.push(r, true);
       r = right;
@@ -286,7 +290,7 @@ class tree_iterator {
 
   const record* at_ = nullptr;  // null at the end
   const record* root_ = nullptr;
-  record_path<record> path_;
+  path path_;
 };
 
 // The iterator on the first key above `key` (with `OrEqual`), or not below
