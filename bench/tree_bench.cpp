@@ -113,6 +113,8 @@ const fixtures& data() {
 struct sized_fixtures {
   set ours;
   std_set std;
+  set other;  // n keys: the second half of ours, then n/2 new ones
+  std_set std_other;
   std::vector<key> lookups;
 
   explicit sized_fixtures(std::size_t n) {
@@ -120,6 +122,11 @@ struct sized_fixtures {
     const std::vector<key> keys = stream.take(n);
     ours = tree_of(keys);
     std.insert(keys.begin(), keys.end());
+    std::vector<key> other_keys(keys.begin() + static_cast<std::ptrdiff_t>(n / 2), keys.end());
+    const std::vector<key> fresh = stream.take(n / 2);
+    other_keys.insert(other_keys.end(), fresh.begin(), fresh.end());
+    other = tree_of(other_keys);
+    std_other.insert(other_keys.begin(), other_keys.end());
     std::mt19937_64 shuffle(n);
     while (lookups.size() < million) {
       const std::vector<key> misses = stream.take(n / 2);
@@ -285,6 +292,29 @@ void register_all() {
   pair_workloads("diff", 0.6, ours_diff, baseline_diff, &fixtures::a, &fixtures::b, &fixtures::std_a, &fixtures::std_b);
   pair_workloads("diff_1000", 0.05, ours_diff, baseline_diff, &fixtures::a, &fixtures::small, &fixtures::std_a,
                  &fixtures::std_small, {100, 3});
+  // The same of two sets of 10^4 keys, half of them shared.
+  const auto sized_pair_workload = [](const char* name, double target, auto ours_op, auto std_op) {
+    workload(
+        name, target,
+        [=](benchmark::State& state) {
+          const sized_fixtures& d = sized(10'000);
+          for (auto _ : state) {
+            set result = ours_op(d.ours, d.other);
+            benchmark::DoNotOptimize(result.get());
+            discard(state, result);
+          }
+        },
+        [=](benchmark::State& state) {
+          const sized_fixtures& d = sized(10'000);
+          for (auto _ : state) {
+            std_set result = std_op(d.std, d.std_other);
+            benchmark::DoNotOptimize(result.size());
+            discard(state, result);
+          }
+        });
+  };
+  sized_pair_workload("inter_1e4", 1.0, ours_inter, baseline_inter);
+  sized_pair_workload("diff_1e4", 1.0, ours_diff, baseline_diff);
 
   workload(
       "mem", 0.8,
@@ -546,6 +576,33 @@ void register_all() {
         }
       },
       {3, 1});
+
+  // The first 10^4 and 10^5 of those keys, so built.
+  const auto unsorted_workload = [](const char* name, std::size_t n) {
+    workload(
+        name, 0.3,
+        [n](benchmark::State& state) {
+          const auto& keys = data().a_keys;
+          const auto last = keys.begin() + static_cast<std::ptrdiff_t>(n);
+          for (auto _ : state) {
+            set t(keys.begin(), last);
+            benchmark::DoNotOptimize(t.get());
+            discard(state, t);
+          }
+        },
+        [n](benchmark::State& state) {
+          const auto& keys = data().a_keys;
+          const auto last = keys.begin() + static_cast<std::ptrdiff_t>(n);
+          for (auto _ : state) {
+            std_set s;
+            for (auto k = keys.begin(); k != last; ++k) s.insert(*k);
+            benchmark::DoNotOptimize(s.size());
+            discard(state, s);
+          }
+        });
+  };
+  unsorted_workload("build_unsorted_1e4", 10'000);
+  unsorted_workload("build_unsorted_1e5", 100'000);
 
   // build_sorted while half of a large set lives on, its other half freed
   // in random order.
