@@ -44,7 +44,7 @@ class sided_steps {
   // the key.
   struct passed {
     Tree other;
-    typename Tree::key_type key;
+    taken_key<Tree> key;
   };
 
   explicit sided_steps(Tree t) noexcept : root_(std::move(t)) {}
@@ -99,8 +99,9 @@ class sided_steps {
   }
 
   // The records left behind on their right, for the greater half, and on
-  // their left, for the lesser, each deepest first. A shell is freed as soon
-  // as its key is copied; a key that fails to copy leaves it to the path.
+  // their left, for the lesser, each deepest first: those the path alone
+  // holds given as shells, the others copied. A key that fails to copy
+  // leaves its record to the path.
   [[nodiscard]] bool greater_empty() const noexcept { return greater_.count == 0; }
   [[nodiscard]] bool lesser_empty() const noexcept { return lesser_.count == 0; }
   [[nodiscard]] JOINERY_ALWAYS_INLINE passed pop_greater() { return pop(greater_, true); }
@@ -111,15 +112,23 @@ class sided_steps {
     const step s = list.steps[list.count - 1];
     const Tree& link = went_left ? s.at->right : s.at->left;
     if (s.depth >= shells_) {
+      passed p{link, key_of_shared<Tree>(s.at)};
       --list.count;
-      return {link, s.at->key};
+      return p;
     }
-    passed p{{}, s.at->key};
-    p.other = own::adopt(link);
-    --list.count;
-    --unfreed_;
-    own::dispose(s.at);
-    return p;
+    if constexpr (keeps_shells<Tree>) {
+      passed p{own::adopt(link), shell<Tree>(s.at)};
+      --list.count;
+      --unfreed_;
+      return p;
+    } else {
+      passed p{{}, s.at->key};
+      p.other = own::adopt(link);
+      --list.count;
+      --unfreed_;
+      own::dispose(s.at);
+      return p;
+    }
   }
 
   // Shells not yet rebuilt, when the rebuilding stopped on an exception:
