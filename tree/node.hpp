@@ -162,7 +162,9 @@ class tree {
   using reverse_iterator = detail::reverse_tree_iterator<tree>;  ///< Descending.
   using const_reverse_iterator = reverse_iterator;               ///< The same as `reverse_iterator`.
   ///@}
-  class builder;
+  /// A set changed in place, for a loop of updates, that gives an immutable
+  /// tree in O(1) (engines/transient.hpp).
+  class transient;
 
   /// The empty tree. O(1); allocates nothing.
   constexpr tree() noexcept = default;

@@ -201,3 +201,4 @@ template <class Range, class Key, class Compare, class Storage, class Balance>
 }  // namespace joinery
 
 #include "container.hpp"
+#include "engines/transient.hpp"
