@@ -34,6 +34,7 @@
 #include "../detail/inline.hpp"
 #include "../detail/ownership.hpp"
 #include "../detail/raise.hpp"
+#include "../detail/select.hpp"
 #include "../detail/side.hpp"
 #include "../detail/small_stack.hpp"
 #include "../node.hpp"
@@ -44,15 +45,41 @@ namespace joinery::detail {
 
 inline constexpr std::size_t in_place_room = 64;
 
-// The parts of a record that its owner alone holds, taken apart without a
-// test: its children move out, and the record is kept as a shell.
+// Below, the records of the path and those that a rotation moves are held
+// by bare pointers, each standing for the one reference to its record,
+// which the owner alone holds: taking such a record apart is reading its
+// links, whose references are then the caller's, and the factory builds
+// each record anew in the storage of one taken apart, with that one's key.
+
 template <class Tree>
-[[nodiscard]] JOINERY_ALWAYS_INLINE node_parts<Tree> take_owned(Tree t) noexcept {
+using record_of = typename Tree::record;
+
+template <class Tree>
+[[nodiscard]] JOINERY_ALWAYS_INLINE std::ptrdiff_t height_of(const record_of<Tree>* r) noexcept {
+  return r != nullptr ? r->height : 0;
+}
+
+// The record made in the storage of `at` (taken apart), with its key,
+// over `left` and `right`.
+template <class Tree>
+[[nodiscard]] JOINERY_ALWAYS_INLINE const record_of<Tree>* remade(const record_of<Tree>* at,
+                                                                  const record_of<Tree>* left,
+                                                                  const record_of<Tree>* right) noexcept {
   using own = ownership<Tree>;
-  const auto* r = own::root(t);
-  node_parts<Tree> parts{own::adopt(r->left), shell<Tree>(r), own::adopt(r->right)};
-  own::forget(t);
-  return parts;
+  Tree made = make_node<Tree>(own::adopt_record(left), shell<Tree>(at), own::adopt_record(right));
+  return own::release(made);
+}
+
+// remade, with `here` on side `S` and `there` on the other.
+template <side S, class Tree>
+[[nodiscard]] JOINERY_ALWAYS_INLINE const record_of<Tree>* remade_with(const record_of<Tree>* at,
+                                                                       const record_of<Tree>* here,
+                                                                       const record_of<Tree>* there) noexcept {
+  if constexpr (S == side::left) {
+    return remade<Tree>(at, here, there);
+  } else {
+    return remade<Tree>(at, there, here);
+  }
 }
 
 // How a node of a subtree `low` high and one taller by 2, whose children are
@@ -65,39 +92,45 @@ enum class lift { taller, inner };
   return outer >= inner ? lift::taller : lift::inner;
 }
 
-// The node of `tall`, on side `Tall`, the key of `key` and `low`, with
+// The node of `tall`, on side `Tall`, the key of `at` and `low`, with
 // `tall` 2 higher than `low`, put in balance. The updates see to it that
 // `tall`, and its inner child when that is lifted, are the owner's alone; a
 // record that another tree holds is never taken apart here all the same
 // (on a tree made out of balance with `node`, whose nodes may be out of
 // balance off the path, the node is then left as it is, or lifted once).
 template <side Tall, class Tree>
-[[nodiscard]] Tree lifted(Tree tall, shell<Tree>&& key, Tree low) noexcept {
+[[nodiscard]] const record_of<Tree>* lifted(const record_of<Tree>* tall, const record_of<Tree>* at,
+                                            const record_of<Tree>* low) noexcept {
   constexpr side inward = opposite(Tall);
   using own = ownership<Tree>;
-  if (!own::sole(tall.get())) return node_with<Tall>(std::move(tall), std::move(key), std::move(low));
-  auto top = take_owned(std::move(tall));
-  Tree& outer = part<Tall>(top);
-  Tree& inner = part<inward>(top);
-  if (lift_for(height(outer), height(inner)) == lift::taller || !own::sole(inner.get())) {
-    return node_with<Tall>(std::move(outer), std::move(top.key),
-                           node_with<Tall>(std::move(inner), std::move(key), std::move(low)));
+  if (tall == nullptr || !own::sole(tall)) return remade_with<Tall, Tree>(at, tall, low);
+  const record_of<Tree>* outer = child<Tall>(*tall).get();
+  const record_of<Tree>* inner = child<inward>(*tall).get();
+  if (lift_for(height_of<Tree>(outer), height_of<Tree>(inner)) == lift::taller || inner == nullptr ||
+      !own::sole(inner)) {
+    return remade_with<Tall, Tree>(tall, outer, remade_with<Tall, Tree>(at, inner, low));
   }
-  auto middle = take_owned(std::move(inner));
-  return node_with<Tall>(node_with<Tall>(std::move(outer), std::move(top.key), std::move(part<Tall>(middle))),
-                         std::move(middle.key),
-                         node_with<Tall>(std::move(part<inward>(middle)), std::move(key), std::move(low)));
+  const record_of<Tree>* far = child<Tall>(*inner).get();
+  const record_of<Tree>* near = child<inward>(*inner).get();
+  return remade_with<Tall, Tree>(inner, remade_with<Tall, Tree>(tall, outer, far),
+                                 remade_with<Tall, Tree>(at, near, low));
 }
 
-// node(left, key, right) for subtrees whose heights differ by at most 2,
-// the taller one lifted where they differ by 2.
+// The record of `at` made again over `left` and `right`, whose heights
+// differ by at most 2, the taller one lifted where they differ by 2.
 template <class Tree>
-[[nodiscard]] JOINERY_ALWAYS_INLINE Tree balanced_node(Tree left, shell<Tree>&& key, Tree right) noexcept {
-  const std::ptrdiff_t hl = height(left);
-  const std::ptrdiff_t hr = height(right);
-  if (hl > hr + 1) return lifted<side::left>(std::move(left), std::move(key), std::move(right));
-  if (hr > hl + 1) return lifted<side::right>(std::move(right), std::move(key), std::move(left));
-  return make_node<Tree>(std::move(left), std::move(key), std::move(right));
+[[nodiscard]] JOINERY_ALWAYS_INLINE const record_of<Tree>* balanced(const record_of<Tree>* at,
+                                                                    const record_of<Tree>* left,
+                                                                    const record_of<Tree>* right) noexcept {
+  const std::ptrdiff_t hl = height_of<Tree>(left);
+  const std::ptrdiff_t hr = height_of<Tree>(right);
+  if (hl > hr + 1) [[unlikely]] {
+    return lifted<side::left, Tree>(left, at, right);
+  }
+  if (hr > hl + 1) [[unlikely]] {
+    return lifted<side::right, Tree>(right, at, left);
+  }
+  return remade<Tree>(at, left, right);
 }
 
 // The path of an update in place: the records passed from the root down,
@@ -126,6 +159,16 @@ class owned_descent {
     left_[depth_] = left;
     ++depth_;
   }
+  // Pushes `r` and gives its child on the side taken, chosen by a
+  // conditional move (the side is as random as the keys), the side hidden
+  // from the optimizer, which would otherwise branch on it.
+  [[nodiscard]] JOINERY_ALWAYS_INLINE const record* step(const record* r, bool left) noexcept {
+#if defined(__GNUC__)
+    asm("" : "+r"(left));
+#endif
+    push(r, left);
+    return select(left, r->left.get(), r->right.get());
+  }
 
   // The records from `shared()` on, copied: each copy over the copy below
   // it on the path and the same subtree off the path as its record. Then
@@ -149,31 +192,23 @@ class owned_descent {
     copy_ = std::move(copied);
   }
 
-  // The link from record `i` down the path, once that record is taken
-  // apart: below the copies and the records held alone it was taken over
-  // already by the record below; the link from the last record held alone
-  // to the first shared one holds a reference, given up here.
-  void release_link(std::size_t i) noexcept {
-    if (i + 1 == shared_ && shared_ < depth_) {
-      const Tree link = own::adopt(left_[i] ? at_[i]->left : at_[i]->right);
+  // Gives up the references that the rebuilding does not take over, as it
+  // starts: each record of the path is taken over from the link above it,
+  // but for the first shared one, whose copy takes its place; that link (or
+  // the tree's own handle, when the root is shared) lets it go.
+  void hand_over(Tree& root) noexcept {
+    if (shared_ == depth_) {
+      own::forget(root);
+      return;
     }
-  }
-
-  // Takes over the tree that the path starts from, as the rebuilding
-  // replaces it: the root record is taken apart, or, when it is shared,
-  // its reference given up (its copy takes its place).
-  void take_root(Tree& root) noexcept {
-    if (shared_ == 0 && depth_ != 0) {
-      Tree old = std::move(root);
+    if (shared_ == 0) {
+      const Tree old = std::move(root);
     } else {
       own::forget(root);
+      const record* above = at_[shared_ - 1];
+      const Tree link = own::adopt(left_[shared_ - 1] ? above->left : above->right);
     }
-  }
-
-  // The copy of the shared records, handed to the rebuilding: its
-  // records are taken apart one by one from the bottom.
-  void forget_copy() noexcept {
-    if (copy_) own::forget(copy_);
+    own::forget(copy_);
   }
 
  private:
@@ -184,28 +219,28 @@ class owned_descent {
   Tree copy_;
 };
 
-// The record `i` of the path, taken apart as the rebuilding takes it: its
-// subtree off the path, and its shell.
-template <class Tree>
-[[nodiscard]] JOINERY_ALWAYS_INLINE std::pair<Tree, shell<Tree>> take_step(owned_descent<Tree>& path,
-                                                                           std::size_t i) noexcept {
-  using own = ownership<Tree>;
-  const auto* r = path.at(i);
-  path.release_link(i);
-  return {own::adopt(path.went_left(i) ? r->right : r->left), shell<Tree>(r)};
-}
-
 // Rebuilds the path from record `i - 1` up to the root over `below`, the
 // new subtree where the path left record `i - 1`, and makes it the tree;
-// `step(i)` takes record `i` apart.
-template <class Tree, class Step>
-void rebuild_up(owned_descent<Tree>& path, std::size_t i, Tree below, Tree& root, Step&& step) noexcept {
+// `other(i)` is the subtree off the path at record `i`.
+template <class Tree, class Other>
+JOINERY_ALWAYS_INLINE void rebuild_up(const owned_descent<Tree>& path, std::size_t i, const record_of<Tree>* below,
+                                      Tree& root, Other&& other) noexcept {
   while (i-- > 0) {
-    auto [other, key] = step(i);
-    below = path.went_left(i) ? balanced_node(std::move(below), std::move(key), std::move(other))
-                              : balanced_node(std::move(other), std::move(key), std::move(below));
+    // Which side the path took is as random as the keys: the two sides are
+    // chosen by conditional moves rather than a branch.
+    const bool left = path.went_left(i);
+    const record_of<Tree>* off = other(i);
+    below = balanced<Tree>(path.at(i), select(left, below, off), select(left, off, below));
   }
-  root = std::move(below);
+  root = ownership<Tree>::adopt_record(below);
+}
+
+// The subtree off the path at record `i`, as it is.
+template <class Tree>
+[[nodiscard]] JOINERY_ALWAYS_INLINE const record_of<Tree>* off_path(const owned_descent<Tree>& path,
+                                                                    std::size_t i) noexcept {
+  const record_of<Tree>* at = path.at(i);
+  return select(path.went_left(i), at->right.get(), at->left.get());
 }
 
 // Whether a tree is low enough for the updates in place.
@@ -223,16 +258,19 @@ template <class Tree, class Given>
   for (const auto* at = root.get(); at != nullptr;) {
     const auto way = order::compare(std::as_const(key), at->key);
     if (way == 0) return in_place_result::unchanged;
-    path.push(at, way < 0);
-    at = way < 0 ? at->left.get() : at->right.get();
+    // The child off the path is read as the path is rebuilt, and either
+    // may be the next step: ask for both now.
+    __builtin_prefetch(at->left.get());
+    __builtin_prefetch(at->right.get());
+    at = path.step(at, way < 0);
   }
   if (root.size() == Tree::max_size()) raise_length_error("joinery: a tree holds at most 4294967295 keys");
   Tree leaf = make_node<Tree>(Tree(), std::forward<Given>(key), Tree());
   path.copy_shared();
-  path.take_root(root);
-  path.forget_copy();
+  path.hand_over(root);
   // Below the last record passed, the path ended on an empty subtree.
-  rebuild_up(path, path.depth(), std::move(leaf), root, [&path](std::size_t i) { return take_step(path, i); });
+  rebuild_up(path, path.depth(), ownership<Tree>::release(leaf), root,
+             [&path](std::size_t i) { return off_path(path, i); });
   return in_place_result::done;
 }
 
@@ -253,7 +291,7 @@ template <class Tree>
   if (!inner_too) return copy;
   const auto& c = *(inward == side::left ? s.left : s.right);
   Tree inner = make_node_like<Tree>(c, c.left, c.key, c.right);
-  auto parts = take_owned(std::move(copy));
+  auto parts = take_apart(std::move(copy));
   (inward == side::left ? parts.left : parts.right) = std::move(inner);
   return make_node<Tree>(std::move(parts.left), std::move(parts.key), std::move(parts.right));
 }
@@ -311,9 +349,10 @@ template <class Tree, class Probe>
   for (;;) {
     if (at == nullptr) return in_place_result::unchanged;
     const auto way = order::compare(key, at->key);
+    __builtin_prefetch(at->left.get());
+    __builtin_prefetch(at->right.get());
     if (way == 0) break;
-    path.push(at, way < 0);
-    at = way < 0 ? at->left.get() : at->right.get();
+    at = path.step(at, way < 0);
   }
   // The record of the key goes, replaced by its only child, or, when it has
   // two, by the least record of its right subtree, itself replaced there by
@@ -334,26 +373,30 @@ template <class Tree, class Probe>
   path.copy_shared();
 
   // Nothing fails from here on.
-  path.take_root(root);
-  path.forget_copy();
+  path.hand_over(root);
+  using own = ownership<Tree>;
   std::size_t next = 0;  // the next of `prepared`, from the lowest level up
-  const auto step = [&](std::size_t i) noexcept {
-    auto taken = take_step(path, i);
-    if (next < prepared.size() && prepared[next].level == i) taken.first = std::move(prepared[next++].copy);
-    return taken;
+  const auto other = [&](std::size_t i) noexcept {
+    const record* off = off_path(path, i);
+    if (next == prepared.size() || prepared[next].level != i) return off;
+    // A copy takes the place of the subtree that another tree holds.
+    const Tree given_up = own::adopt_record(off);
+    return own::release(prepared[next++].copy);
   };
+  // The record that leaves its place gives its only child to it.
   std::size_t i = path.depth() - 1;
-  auto [below, moved] = step(i);
-  while (i-- > found + 1) {
-    auto [other, key_here] = step(i);
-    below = balanced_node(std::move(below), std::move(key_here), std::move(other));
-  }
+  const record* moved = path.at(i);
+  const record* below = off_path(path, i);
+  while (i-- > found + 1) below = balanced<Tree>(path.at(i), below, other(i));
   if (two) {
-    // The record of the key, its left subtree kept under the moved key.
-    auto [other, gone] = step(found);
-    below = balanced_node(std::move(other), std::move(moved), std::move(below));
+    // The record of the key goes; the moved one takes its place, over its
+    // left subtree.
+    const record* gone = path.at(found);
+    below = balanced<Tree>(moved, other(found), below);
+    moved = gone;
   }
-  rebuild_up(path, found, std::move(below), root, step);
+  own::dispose(moved);
+  rebuild_up(path, found, below, root, other);
   return in_place_result::done;
 }
 }  // namespace joinery::detail
