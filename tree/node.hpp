@@ -66,6 +66,8 @@ requires std::constructible_from<Key, Given>
 namespace detail {
 template <class Tree, class Left, class Key, class Right, class... Choice>
 [[nodiscard]] Tree make_node(Left&& left, Key&& key, Right&& right, const Choice&... choice);
+template <class Tree, class Left, class Right>
+[[nodiscard]] Tree make_node_resized(shell<Tree>&& key, Left&& left, Right&& right, std::int64_t keys_added) noexcept;
 template <class Tree>
 class tree_iterator;
 template <class Tree>
@@ -390,6 +392,8 @@ class tree {
  private:
   template <class Tree, class Left, class K, class Right, class... Choice>
   friend Tree detail::make_node(Left&&, K&&, Right&&, const Choice&...);
+  template <class Tree, class Left, class Right>
+  friend Tree detail::make_node_resized(detail::shell<Tree>&&, Left&&, Right&&, std::int64_t) noexcept;
   friend struct detail::ownership<tree>;
 
   explicit tree(const record* adopted) noexcept : root_(adopted) {}
@@ -443,6 +447,8 @@ struct tree<Key, Compare, Storage, Balance>::record : Balance::data {
  private:
   template <class Tree, class Left, class K, class Right, class... Choice>
   friend Tree detail::make_node(Left&&, K&&, Right&&, const Choice&...);
+  template <class Tree, class Left, class Right>
+  friend Tree detail::make_node_resized(detail::shell<Tree>&&, Left&&, Right&&, std::int64_t) noexcept;
 
   template <class Left, class K, class Right>
   record(const typename Balance::data& d, std::uint32_t n, Left&& l, K&& k, Right&& r)
@@ -529,6 +535,28 @@ template <class Tree, class Left, class Key, class Right, class... Choice>
       throw;
     }
   }
+}
+
+// The record of `key`'s shell made again in its own storage over `left` and
+// `right` when those have the heights (all that its scheme's data is made
+// from) of its old subtrees, and hold `keys_added` keys more than they did
+// (fewer, below zero): its data is the old record's, and its size the old
+// one's with the keys added, so neither subtree's record is read. For an
+// update in place above the level where its subtree stopped changing
+// height; the caller has seen that the tree's size stays within its limit.
+template <class Tree, class Left, class Right>
+[[nodiscard]] JOINERY_ALWAYS_INLINE Tree make_node_resized(shell<Tree>&& key, Left&& left, Right&& right,
+                                                           std::int64_t keys_added) noexcept {
+  using record = typename Tree::record;
+  using key_type = typename Tree::key_type;
+  static_assert(keeps_shells<Tree>);
+  record* const place = key.take();
+  const typename Tree::balance_type::data data = *place;
+  const auto n = static_cast<std::uint32_t>(static_cast<std::int64_t>(place->size) + keys_added);
+  key_type kept(std::move(place->key));
+  place->key.~key_type();
+  return Tree(::new (static_cast<void*>(place))
+                  record(data, n, std::forward<Left>(left), std::move(kept), std::forward<Right>(right)));
 }
 
 // The shell of a record made for `key` alone, for an update that builds

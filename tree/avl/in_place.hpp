@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <utility>
 
 #include "../detail/handover.hpp"
@@ -220,19 +221,33 @@ class owned_descent {
 };
 
 // Rebuilds the path from record `i - 1` up to the root over `below`, the
-// new subtree where the path left record `i - 1`, and makes it the tree;
-// `other(i)` is the subtree off the path at record `i`.
+// new subtree where the path left record `i - 1`, which replaces one
+// `was_high` high, and makes it the tree; `other(i)` is the subtree off the
+// path at record `i`, and each subtree of the path holds `keys_added` keys
+// more than it did. From the first level where the new subtree is as high
+// as the old one up, no record changes height and none is out of balance:
+// each is made again over its subtrees without reading them.
 template <class Tree, class Other>
 JOINERY_ALWAYS_INLINE void rebuild_up(const owned_descent<Tree>& path, std::size_t i, const record_of<Tree>* below,
-                                      Tree& root, Other&& other) noexcept {
+                                      std::ptrdiff_t was_high, Tree& root, Other&& other,
+                                      std::int64_t keys_added) noexcept {
+  using own = ownership<Tree>;
   while (i-- > 0) {
     // Which side the path took is as random as the keys: the two sides are
     // chosen by conditional moves rather than a branch.
     const bool left = path.went_left(i);
+    const record_of<Tree>* at = path.at(i);
     const record_of<Tree>* off = other(i);
-    below = balanced<Tree>(path.at(i), select(left, below, off), select(left, off, below));
+    if (height_of<Tree>(below) == was_high) {
+      Tree made = make_node_resized<Tree>(shell<Tree>(at), own::adopt_record(select(left, below, off)),
+                                          own::adopt_record(select(left, off, below)), keys_added);
+      below = own::release(made);
+      continue;
+    }
+    was_high = at->height;
+    below = balanced<Tree>(at, select(left, below, off), select(left, off, below));
   }
-  root = ownership<Tree>::adopt_record(below);
+  root = own::adopt_record(below);
 }
 
 // The subtree off the path at record `i`, as it is.
@@ -269,8 +284,8 @@ template <class Tree, class Given>
   path.copy_shared();
   path.hand_over(root);
   // Below the last record passed, the path ended on an empty subtree.
-  rebuild_up(path, path.depth(), ownership<Tree>::release(leaf), root,
-             [&path](std::size_t i) { return off_path(path, i); });
+  rebuild_up(path, path.depth(), ownership<Tree>::release(leaf), 0, root,
+             [&path](std::size_t i) { return off_path(path, i); }, 1);
   return in_place_result::done;
 }
 
@@ -387,16 +402,24 @@ template <class Tree, class Probe>
   std::size_t i = path.depth() - 1;
   const record* moved = path.at(i);
   const record* below = off_path(path, i);
-  while (i-- > found + 1) below = balanced<Tree>(path.at(i), below, other(i));
+  std::ptrdiff_t was_high = moved->height;
+  while (i-- > found + 1) {
+    const record* passed = path.at(i);
+    const std::ptrdiff_t high = passed->height;
+    below = balanced<Tree>(passed, below, other(i));
+    was_high = high;
+  }
   if (two) {
     // The record of the key goes; the moved one takes its place, over its
     // left subtree.
     const record* gone = path.at(found);
+    const std::ptrdiff_t high = gone->height;
     below = balanced<Tree>(moved, other(found), below);
+    was_high = high;
     moved = gone;
   }
   own::dispose(moved);
-  rebuild_up(path, found, below, root, other);
+  rebuild_up(path, found, below, was_high, root, other, -1);
   return in_place_result::done;
 }
 }  // namespace joinery::detail
