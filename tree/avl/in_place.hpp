@@ -155,20 +155,51 @@ class owned_descent {
   [[nodiscard]] std::size_t shared() const noexcept { return shared_; }
 
   JOINERY_ALWAYS_INLINE void push(const record* r, bool left) noexcept {
-    if (shared_ == depth_ && own::sole(r)) ++shared_;
     at_[depth_] = r;
     left_[depth_] = left;
     ++depth_;
   }
-  // Pushes `r` and gives its child on the side taken, chosen by a
+
+  // Walks down from `at` to an empty subtree, to the left where
+  // `below(key)` holds (the key sought lies below the record's) and to the
+  // right otherwise, pushing each record passed; gives the depth of the
+  // last record that the walk passed on its right, whose key is the
+  // greatest not above the one sought, or the path's depth when there is
+  // none. So one less-than is asked per record, as `std::set` asks it,
+  // and the key's equality once at the end. Each child is chosen by a
   // conditional move (the side is as random as the keys), the side hidden
   // from the optimizer, which would otherwise branch on it.
-  [[nodiscard]] JOINERY_ALWAYS_INLINE const record* step(const record* r, bool left) noexcept {
+  template <class Below>
+  [[nodiscard]] JOINERY_ALWAYS_INLINE std::size_t descend(const record* at, Below&& below) {
+    std::size_t depth = depth_;
+    std::size_t last_right = in_place_room;
+    while (at != nullptr) {
+      bool left = below(at->key);
 #if defined(__GNUC__)
-    asm("" : "+r"(left));
+      asm("" : "+r"(left));
 #endif
-    push(r, left);
-    return select(left, r->left.get(), r->right.get());
+      // The child off the path is read as the path is rebuilt, and either
+      // may be the next step: ask for both now.
+      __builtin_prefetch(at->left.get());
+      __builtin_prefetch(at->right.get());
+      at_[depth] = at;
+      left_[depth] = left;
+      // last_right = left ? last_right : depth, without a branch.
+      const std::size_t keep = std::size_t{0} - static_cast<std::size_t>(left);
+      last_right = (last_right & keep) | (depth & ~keep);
+      ++depth;
+      at = select(left, at->left.get(), at->right.get());
+    }
+    depth_ = depth;
+    return last_right == in_place_room ? depth : last_right;
+  }
+
+  // Counts the records at the top of the path that the owner holds alone,
+  // once the path is complete.
+  void find_shared() noexcept {
+    std::size_t i = 0;
+    while (i < depth_ && own::sole(at_[i])) ++i;
+    shared_ = i;
   }
 
   // The records from `shared()` on, copied: each copy over the copy below
@@ -177,7 +208,12 @@ class owned_descent {
   // there is one, and every record of the path is the owner's alone. May
   // throw what the storage and the keys' copies throw; the tree is then as
   // it was.
-  void copy_shared() {
+  JOINERY_ALWAYS_INLINE void copy_shared() {
+    if (shared_ != depth_) copy_path();
+  }
+
+ private:
+  void copy_path() {
     Tree copied;
     for (std::size_t i = depth_; i-- > shared_;) {
       const record* r = at_[i];
@@ -192,6 +228,8 @@ class owned_descent {
     }
     copy_ = std::move(copied);
   }
+
+ public:
 
   // Gives up the references that the rebuilding does not take over, as it
   // starts: each record of the path is taken over from the link above it,
@@ -270,17 +308,14 @@ template <class Tree, class Given>
   using order = detail::order<typename Tree::key_compare>;
   if (!fits_in_place(root)) return in_place_result::declined;
   owned_descent<Tree> path;
-  for (const auto* at = root.get(); at != nullptr;) {
-    const auto way = order::compare(std::as_const(key), at->key);
-    if (way == 0) return in_place_result::unchanged;
-    // The child off the path is read as the path is rebuilt, and either
-    // may be the next step: ask for both now.
-    __builtin_prefetch(at->left.get());
-    __builtin_prefetch(at->right.get());
-    at = path.step(at, way < 0);
+  const std::size_t at_most =
+      path.descend(root.get(), [&key](const auto& here) { return order::less(std::as_const(key), here); });
+  if (at_most != path.depth() && !order::less(path.at(at_most)->key, std::as_const(key))) {
+    return in_place_result::unchanged;
   }
   if (root.size() == Tree::max_size()) raise_length_error("joinery: a tree holds at most 4294967295 keys");
   Tree leaf = make_node<Tree>(Tree(), std::forward<Given>(key), Tree());
+  path.find_shared();
   path.copy_shared();
   path.hand_over(root);
   // Below the last record passed, the path ended on an empty subtree.
@@ -360,26 +395,17 @@ template <class Tree, class Probe>
   using record = typename Tree::record;
   if (!fits_in_place(root)) return in_place_result::declined;
   owned_descent<Tree> path;
-  const record* at = root.get();
-  for (;;) {
-    if (at == nullptr) return in_place_result::unchanged;
-    const auto way = order::compare(key, at->key);
-    __builtin_prefetch(at->left.get());
-    __builtin_prefetch(at->right.get());
-    if (way == 0) break;
-    at = path.step(at, way < 0);
-  }
-  // The record of the key goes, replaced by its only child, or, when it has
-  // two, by the least record of its right subtree, itself replaced there by
-  // its right child. The path ends on the record that goes from its place,
-  // turned toward its empty side.
-  const std::size_t found = path.depth();
-  const bool two = at->left && at->right;
-  if (two) {
-    path.push(at, false);
-    for (at = at->right.get(); at->left; at = at->left.get()) path.push(at, true);
-  }
-  path.push(at, !at->left);
+  // The walk passes the record of the key on its right, and goes on down
+  // the left spine of its right subtree to the least key above it.
+  const std::size_t found = path.descend(root.get(), [&key](const auto& here) { return order::less(key, here); });
+  if (found == path.depth() || order::less(path.at(found)->key, key)) return in_place_result::unchanged;
+  // The record of the key goes: replaced by its left subtree when it has no
+  // right one, else by the record of the least key above it, which the
+  // path ends on, itself replaced there by its right subtree. Either way
+  // the path ends on a record turned toward an empty side, whose other
+  // subtree takes its place.
+  const bool two = found + 1 != path.depth();
+  path.find_shared();
   small_stack<prepared_side<Tree>> prepared;
   const auto& last = *path.at(path.depth() - 1);
   if (!prepare_removal(path, height(last.left ? last.left : last.right), prepared)) {
