@@ -33,6 +33,13 @@
 /// single version is drawn exactly as `draw` draws it. The key printer is
 /// called once per node drawn, version by version.
 ///
+/// A style with a `fold_depth` draws each tree folded (fold.hpp): the nodes
+/// of its first `fold_depth` rows, and for each subtree below them one mark,
+/// a triangle labelled with the subtree's size and height; the key printer
+/// is called for the keys drawn alone, and a mark is filled with the shared
+/// fill when another version holds its record. The drawing is then linear in
+/// what is drawn, and for several versions in their sizes too.
+///
 /// Every drawing checks its style first: one that `check_style` refuses
 /// raises `style_error`, a `std::invalid_argument`. Whatever the key printer
 /// raises passes through before anything is written.
@@ -44,6 +51,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <iosfwd>
 #include <optional>
@@ -54,6 +62,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "../picture/number.hpp"
 #include "../picture/picture.hpp"
 #include "../picture/sink.hpp"
 #include "../picture/svg.hpp"
@@ -61,6 +70,7 @@
 #include "detail/label_store.hpp"
 #include "detail/shared_records.hpp"
 #include "file.hpp"
+#include "fold.hpp"
 #include "html_log.hpp"
 #include "layout.hpp"
 #include "scene.hpp"
@@ -139,6 +149,11 @@ struct laid_out_drawing {
   // For each version, whether each node by pre-order index is a shared
   // record; none when a single version is drawn.
   std::vector<std::vector<bool>> shared;
+  // When the style folds (fold.hpp), for each version, by pre-order index:
+  // the size of the subtree that each mark stands for, 0 for a node, and
+  // each node's record; none when nothing folds.
+  std::vector<std::vector<std::uint32_t>> folded;
+  std::vector<std::vector<const void*>> records;
   framing frame;
 };
 
@@ -149,24 +164,43 @@ void move_right(shadow_tree<Key>& shadow, std::ptrdiff_t dx) noexcept {
 }
 
 // Prints the labels, lays the versions out side by side, marks the shared
-// records and frames it all.
+// records and frames it all. When the style folds, the marks whose records
+// are among `opened` (sorted) are opened.
 template <class Tree, class KeyPrinter>
 [[nodiscard]] laid_out_drawing<typename Tree::key_type> lay_out_drawing(KeyPrinter& key_printer,
                                                                         std::span<const Tree> versions, const style& s,
-                                                                        const pens& p) {
+                                                                        const pens& p,
+                                                                        std::span<const void* const> opened = {}) {
   using Key = typename Tree::key_type;
   laid_out_drawing<Key> d;
   d.versions.reserve(versions.size());
   std::size_t nodes = 0;
+  std::vector<std::vector<std::size_t>> places;
   for (const Tree& t : versions) {
-    d.versions.push_back(node_of_tree(t));
+    if (s.fold_depth) {
+      folded_shadow<Key> f = node_of_folded_tree(t, folding{*s.fold_depth, opened});
+      d.versions.push_back(std::move(f.shadow));
+      d.folded.push_back(std::move(f.folded));
+      d.records.push_back(std::move(f.records));
+      places.push_back(std::move(f.places));
+    } else {
+      d.versions.push_back(node_of_tree(t));
+    }
     nodes += d.versions.back().size();
   }
 
-  // The shadows hold their nodes in pre-order, the order of the calls.
+  // The shadows hold their nodes in pre-order, the order of the calls; a
+  // mark's label is the size of its subtree.
   d.labels.reserve(nodes);
-  for (const shadow_tree<Key>& shadow : d.versions) {
-    for (const layout_node<Key>& n : shadow.nodes()) d.labels.add(key_printer(n.info.second));
+  for (std::size_t i = 0; i < d.versions.size(); ++i) {
+    const auto shadow_nodes = d.versions[i].nodes();
+    for (std::size_t j = 0; j < shadow_nodes.size(); ++j) {
+      if (!d.folded.empty() && d.folded[i][j] != 0) {
+        d.labels.add(pictures::d_text(d.folded[i][j]));
+      } else {
+        d.labels.add(key_printer(shadow_nodes[j].info.second));
+      }
+    }
   }
 
   bounds extent;
@@ -191,7 +225,10 @@ template <class Tree, class KeyPrinter>
 
   // No version at all is drawn as the empty tree.
   if (versions.empty()) extent.include({0.0, 0.0}, p.reach_x(0), p.reach_y());
-  if (versions.size() > 1) d.shared = shared_records(versions);
+  if (versions.size() > 1) {
+    d.shared = s.fold_depth ? shared_records(versions, std::span<const std::vector<std::size_t>>(places))
+                            : shared_records(versions);
+  }
   d.frame = frame(extent, s);
   return d;
 }
@@ -212,13 +249,13 @@ void write_drawing(const laid_out_drawing<Key>& d, const pens& p, pictures::byte
     const layout_node<Key>* first = shadow.nodes().data();
     const auto index = [first](const layout_node<Key>& n) { return static_cast<std::size_t>(&n - first); };
     const auto label = [&](const layout_node<Key>& n) { return d.labels[first_label + index(n)]; };
-    if (d.shared.empty()) {
-      for_each_layer(
-          shadow, p, label, [](const layout_node<Key>&) { return false; }, take);
+    const auto shared = [&](const layout_node<Key>& n) { return !d.shared.empty() && d.shared[i][index(n)]; };
+    if (d.folded.empty()) {
+      for_each_layer(shadow, p, label, shared, take);
     } else {
-      const std::vector<bool>& shared = d.shared[i];
+      const std::vector<std::uint32_t>& folded = d.folded[i];
       for_each_layer(
-          shadow, p, label, [&](const layout_node<Key>& n) { return static_cast<bool>(shared[index(n)]); }, take);
+          shadow, p, label, shared, [&](const layout_node<Key>& n) { return folded[index(n)]; }, take);
     }
     first_label += shadow.size();
   }
@@ -234,11 +271,14 @@ template <class Versions>
 }
 
 // The one driver: every drawing, wherever it goes, is written onto a sink.
+// When the style folds, the marks of the records among `opened` (sorted)
+// are opened.
 template <class Tree, class KeyPrinter>
-void draw_onto(KeyPrinter& key_printer, pictures::byte_sink& sink, std::span<const Tree> versions, const style& s) {
+void draw_onto(KeyPrinter& key_printer, pictures::byte_sink& sink, std::span<const Tree> versions, const style& s,
+               std::span<const void* const> opened = {}) {
   check_style(s);
   const pens p(s);
-  const auto d = lay_out_drawing(key_printer, versions, s, p);
+  const auto d = lay_out_drawing(key_printer, versions, s, p, opened);
   write_drawing(d, p, sink);
 }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "../picture/number.hpp"
 #include "detail/display_width.hpp"
 #include "layout.hpp"
 
@@ -52,6 +53,23 @@ picture pens::node(point centre, const picture& fill) const {
   const pictures::path circle = pictures::path_circle(pictures::empty_path, centre, radius_);
   return pictures::blend(pictures::cut_path(stroke_, circle, ink_),
                          pictures::cut_path(pictures::fill_rule::nonzero, circle, fill));
+}
+
+picture pens::mark(point centre, std::string size_label, std::ptrdiff_t height, const picture& fill) const {
+  const double half = std::max(radius_, label_width(columns(size_label)) / 2 + advance_ / 2);
+  const double base = centre.y - 1.3 * radius_;
+  const pictures::segment segments[] = {pictures::subpath_start{{centre.x, centre.y + radius_}},
+                                        pictures::line_to{{centre.x - half, base}},
+                                        pictures::line_to{{centre.x + half, base}}, pictures::close_subpath{}};
+  const pictures::path triangle = pictures::empty_path.append(segments);
+  const picture shape = pictures::blend(pictures::cut_path(stroke_, triangle, ink_),
+                                        pictures::cut_path(pictures::fill_rule::nonzero, triangle, fill));
+  // The size inside, near the base, where the triangle is wide; the height
+  // under the base.
+  const picture size_text = label(std::move(size_label), {centre.x, centre.y - 0.45 * radius_});
+  const picture height_text =
+      label("h" + pictures::d_text(static_cast<long long>(height)), {centre.x, base - 3 * drop_});
+  return pictures::blend(height_text, pictures::blend(size_text, shape));
 }
 
 picture pens::edge(point from, point to, const picture& paint) const {

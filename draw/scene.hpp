@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <optional>
 #include <string>
@@ -76,6 +77,11 @@ class pens {
 
   /// The ring in ink over the disc filled with `fill`, both one path.
   [[nodiscard]] pictures::picture node(pictures::point centre, const pictures::picture& fill) const;
+  /// A mark of a folded subtree (fold.hpp): a triangle in ink over `fill`, its
+  /// apex a radius above `centre` and its base 1.3 radii below, wide enough
+  /// for `size_label`, which stands inside it, and `"h<height>"` below it.
+  [[nodiscard]] pictures::picture mark(pictures::point centre, std::string size_label, std::ptrdiff_t height,
+                                       const pictures::picture& fill) const;
   /// One straight stroke, in ink.
   [[nodiscard]] pictures::picture edge(pictures::point from, pictures::point to) const { return edge(from, to, ink_); }
   /// One straight stroke, in `paint`.
@@ -226,10 +232,14 @@ void include_nodes(bounds& extent, const shadow_tree<Key>& laid_out, const pens&
 /// layer of the node's subtrees. A node for which `marked(node)` holds has its
 /// disc filled with the shared fill. Each layer is handed to `take` as it is
 /// made, and nothing of it is kept here, so memory beyond the layout is a stack
-/// of at most one entry per row and the labels it holds. Whatever `label`,
-/// `marked` or `take` throws passes through.
-template <class Key, class Label, class Marked, class Take>
-void for_each_layer(const shadow_tree<Key>& laid_out, const pens& p, Label&& label, Marked&& marked, Take&& take) {
+/// of at most one entry per row and the labels it holds. A node for which
+/// `folded(node)` is not 0 is the mark of a folded subtree of that many keys
+/// (fold.hpp), drawn by `pens::mark` with its label as the size and its height
+/// below. Whatever `label`, `marked`, `folded` or `take` throws passes
+/// through.
+template <class Key, class Label, class Marked, class Folded, class Take>
+void for_each_layer(const shadow_tree<Key>& laid_out, const pens& p, Label&& label, Marked&& marked, Folded&& folded,
+                    Take&& take) {
   using pictures::point;
   // A label given as a view into storage the caller keeps is held as that
   // view until its node is drawn, and copied only then.
@@ -265,9 +275,20 @@ void for_each_layer(const shadow_tree<Key>& laid_out, const pens& p, Label&& lab
       continue;
     }
     const pictures::picture& fill = marked(*v.node) ? p.shared_fill() : p.fill();
-    take(pictures::blend(p.label(std::string(std::move(v.label)), v.at), p.node(v.at, fill)));
+    if (folded(*v.node) != 0) {
+      take(p.mark(v.at, std::string(std::move(v.label)), v.node->info.first, fill));
+    } else {
+      take(pictures::blend(p.label(std::string(std::move(v.label)), v.at), p.node(v.at, fill)));
+    }
     stack.pop_back();
   }
+}
+
+/// The same with nothing folded.
+template <class Key, class Label, class Marked, class Take>
+void for_each_layer(const shadow_tree<Key>& laid_out, const pens& p, Label&& label, Marked&& marked, Take&& take) {
+  for_each_layer(
+      laid_out, p, label, marked, [](const layout_node<Key>&) { return std::uint32_t{0}; }, take);
 }
 
 /// The same in the default style, nothing marked.

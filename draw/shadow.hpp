@@ -24,6 +24,10 @@
 
 namespace joinery::drawing {
 
+template <class Key>
+struct folded_shadow;
+struct folding;
+
 /// One node of a shadow: a copy of a tree node's height and key, with the
 /// positions and links that the layout sets.
 template <class Key>
@@ -90,6 +94,8 @@ class shadow_tree {
  private:
   template <class K, class C, class S>
   friend shadow_tree<K> node_of_tree(const tree<K, C, S>&);
+  template <class K, class C, class S>
+  friend folded_shadow<K> node_of_folded_tree(const tree<K, C, S>&, const folding&);
 
   std::vector<layout_node<Key>> nodes_;
   layout_node<Key>* root_ = nullptr;

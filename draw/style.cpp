@@ -41,6 +41,7 @@ void check_style(const style& s) {
   check_color(s.background, "background");
   if (s.fit_width_mm) check_scale(*s.fit_width_mm, "fit_width_mm");
   check_color(s.shared_fill, "shared_fill");
+  if (s.fold_depth && *s.fold_depth == 0) refuse("fold_depth", "a whole number of rows from 1 up");
 }
 
 }  // namespace joinery::drawing

@@ -11,6 +11,7 @@
 /// style. Its members' initial values are the one statement of the defaults.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -68,6 +69,10 @@ struct style {
   pictures::color shared_fill = pictures::srgb(0.68, 0.85, 0.9);
   /// How a label's width is reckoned.
   label_measure label_width = label_measure::bytes;
+  /// When set, a drawing shows the nodes of this many rows from the root and
+  /// folds each subtree that hangs below them into one mark, labelled with
+  /// its size and height (fold.hpp); unset, every node is drawn.
+  std::optional<std::size_t> fold_depth;
 };
 
 /// The largest size, in layout units, that a style may give a disc, a font or
@@ -96,9 +101,9 @@ class style_error : public std::invalid_argument {
 
 /// Raises `style_error`, naming the first member it refuses, unless every
 /// size is a number from 0 to `largest_style_size`, the scale and the fitted
-/// width are numbers above 0 and at most `largest_style_size`, and every
-/// colour component is in [0, 1]. Every drawing checks its style so before it
-/// calls the key printer.
+/// width are numbers above 0 and at most `largest_style_size`, every colour
+/// component is in [0, 1], and a fold depth is at least 1. Every drawing
+/// checks its style so before it calls the key printer.
 void check_style(const style& s);
 
 }  // namespace joinery::drawing

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "detail/exact_decimal.hpp"
+
 namespace joinery::pictures {
 
 namespace {
@@ -136,7 +138,9 @@ char* put_integer(char* out, std::uint64_t v) noexcept {
 // below 2^63 and, at 10 fraction bits, up to some 1.8 10^9. Its decimal
 // exponent is then at least -4, so exponent form is only ever needed for
 // large magnitudes.
-// Everything else goes to std::to_chars.
+// Everything else goes to std::to_chars, or, where the standard library
+// has no floating-point std::to_chars, to the exact expansion
+// (detail/exact_decimal.hpp), which writes the same bytes.
 constexpr int most_fraction_bits = 10;
 
 // The largest m for which m 5^k fits in 64 bits, by k.
@@ -237,8 +241,12 @@ char* format_dyadic(char* out, double value) noexcept {
 // the "C" locale with "%.*g", so the general format with precision 6 is "%g".
 char* format_g(char* first, double value) noexcept {
   if (char* end = format_dyadic(first, value)) return end;
+#ifdef JOINERY_NO_FLOATING_TO_CHARS
+  return detail::format_g_exactly(first, value);
+#else
   const auto result = std::to_chars(first, first + number_text_capacity, value, std::chars_format::general, 6);
   return result.ptr;
+#endif
 }
 
 char* format_d(char* first, long long value) noexcept {

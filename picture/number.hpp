@@ -4,7 +4,8 @@
 /// still writes `0.46875`: `format_d` writes its digits itself, and `format_g`
 /// writes the values a drawing mostly has (integers and numbers with a few
 /// binary fraction digits) itself, exactly, and hands the rest to
-/// `std::to_chars`.
+/// `std::to_chars`, or, with a standard library that has no floating-point
+/// `std::to_chars`, to an exact decimal expansion of its own.
 ///
 /// `format_g` writes the text of printf's `"%g"` (that is, `"%.6g"`): the exact
 /// decimal value rounded to six significant digits, ties to even, trailing

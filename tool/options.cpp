@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <limits>
 #include <optional>
 #include <string_view>
+#include <system_error>
 #include <utility>
 
 #include <joinery/draw.hpp>
@@ -96,6 +98,15 @@ void set_colour(drawing::style& s, const argument& given, std::string_view flag)
 
 void set_spread(drawing::style& s, const argument&, std::string_view) { s.spacing_fits_labels = true; }
 
+// A word that writes no whole number is tried as 0, which the rule refuses.
+void set_fold_depth(drawing::style& s, const argument& given, std::string_view flag) {
+  std::size_t rows = 0;
+  const char* const end = given.text.data() + given.text.size();
+  const auto [stop, fault] = std::from_chars(given.text.data(), end, rows);
+  if (fault != std::errc{} || stop != end) rows = 0;
+  set_checked(s, &drawing::style::fold_depth, std::optional<std::size_t>(rows), given, flag);
+}
+
 template <double drawing::style::*Member>
 std::string number_default(const drawing::style& s) {
   return pictures::g_text(s.*Member);
@@ -137,6 +148,8 @@ constexpr style_option style_options[] = {
      set_colour<&drawing::style::shared_fill>, colour_default<&drawing::style::shared_fill>},
     {"--spread-labels", "", "", "spacing_fits_labels", "no two labels overlap", set_spread, nullptr},
     {"--fit", "WIDTH", "a WIDTH in millimetres", "fit_width_mm", "the document's width, in millimetres", set_fit_width,
+     nullptr},
+    {"--depth", "N", "a number of rows", "fold_depth", "rows drawn, the rest folded into marks", set_fold_depth,
      nullptr},
 };
 

@@ -36,10 +36,14 @@ class label_store {
         const std::uint64_t count = blocks - places_.size();
         // Left uninitialised, as make_unique_for_overwrite (which libc++ 14
         // lacks) would leave it.
-        owned_.push_back(std::unique_ptr<char[]>(new char[count * block_size]));
-        for (std::uint64_t j = 0; j < count; ++j) places_.push_back(owned_.back().get() + j * block_size);
+        // Offsets count bytes held in memory, so they fit a size_t.
+        owned_.push_back(std::unique_ptr<char[]>(new char[static_cast<std::size_t>(count * block_size)]));
+        for (std::uint64_t j = 0; j < count; ++j) {
+          places_.push_back(owned_.back().get() + static_cast<std::size_t>(j * block_size));
+        }
       }
-      std::memcpy(places_[begin / block_size] + begin % block_size, label.data(), label.size());
+      std::memcpy(places_[static_cast<std::size_t>(begin / block_size)] + begin % block_size, label.data(),
+                  label.size());
     }
     ends_.push_back(end);
   }
@@ -48,7 +52,8 @@ class label_store {
     std::uint64_t begin = i == 0 ? 0 : ends_[i - 1];
     if (begin == end) return {};
     if (begin / block_size != (end - 1) / block_size) begin = round_up(begin);
-    return {places_[begin / block_size] + begin % block_size, static_cast<std::size_t>(end - begin)};
+    return {places_[static_cast<std::size_t>(begin / block_size)] + begin % block_size,
+            static_cast<std::size_t>(end - begin)};
   }
   void reserve(std::size_t labels) { ends_.reserve(labels); }
 

@@ -23,8 +23,9 @@ class record_table {
   // The entry of `r`, made empty if `r` is new.
   [[nodiscard]] entry& at(const void* r) noexcept {
     // Records lie at least 16 bytes apart, so the low bits say little.
-    std::size_t slot =
-        (static_cast<std::size_t>(reinterpret_cast<std::uintptr_t>(r) >> 4) * 0x9E3779B97F4A7C15u) >> shift_;
+    // The hash is 64 bits wide, and its top bits index the table.
+    std::size_t slot = static_cast<std::size_t>(
+        (static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(r) >> 4) * 0x9E3779B97F4A7C15u) >> shift_);
     while (entries_[slot & mask_].record != nullptr && entries_[slot & mask_].record != r) ++slot;
     return entries_[slot & mask_];
   }

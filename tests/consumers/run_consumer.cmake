@@ -1,13 +1,15 @@
 # Builds one consumer project against joinery and runs its program:
 #
 #   cmake -DMODE=find_package|add_subdirectory|fetch_content -DJOINERY_SOURCE_DIR=<dir>
-#         -DWORK=<dir> -DGENERATOR=<name> -DCXX_COMPILER=<file> -DCXX_FLAGS=<flags>
-#         -DBUILD_TYPE=<type> -DVERSION=<joinery's version> -P run_consumer.cmake
+#         -DJOINERY_BUILD_DIR=<dir> -DWORK=<dir> -DGENERATOR=<name> -DCXX_COMPILER=<file>
+#         -DCXX_FLAGS=<flags> -DBUILD_TYPE=<type> -DVERSION=<joinery's version> -P run_consumer.cmake
 #
-# find_package: joinery is configured, built and installed into WORK/prefix,
-# with its licence, and the consumer is configured against that prefix alone.
-# add_subdirectory, fetch_content: the consumer builds joinery's sources
-# itself, and its install must not install anything of joinery.
+# find_package: the build that runs the tests (JOINERY_BUILD_DIR), which
+# builds all that a packager's build would, is installed into WORK/prefix,
+# with its licence and its program, and the consumer is configured against
+# that prefix alone. add_subdirectory, fetch_content: the consumer builds
+# joinery's sources itself, and its install must not install anything of
+# joinery.
 cmake_minimum_required(VERSION 3.25)
 
 include("${CMAKE_CURRENT_LIST_DIR}/../../cmake/joinery_check_run.cmake")
@@ -25,15 +27,12 @@ set(common -G "${GENERATOR}" "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}" "-DCMAKE_CXX
            "-DCMAKE_BUILD_TYPE=${BUILD_TYPE}")
 
 if(MODE STREQUAL "find_package")
-  # As a packager would: the libraries alone.
-  run("${CMAKE_COMMAND}" -S "${JOINERY_SOURCE_DIR}" -B "${WORK}/joinery" ${common}
-      "-DCMAKE_INSTALL_PREFIX=${WORK}/prefix" -DJOINERY_BUILD_TESTS=OFF -DJOINERY_BUILD_EXAMPLES=OFF
-      -DJOINERY_BUILD_DEMO=OFF)
-  run("${CMAKE_COMMAND}" --build "${WORK}/joinery")
-  run("${CMAKE_COMMAND}" --install "${WORK}/joinery")
-  if(NOT EXISTS "${WORK}/prefix/share/doc/joinery/LICENSE")
-    message(FATAL_ERROR "the install holds no share/doc/joinery/LICENSE")
-  endif()
+  run("${CMAKE_COMMAND}" --install "${JOINERY_BUILD_DIR}" --prefix "${WORK}/prefix")
+  foreach(file share/doc/joinery/LICENSE bin/joinery-draw)
+    if(NOT EXISTS "${WORK}/prefix/${file}")
+      message(FATAL_ERROR "the install holds no ${file}")
+    endif()
+  endforeach()
   # The SVG writer's internals are no headers of the package.
   if(EXISTS "${WORK}/prefix/include/joinery/picture/svg")
     message(FATAL_ERROR "the install holds the SVG writer's internals, include/joinery/picture/svg/")

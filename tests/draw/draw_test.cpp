@@ -23,7 +23,7 @@
 #include "tree/failure.hpp"
 #include "tree/tree.hpp"
 
-namespace joinery::drawing {
+namespace joinery::drawing::draw_test {
 namespace {
 
 using testing::parse_shape;
@@ -311,4 +311,4 @@ TEST_F(Draw, DrawsKeysThatCanOnlyBeCopiedOrMoved) {
 }
 
 }  // namespace
-}  // namespace joinery::drawing
+}  // namespace joinery::drawing::draw_test

@@ -14,7 +14,7 @@
 #include "same_bytes.hpp"
 #include "scratch.hpp"
 
-namespace joinery::drawing {
+namespace joinery::drawing::drawing_path_test {
 namespace {
 
 using layout_testing::every_shape_kind;
@@ -114,4 +114,4 @@ TEST(DrawingPath, DrawWritesTheBytesOfTheComposedPictureOfTheEmptyTree) {
 }
 
 }  // namespace
-}  // namespace joinery::drawing
+}  // namespace joinery::drawing::drawing_path_test

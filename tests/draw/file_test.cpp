@@ -13,7 +13,7 @@
 #include "scratch.hpp"
 #include "tree/failure.hpp"
 
-namespace joinery::drawing {
+namespace joinery::drawing::file_test {
 namespace {
 
 const char* const header =
@@ -80,4 +80,4 @@ TEST_F(Files, FailuresNameTheFileAndTheSystemsMessage) {
 }
 
 }  // namespace
-}  // namespace joinery::drawing
+}  // namespace joinery::drawing::file_test

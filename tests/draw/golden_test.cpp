@@ -21,7 +21,7 @@
 #include "same_bytes.hpp"
 #include "tree/tree.hpp"
 
-namespace joinery::drawing {
+namespace joinery::drawing::golden_test {
 namespace {
 
 using key_tree = tree<std::int64_t>;
@@ -169,4 +169,4 @@ TEST(GoldenDocuments, Sampler) {
 }
 
 }  // namespace
-}  // namespace joinery::drawing
+}  // namespace joinery::drawing::golden_test

@@ -20,7 +20,7 @@
 #include "layout_shapes.hpp"
 #include "random_shapes.hpp"
 
-namespace joinery::drawing {
+namespace joinery::drawing::label_spacing_test {
 namespace {
 
 using layout_testing::is_tidy;
@@ -183,4 +183,4 @@ TEST(LabelSpacing, NoTwoLabelsOrDiscsTouchOnAnyRowAndTheViewHoldsThemAll) {
 }
 
 }  // namespace
-}  // namespace joinery::drawing
+}  // namespace joinery::drawing::label_spacing_test

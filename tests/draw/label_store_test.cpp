@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace joinery::drawing {
+namespace joinery::drawing::label_store_test {
 namespace {
 
 // The label store keeps labels in 64 KiB blocks, a label never straddling
@@ -51,4 +51,4 @@ TEST(LabelStore, GivesBackEveryLabel) {
 }
 
 }  // namespace
-}  // namespace joinery::drawing
+}  // namespace joinery::drawing::label_store_test

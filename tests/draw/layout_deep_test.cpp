@@ -13,7 +13,7 @@
 #define JOINERY_DEEP_NODES 1000000
 #endif
 
-namespace joinery::drawing {
+namespace joinery::drawing::layout_deep_test {
 namespace {
 
 using layout_testing::chain;
@@ -113,4 +113,4 @@ TEST(large_trees, perfect_tree_doubles_its_offsets_per_row) {
 }
 
 }  // namespace
-}  // namespace joinery::drawing
+}  // namespace joinery::drawing::layout_deep_test

@@ -19,7 +19,7 @@
 #include "layout_check.hpp"
 #include "random_shapes.hpp"
 
-namespace joinery::drawing {
+namespace joinery::drawing::layout_property_test {
 namespace {
 
 using layout_testing::is_tidy;
@@ -251,4 +251,4 @@ TEST_P(random_shapes, draw_each_subtree_as_it_is_drawn_alone) {
 INSTANTIATE_TEST_SUITE_P(seeds, random_shapes, ::testing::Values(1u, 2u, 3u, 20240611u));
 
 }  // namespace
-}  // namespace joinery::drawing
+}  // namespace joinery::drawing::layout_property_test

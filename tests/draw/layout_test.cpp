@@ -10,7 +10,7 @@
 #include "layout_check.hpp"
 #include "layout_shapes.hpp"
 
-namespace joinery::drawing {
+namespace joinery::drawing::layout_test {
 namespace {
 
 using layout_testing::find;
@@ -275,4 +275,4 @@ TEST(shape_notation, rejects_malformed_text) {
 }
 
 }  // namespace
-}  // namespace joinery::drawing
+}  // namespace joinery::drawing::layout_test

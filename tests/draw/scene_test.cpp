@@ -9,7 +9,7 @@
 #include "picture/svg.hpp"
 #include "shape.hpp"
 
-namespace joinery::drawing {
+namespace joinery::drawing::scene_test {
 namespace {
 
 using testing::parse_shape;
@@ -77,4 +77,4 @@ TEST(Scene, StacksEdgesSubtreesAndNodesInOrder) {
 }
 
 }  // namespace
-}  // namespace joinery::drawing
+}  // namespace joinery::drawing::scene_test

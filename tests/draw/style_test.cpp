@@ -17,7 +17,7 @@
 #include "shape.hpp"
 #include "tree/tree.hpp"
 
-namespace joinery::drawing {
+namespace joinery::drawing::style_test {
 namespace {
 
 using testing::parse_shape;
@@ -185,4 +185,4 @@ TEST(Style, RefusesSizesScalesAndColoursOutOfRangeBeforeAnythingIsPrinted) {
 }
 
 }  // namespace
-}  // namespace joinery::drawing
+}  // namespace joinery::drawing::style_test

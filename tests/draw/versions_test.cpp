@@ -19,7 +19,7 @@
 #include "shape.hpp"
 #include "tree/tree.hpp"
 
-namespace joinery::drawing {
+namespace joinery::drawing::versions_test {
 namespace {
 
 using testing::parse_shape;
@@ -248,4 +248,4 @@ TEST(DrawVersions, DrawsDeepChainsWithoutRecursion) {
 }
 
 }  // namespace
-}  // namespace joinery::drawing
+}  // namespace joinery::drawing::versions_test

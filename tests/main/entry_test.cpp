@@ -16,7 +16,7 @@
 #include "scratch.hpp"
 #include "tree/failure.hpp"
 
-namespace joinery::demo {
+namespace joinery::demo::entry_test {
 namespace {
 
 struct report_row {
@@ -199,4 +199,4 @@ TEST_F(Program, TheDocumentedPicturesAreTheProgramsOutput) {
 }
 
 }  // namespace
-}  // namespace joinery::demo
+}  // namespace joinery::demo::entry_test

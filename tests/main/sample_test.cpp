@@ -3,7 +3,7 @@
 #include "main/sample.hpp"
 #include "shape.hpp"
 
-namespace joinery::demo {
+namespace joinery::demo::sample_test {
 namespace {
 
 using testing::shape;
@@ -49,4 +49,4 @@ TEST(TreeOfHeight, InsertsConsecutiveKeysUntilTheHeightIsReached) {
 }
 
 }  // namespace
-}  // namespace joinery::demo
+}  // namespace joinery::demo::sample_test

@@ -9,7 +9,7 @@
 #include "main/scenarios.hpp"
 #include "scratch.hpp"
 
-namespace joinery::demo {
+namespace joinery::demo::scenario_files_test {
 namespace {
 
 struct scenario_row {
@@ -59,4 +59,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
-}  // namespace joinery::demo
+}  // namespace joinery::demo::scenario_files_test

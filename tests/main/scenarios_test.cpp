@@ -10,7 +10,7 @@
 #include "main/scenarios.hpp"
 #include "shape.hpp"
 
-namespace joinery::demo {
+namespace joinery::demo::scenarios_test {
 namespace {
 
 using testing::shape;
@@ -102,4 +102,4 @@ TEST(Scenarios, ChecksHoldAndTest3PrintsOneLine) {
 }
 
 }  // namespace
-}  // namespace joinery::demo
+}  // namespace joinery::demo::scenarios_test

@@ -5,7 +5,7 @@
 #include <limits>
 #include <string>
 
-namespace joinery::pictures {
+namespace joinery::pictures::color_test {
 namespace {
 
 TEST(ColorText, Rows) {
@@ -50,4 +50,4 @@ TEST(SrgbGray, IsOpaqueAndGrey) {
 }
 
 }  // namespace
-}  // namespace joinery::pictures
+}  // namespace joinery::pictures::color_test

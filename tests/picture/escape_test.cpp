@@ -5,7 +5,7 @@
 
 #include "picture/svg.hpp"
 
-namespace joinery::pictures {
+namespace joinery::pictures::escape_test {
 namespace {
 
 using namespace std::string_view_literals;
@@ -84,4 +84,4 @@ TEST(Escaping, Rows) {
 }
 
 }  // namespace
-}  // namespace joinery::pictures
+}  // namespace joinery::pictures::escape_test

@@ -12,7 +12,7 @@
 #include "picture/svg.hpp"
 #include "tree_scene.hpp"
 
-namespace joinery::pictures {
+namespace joinery::pictures::layers_test {
 namespace {
 
 using testing::edge;
@@ -112,4 +112,4 @@ TEST(SvgLayers, AFailingSinkReachesTheCaller) {
 }
 
 }  // namespace
-}  // namespace joinery::pictures
+}  // namespace joinery::pictures::layers_test

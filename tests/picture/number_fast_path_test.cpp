@@ -15,7 +15,7 @@
 
 #include "picture/number.hpp"
 
-namespace joinery::pictures {
+namespace joinery::pictures::number_fast_path_test {
 namespace {
 
 std::string printf_g(double v) {
@@ -183,4 +183,4 @@ TEST(NumberFastPath, AgreesWithPrintfOnWideValues) {
 }
 
 }  // namespace
-}  // namespace joinery::pictures
+}  // namespace joinery::pictures::number_fast_path_test

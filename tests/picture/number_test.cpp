@@ -15,6 +15,7 @@
 #include <random>
 #include <string>
 
+#include "picture/detail/exact_decimal.hpp"
 #include "picture/picture.hpp"
 #include "picture/svg.hpp"
 
@@ -23,7 +24,7 @@
 // below compiles its own locale.
 extern "C" const char* __lsan_default_suppressions() { return "leak:__argz_add_sep\n"; }
 
-namespace joinery::pictures {
+namespace joinery::pictures::number_test {
 namespace {
 
 std::string printf_g(double v) {
@@ -37,39 +38,79 @@ struct g_row {
   const char* text;
 };
 
+const double inf = std::numeric_limits<double>::infinity();
+const g_row general_rows[] = {
+    {0.0, "0"},
+    {-0.0, "-0"},
+    {3.0, "3"},
+    {-3.0, "-3"},
+    {0.46875, "0.46875"},
+    {-1.125, "-1.125"},
+    {-15.9375, "-15.9375"},
+    {2.5, "2.5"},
+    {1002.625, "1002.62"},  // exact tie: to the even digit
+    {1003.375, "1003.38"},  // exact tie: to the even digit
+    {0.1 + 0.2, "0.3"},
+    {123456.0, "123456"},
+    {999999.0, "999999"},
+    {999999.5, "1e+06"},  // rounds up into exponent form
+    {1234567.0, "1.23457e+06"},
+    {1e6, "1e+06"},
+    {1e100, "1e+100"},
+    {0.0001, "0.0001"},
+    {0.00012345678, "0.000123457"},
+    {0.00001, "1e-05"},
+    {-0.00001, "-1e-05"},
+    {1.5e-7, "1.5e-07"},
+    {5e-324, "4.94066e-324"},
+    {1.0 / std::sin(0.2007128639793479 / 2.0), "9.98123"},
+    {inf, "inf"},
+    {-inf, "-inf"},
+};
+
 TEST(NumberText, GeneralFormatRows) {
-  const double inf = std::numeric_limits<double>::infinity();
-  const g_row rows[] = {
-      {0.0, "0"},
-      {-0.0, "-0"},
-      {3.0, "3"},
-      {-3.0, "-3"},
-      {0.46875, "0.46875"},
-      {-1.125, "-1.125"},
-      {-15.9375, "-15.9375"},
-      {2.5, "2.5"},
-      {1002.625, "1002.62"},  // exact tie: to the even digit
-      {1003.375, "1003.38"},  // exact tie: to the even digit
-      {0.1 + 0.2, "0.3"},
-      {123456.0, "123456"},
-      {999999.0, "999999"},
-      {999999.5, "1e+06"},  // rounds up into exponent form
-      {1234567.0, "1.23457e+06"},
-      {1e6, "1e+06"},
-      {1e100, "1e+100"},
-      {0.0001, "0.0001"},
-      {0.00012345678, "0.000123457"},
-      {0.00001, "1e-05"},
-      {-0.00001, "-1e-05"},
-      {1.5e-7, "1.5e-07"},
-      {5e-324, "4.94066e-324"},
-      {1.0 / std::sin(0.2007128639793479 / 2.0), "9.98123"},
-      {inf, "inf"},
-      {-inf, "-inf"},
-  };
-  for (const g_row& row : rows) {
+  for (const g_row& row : general_rows) {
     EXPECT_EQ(g_text(row.value), row.text) << "value " << printf_g(row.value);
   }
+}
+
+// The exact expansion that stands in for std::to_chars where the standard
+// library lacks its floating-point form writes the same rows, and agrees
+// with printf on every value, those of the fast path too.
+std::string exactly(double v) {
+  char buffer[number_text_capacity];
+  return {buffer, detail::format_g_exactly(buffer, v)};
+}
+
+TEST(NumberText, ExactExpansionRows) {
+  for (const g_row& row : general_rows) {
+    EXPECT_EQ(exactly(row.value), row.text) << "value " << printf_g(row.value);
+  }
+  const g_row extremes[] = {
+      {std::numeric_limits<double>::max(), "1.79769e+308"},
+      {std::numeric_limits<double>::min(), "2.22507e-308"},
+      {-std::numeric_limits<double>::denorm_min(), "-4.94066e-324"},
+      {std::numeric_limits<double>::quiet_NaN(), "nan"},
+      {9999995.0, "1e+07"},        // the carry runs through every digit
+      {0.000099999951, "0.0001"},  // the carry lifts it into the fixed form
+      {123456.5, "123456"},        // exact tie: to the even digit
+      {123457.5, "123458"},
+  };
+  for (const g_row& row : extremes) {
+    EXPECT_EQ(exactly(row.value), row.text) << "value " << printf_g(row.value);
+  }
+}
+
+TEST(NumberText, ExactExpansionAgreesWithPrintf) {
+  std::mt19937_64 random(20260611);
+  auto check = [&](double v) { ASSERT_EQ(exactly(v), printf_g(v)) << "bits " << std::bit_cast<std::uint64_t>(v); };
+  for (int i = 0; i < 200000; ++i) check(std::bit_cast<double>(random()));
+  std::uniform_int_distribution<long long> mantissa(-99999999, 99999999);
+  std::uniform_int_distribution<int> exponent(-12, 12);
+  for (int i = 0; i < 100000; ++i) check(static_cast<double>(mantissa(random)) * std::pow(10.0, exponent(random)));
+  std::uniform_int_distribution<long long> seven_digits(1000000, 9999999);
+  std::uniform_int_distribution<int> halvings(0, 10);
+  for (int i = 0; i < 100000; ++i) check(std::ldexp(static_cast<double>(seven_digits(random)), -halvings(random)));
 }
 
 TEST(NumberText, IntegerRows) {
@@ -159,4 +200,4 @@ TEST(NumberText, DecimalCommaLocaleChangesNothing) {
 }
 
 }  // namespace
-}  // namespace joinery::pictures
+}  // namespace joinery::pictures::number_test

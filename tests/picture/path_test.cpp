@@ -7,7 +7,7 @@
 
 #include "picture/number.hpp"
 
-namespace joinery::pictures {
+namespace joinery::pictures::path_test {
 namespace {
 
 // A path in a short notation: "M x y", "L x y", "A rx ry angle large clockwise
@@ -131,4 +131,4 @@ TEST(PathEquality, Rows) {
 }
 
 }  // namespace
-}  // namespace joinery::pictures
+}  // namespace joinery::pictures::path_test

@@ -13,7 +13,7 @@
 #include "picture/detail/pool.hpp"
 #include "picture/svg.hpp"
 
-namespace joinery::pictures {
+namespace joinery::pictures::picture_test {
 namespace {
 
 const color black{0.0, 0.0, 0.0, 1.0};
@@ -208,4 +208,4 @@ TEST(PoolAllocator, RefusesCountsWhoseSizeOverflows) {
 }
 
 }  // namespace
-}  // namespace joinery::pictures
+}  // namespace joinery::pictures::picture_test

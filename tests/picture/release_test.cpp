@@ -38,7 +38,7 @@ void operator delete[](void* p) noexcept { counted_delete(p); }
 void operator delete(void* p, std::size_t) noexcept { counted_delete(p); }
 void operator delete[](void* p, std::size_t) noexcept { counted_delete(p); }
 
-namespace joinery::pictures {
+namespace joinery::pictures::release_test {
 namespace {
 
 constexpr int depth = 1'000'000;
@@ -91,4 +91,4 @@ TEST(PictureRelease, DeepNestsAreReleasedWithoutAllocating) {
 }
 
 }  // namespace
-}  // namespace joinery::pictures
+}  // namespace joinery::pictures::release_test

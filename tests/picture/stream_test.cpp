@@ -11,7 +11,7 @@
 #include "picture/svg.hpp"
 #include "tree_scene.hpp"
 
-namespace joinery::pictures {
+namespace joinery::pictures::stream_test {
 namespace {
 
 using testing::edge;
@@ -232,4 +232,4 @@ TEST(SvgStreaming, MillionNestedTranslationsAreOneGroup) {
 }
 
 }  // namespace
-}  // namespace joinery::pictures
+}  // namespace joinery::pictures::stream_test

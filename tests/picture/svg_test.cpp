@@ -10,7 +10,7 @@
 
 #include "tree_scene.hpp"
 
-namespace joinery::pictures {
+namespace joinery::pictures::svg_test {
 namespace {
 
 using testing::edge;
@@ -464,4 +464,4 @@ TEST(SvgDocument, CutsOfAnythingButASolidAreRefused) {
 }
 
 }  // namespace
-}  // namespace joinery::pictures
+}  // namespace joinery::pictures::svg_test

@@ -12,7 +12,7 @@
 #include "picture/svg.hpp"
 #include "tree_scene.hpp"
 
-namespace joinery::pictures {
+namespace joinery::pictures::xml_test {
 namespace {
 
 using testing::edge;
@@ -88,4 +88,4 @@ TEST(SvgWellFormed, AnyBytesInTextsAndFamilies) {
 }
 
 }  // namespace
-}  // namespace joinery::pictures
+}  // namespace joinery::pictures::xml_test

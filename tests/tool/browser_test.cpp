@@ -22,7 +22,7 @@
 #include "program.hpp"
 #include "scratch.hpp"
 
-namespace joinery::tool {
+namespace joinery::tool::browser_test {
 namespace {
 
 // The default drawing: 3 mm per layout unit, and CSS's 96 pixels per inch.
@@ -310,4 +310,4 @@ INSTANTIATE_TEST_SUITE_P(Rows, Labels,
                          [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
-}  // namespace joinery::tool
+}  // namespace joinery::tool::browser_test

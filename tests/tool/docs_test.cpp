@@ -9,7 +9,7 @@
 #include "same_bytes.hpp"
 #include "scratch.hpp"
 
-namespace joinery::tool {
+namespace joinery::tool::docs_test {
 namespace {
 
 const std::filesystem::path docs = JOINERY_DOCS;
@@ -36,4 +36,4 @@ TEST(Tutorial, TheUnionAndItsPageAreTheTools) {
 }
 
 }  // namespace
-}  // namespace joinery::tool
+}  // namespace joinery::tool::docs_test

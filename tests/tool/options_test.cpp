@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace joinery::tool {
+namespace joinery::tool::options_test {
 namespace {
 
 // Reads `words` as the arguments after the program's name.
@@ -53,6 +53,7 @@ std::string summary(const options& o) {
   size("stroke", s.stroke_width, d.stroke_width);
   if (s.fit_width_mm) out << "fit=" << *s.fit_width_mm << " ";
   if (s.spacing_fits_labels) out << "spread ";
+  if (s.fold_depth) out << "depth=" << *s.fold_depth << " ";
   const auto paint = [&](const char* name, const pictures::color& c, const pictures::color& default_c) {
     if (pictures::hex_text(c).view() != pictures::hex_text(default_c).view()) {
       out << name << "=" << pictures::hex_text(c).view() << " ";
@@ -99,7 +100,8 @@ INSTANTIATE_TEST_SUITE_P(
         read_row{"colours_long_and_short",
                  {"--fill", "#ff8000", "--ink=#123", "--background", "#FEFEFE", "--shared-fill", "#0a0B0c"},
                  "fill=#FF8000 ink=#112233 background=#FEFEFE shared=#0A0B0C"},
-        read_row{"label_spacing", {"1", "--spread-labels"}, "key=1@1 spread"}),
+        read_row{"label_spacing", {"1", "--spread-labels"}, "key=1@1 spread"},
+        read_row{"fold_depth", {"--depth", "3", "7"}, "key=7@11 depth=3"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 struct error_row {
@@ -162,6 +164,12 @@ INSTANTIATE_TEST_SUITE_P(
         error_row{"page_and_picture_to_one_file",
                   {"-o", "./p.html", "--html", "p.html"},
                   "<command line>:1:20: the page and the picture cannot both go to 'p.html'"},
+        error_row{"depth_zero",
+                  {"--depth", "0"},
+                  "<command line>:1:9: --depth takes a whole number of rows from 1 up, not '0'"},
+        error_row{"depth_not_whole",
+                  {"--depth=2.5"},
+                  "<command line>:1:9: --depth takes a whole number of rows from 1 up, not '2.5'"},
         error_row{"colour_without_hash",
                   {"--fill", "ff0000"},
                   "<command line>:1:8: --fill takes a colour as #RRGGBB or #RGB, not 'ff0000'"},
@@ -184,4 +192,4 @@ TEST(Help, StatesEveryRuleOfTheGrammar) {
 }
 
 }  // namespace
-}  // namespace joinery::tool
+}  // namespace joinery::tool::options_test

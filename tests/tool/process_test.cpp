@@ -23,7 +23,7 @@
 #include "scratch.hpp"
 #include "tool/options.hpp"
 
-namespace joinery::tool {
+namespace joinery::tool::process_test {
 namespace {
 
 using testing::ending;
@@ -400,4 +400,4 @@ TEST_F(Program, AClosedPipeIsAnErrorNotADeath) {
 }
 
 }  // namespace
-}  // namespace joinery::tool
+}  // namespace joinery::tool::process_test

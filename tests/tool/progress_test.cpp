@@ -13,7 +13,7 @@
 #include "program.hpp"
 #include "scratch.hpp"
 
-namespace joinery::tool {
+namespace joinery::tool::progress_test {
 namespace {
 
 // The keys 1 to n, one a line.
@@ -85,4 +85,4 @@ TEST(Progress, LongWorkIsSilentWhenStandardErrorIsAFile) {
 }
 
 }  // namespace
-}  // namespace joinery::tool
+}  // namespace joinery::tool::progress_test

@@ -22,7 +22,7 @@
 #include "tool/script.hpp"
 #include "tool/steps.hpp"
 
-namespace joinery::tool {
+namespace joinery::tool::script_test {
 namespace {
 
 // The (L k R) notation, with keys as their labels: integers and strings.
@@ -358,4 +358,4 @@ TEST(Steps, DrawOntoOutputsOfTheProgramsOwn) {
 }
 
 }  // namespace
-}  // namespace joinery::tool
+}  // namespace joinery::tool::script_test

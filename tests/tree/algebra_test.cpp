@@ -6,7 +6,7 @@
 #include "shape.hpp"
 #include "tree/tree.hpp"
 
-namespace joinery {
+namespace joinery::algebra_test {
 namespace {
 
 using testing::parse_shape;
@@ -174,4 +174,4 @@ TEST(GenericOperations, CallTheJoinInOrderLesserHalvesFirst) {
 }
 
 }  // namespace
-}  // namespace joinery
+}  // namespace joinery::algebra_test

@@ -8,7 +8,7 @@
 #include "shape.hpp"
 #include "tree/tree.hpp"
 
-namespace joinery {
+namespace joinery::avl_test {
 namespace {
 
 using testing::parse_shape;
@@ -140,4 +140,4 @@ TEST(Failures, DescribeThemselvesWithTheirValues) {
 }
 
 }  // namespace
-}  // namespace joinery
+}  // namespace joinery::avl_test

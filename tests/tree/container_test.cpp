@@ -23,7 +23,7 @@
 #include "shape.hpp"
 #include "tree/tree.hpp"
 
-namespace joinery {
+namespace joinery::container_test {
 namespace {
 
 using testing::parse_shape;
@@ -272,4 +272,4 @@ TEST(Members, UpdateIntoNewTreesAndLeaveTheOldOnes) {
 }
 
 }  // namespace
-}  // namespace joinery
+}  // namespace joinery::container_test

@@ -1,15 +1,12 @@
 // Trees handed over by value (moved into an update). The records that only
 // the update holds are then taken apart instead of copied: the results must
-// be exactly those of the copying updates, every version that shares
-// records with the tree handed over must stay as it was, and an exception
-// partway must lose nothing and free everything.
+// be exactly those of the copying updates, and every version that shares
+// records with the tree handed over must stay as it was. (An exception
+// partway must lose nothing and free everything: faults_test.cpp.)
 #include <gtest/gtest.h>
 
-#include <compare>
-#include <ostream>
 #include <random>
 #include <set>
-#include <stdexcept>
 #include <string>
 #include <thread>
 #include <utility>
@@ -18,7 +15,7 @@
 #include "shape.hpp"
 #include "tree/tree.hpp"
 
-namespace joinery {
+namespace joinery::handover_test {
 namespace {
 
 using int_tree = tree<int>;
@@ -147,102 +144,6 @@ TEST_P(Differential, HandingOverGivesTheShapesOfCopying) {
 
 INSTANTIATE_TEST_SUITE_P(Seeds, Differential, ::testing::Values(1u, 7u, 42u, 2026u));
 
-// A key whose copies fail on demand, and which counts its live instances,
-// so that a leak or a double destruction shows in the count.
-struct fragile {
-  static inline int live = 0;
-  static inline int copies_left = -1;  // a copy fails when this reaches 0; -1: never
-
-  int value;
-  explicit fragile(int v) : value(v) { ++live; }
-  fragile(const fragile& other) : value(other.value) {
-    if (copies_left == 0) throw std::runtime_error("copy failed");
-    if (copies_left > 0) --copies_left;
-    ++live;
-  }
-  fragile(fragile&& other) noexcept : value(other.value) { ++live; }
-  fragile& operator=(const fragile&) = delete;
-  ~fragile() { --live; }
-  // std::compare_three_way asks for == beside <=>.
-  [[maybe_unused]] friend bool operator==(const fragile& a, const fragile& b) { return a.value == b.value; }
-  friend std::strong_ordering operator<=>(const fragile& a, const fragile& b) { return a.value <=> b.value; }
-};
-
-using fragile_tree = tree<fragile>;
-
-std::vector<int> values(const fragile_tree& t) {
-  std::vector<int> out;
-  iter([&](const fragile& k) { out.push_back(k.value); }, t);
-  return out;
-}
-
-fragile_tree evens_below(int n) {
-  fragile_tree t;
-  for (int k = 0; k < n; k += 2) t = add(fragile(k), std::move(t));
-  return t;
-}
-
-struct failing_row {
-  const char* name;
-  // The update, given the tree handed over; it returns the keys of its
-  // result.
-  std::vector<int> (*update)(fragile_tree);
-};
-
-void PrintTo(const failing_row& row, std::ostream* out) { *out << row.name; }
-
-class FailingCopies : public ::testing::TestWithParam<failing_row> {};
-
-// The update is run with the n-th key copy failing, for n = 0, 1, ... until
-// it succeeds; a handle on a subtree keeps part of the tree shared. After
-// each failure the shared part is as it was, and once everything is dropped
-// no key is left alive.
-TEST_P(FailingCopies, LoseNothingAndFreeEverything) {
-  const failing_row& row = GetParam();
-  const std::vector<int> want = row.update(evens_below(80));
-  bool succeeded = false;
-  for (int n = 0; n < 10'000 && !succeeded; ++n) {
-    {
-      fragile_tree t = evens_below(80);
-      const fragile_tree kept = t->right->left;
-      const std::vector<int> kept_keys = values(kept);
-      fragile::copies_left = n;
-      try {
-        const std::vector<int> got = row.update(std::move(t));
-        fragile::copies_left = -1;
-        EXPECT_EQ(got, want);
-        succeeded = true;
-      } catch (const std::runtime_error&) {
-        fragile::copies_left = -1;
-      }
-      EXPECT_EQ(values(kept), kept_keys);
-    }
-    ASSERT_EQ(fragile::live, 0) << "after the copy numbered " << n;
-  }
-  EXPECT_TRUE(succeeded);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Updates, FailingCopies,
-    ::testing::Values(
-        failing_row{"add", [](fragile_tree given) { return values(add(fragile(41), std::move(given))); }},
-        failing_row{"remove", [](fragile_tree given) { return values(remove(fragile(40), std::move(given))); }},
-        failing_row{"split",
-                    [](fragile_tree given) {
-                      auto [low, found, high] = split(join_avl, std::move(given), fragile(30));
-                      std::vector<int> keys = values(low);
-                      for (int k : values(high)) keys.push_back(k);
-                      return keys;
-                    }},
-        failing_row{"remove_max_elt",
-                    [](fragile_tree given) { return values(remove_max_elt(join_avl, std::move(given)).rest); }},
-        failing_row{"join_avl",
-                    [](fragile_tree given) {
-                      return values(join_avl(std::move(given), fragile(1000), node(fragile_tree{}, fragile(1001), {})));
-                    }},
-        failing_row{"union_", [](fragile_tree given) { return values(union_(std::move(given), evens_below(30))); }}),
-    [](const ::testing::TestParamInfo<failing_row>& row) { return std::string(row.param.name); });
-
 TEST(HandOver, AChainIsTakenApartWithoutRecursion) {
   constexpr int n = 200'000;
   const auto chain = [] {
@@ -329,4 +230,4 @@ TEST(HandOver, ThreadsHandOverTreesThatShareRecords) {
 }
 
 }  // namespace
-}  // namespace joinery
+}  // namespace joinery::handover_test

@@ -17,13 +17,13 @@
 #include <utility>
 #include <vector>
 
-#include "counted_storage.hpp"
 #include "draw/draw.hpp"
+#include "faults.hpp"
 #include "scratch.hpp"
 #include "shape.hpp"
 #include "tree/tree.hpp"
 
-namespace joinery {
+namespace joinery::map_test {
 namespace {
 
 using testing::shape;
@@ -181,7 +181,7 @@ TEST(LookUps, MakeNoEntry) {
   EXPECT_EQ(counted::copies, before);
 }
 
-TEST(Comparators, TheStdConventionIsAccepted) {
+TEST(MapComparators, TheStdConventionIsAccepted) {
   const map<int, char, std::greater<>> descending{{1, 'a'}, {3, 'c'}, {2, 'b'}};
   EXPECT_EQ(descending.begin()->second, 'c');
   EXPECT_EQ(descending.rank(1), 2u);
@@ -276,14 +276,13 @@ TEST(Values, ValuesWithNoDefaultAreInsertedCombinedAndErased) {
 }
 
 // A step that throws leaves the map given as it was and no record behind.
-struct throwing_tag {};
-using counted_map = map<int, int, std::compare_three_way, testing::counted_storage<throwing_tag>>;
+using counted_map = map<int, int, std::compare_three_way, testing::faulty_storage>;
 
 TEST(Failures, AThrowingStepLeavesNoRecordBehind) {
-  using store = testing::counted_storage<throwing_tag>;
+  using testing::faults;
   counted_map m;
   for (int k = 0; k < 50; ++k) m = m.insert(k, k);
-  const long live = store::live;
+  const long live = faults::live_records;
   const auto refuse = [](int v) -> int {
     if (v == 30) throw std::runtime_error("refused");
     return v;
@@ -292,14 +291,12 @@ TEST(Failures, AThrowingStepLeavesNoRecordBehind) {
   EXPECT_THROW((void)map_values(refuse, m), std::runtime_error);
   EXPECT_THROW((void)union_with([](int, int) -> int { throw std::runtime_error("refused"); }, m, m.take(10)),
                std::runtime_error);
-  EXPECT_EQ(store::live, live);
+  EXPECT_EQ(faults::live_records, live);
   EXPECT_EQ(m.size(), 50u);
   EXPECT_EQ(m.at(30), 30);
   // A record that cannot be made, part way up a copied path.
-  store::allocations_left = 2;
-  EXPECT_THROW((void)m.insert_or_assign(0, -1), std::bad_alloc);
-  store::allocations_left = -1;
-  EXPECT_EQ(store::live, live);
+  EXPECT_FALSE(testing::runs_to_its_end(2, [&] { (void)m.insert_or_assign(0, -1); }));
+  EXPECT_EQ(faults::live_records, live);
   EXPECT_EQ(m.at(0), 0);
 }
 
@@ -318,4 +315,4 @@ TEST(Degenerate, AChainOfAMillionEntriesIsMappedAndFolded) {
 }
 
 }  // namespace
-}  // namespace joinery
+}  // namespace joinery::map_test

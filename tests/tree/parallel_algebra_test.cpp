@@ -5,7 +5,6 @@
 // records where the sequential result shares them), and holds the keys
 // that std::set's algorithms give.
 #include <gtest/gtest.h>
-#include <oneapi/tbb/task_arena.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -17,11 +16,15 @@
 #include <utility>
 #include <vector>
 
+#include "sanitized.hpp"
 #include "shape.hpp"
 #include "tree/parallel.hpp"
+#include "workers.hpp"
 
-namespace joinery {
+namespace joinery::parallel_algebra_test {
 namespace {
+
+using testing::on_workers;
 
 // A key that remembers which input it came from; only `key` is compared.
 struct tagged {
@@ -122,13 +125,6 @@ tset random_set(std::size_t n, int range, int origin, shape_kind kind, std::mt19
   return {};
 }
 
-// Runs `body` in an arena of `workers` workers (0: all of them).
-template <class Body>
-void on_workers(int workers, Body body) {
-  oneapi::tbb::task_arena arena(workers == 0 ? oneapi::tbb::task_arena::automatic : workers);
-  arena.execute(body);
-}
-
 struct sizes {
   std::size_t first;
   std::size_t second;
@@ -197,6 +193,9 @@ TEST_P(ParallelAlgebra, ResultsAreTheSequentialOnesRecordForRecord) {
   const int workers = GetParam();
   std::mt19937 random(static_cast<unsigned>(workers) + 7u);
   for (const sizes& c : cases) {
+    // Under a sanitizer the largest pair, whose forks the others reach too,
+    // is left out.
+    if (testing::sanitized && c.first + c.second > 100'000) continue;
     const tset a = random_set(c.first, c.range, 1, c.first_kind, random);
     const tset b = random_set(c.second, c.range, 2, c.second_kind, random);
     std::unordered_set<const void*> inputs;
@@ -280,29 +279,31 @@ TEST_P(ParallelAlgebra, MapsUnitedWithCombinedValuesAsSequentially) {
   });
 }
 
-INSTANTIATE_TEST_SUITE_P(Workers, ParallelAlgebra, ::testing::Values(1, 2, 4, 0),
-                         [](const ::testing::TestParamInfo<int>& row) {
-                           return row.param == 0 ? std::string("all") : std::to_string(row.param);
-                         });
+INSTANTIATE_TEST_SUITE_P(Workers, ParallelAlgebra, ::testing::ValuesIn(testing::worker_counts()),
+                         testing::workers_name);
 
-// A chain of a million records made with `node`, as either operand: the
-// forking stops after a bounded number of levels and the sequential code,
-// on its explicit stacks, does the rest.
+// A chain of a million records made with `node` (a quarter of that under a
+// sanitizer, whose frames are larger still), as either operand: the forking
+// stops after a bounded number of levels and the sequential code, on its
+// explicit stacks, does the rest.
 TEST(ParallelAlgebra, AChainOfAMillionRecordsOverflowsNothing) {
-  std::vector<int> ascending(1000000);
+  const std::size_t n = testing::unless_sanitized<std::size_t>(1'000'000, 250'000);
+  std::vector<int> ascending(n);
   for (std::size_t i = 0; i < ascending.size(); ++i) ascending[i] = static_cast<int>(2 * i);
   const tset chain = chain_of(ascending, 1);
+  // Three keys that the chain lacks, and its greatest.
+  const int half = static_cast<int>(n / 2);
   tset few;
-  for (int k : {1, 500001, 999999, 1999998}) few = add(tagged{k, 2}, std::move(few));
-  EXPECT_EQ(union_(execution::par, few, chain).size(), 1000003u);
-  EXPECT_EQ(union_(execution::par, chain, few).size(), 1000003u);
+  for (int k : {1, half + 1, 2 * half - 1, 4 * half - 2}) few = add(tagged{k, 2}, std::move(few));
+  EXPECT_EQ(union_(execution::par, few, chain).size(), n + 3);
+  EXPECT_EQ(union_(execution::par, chain, few).size(), n + 3);
   EXPECT_EQ(inter(execution::par, few, chain).size(), 1u);
   EXPECT_EQ(diff(execution::par, few, chain).size(), 3u);
   const auto [even, odd] = partition(
       execution::par, [](const tagged& k) { return k.key % 4 == 0; }, chain);
-  EXPECT_EQ(even.size(), 500000u);
-  EXPECT_EQ(odd.size(), 500000u);
+  EXPECT_EQ(even.size(), n / 2);
+  EXPECT_EQ(odd.size(), n / 2);
 }
 
 }  // namespace
-}  // namespace joinery
+}  // namespace joinery::parallel_algebra_test

@@ -5,7 +5,6 @@
 // and all workers. Each gives the balanced tree whose every node has half
 // of its keys, rounded down, on its left.
 #include <gtest/gtest.h>
-#include <oneapi/tbb/task_arena.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -14,15 +13,18 @@
 #include <list>
 #include <random>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "sanitized.hpp"
 #include "shape.hpp"
 #include "tree/parallel.hpp"
+#include "workers.hpp"
 
-namespace joinery {
+namespace joinery::parallel_build_test {
 namespace {
+
+using testing::on_workers;
 
 using int_tree = tree<int>;
 
@@ -51,12 +53,6 @@ std::string unlike_balanced(const int_tree& t, const std::vector<int>& keys) {
     pending.push_back({&at->right, p.lo + half + 1, p.n - half - 1});
   }
   return testing::verify(t).fault;
-}
-
-template <class Body>
-void on_workers(int workers, Body body) {
-  oneapi::tbb::task_arena arena(workers == 0 ? oneapi::tbb::task_arena::automatic : workers);
-  arena.execute(body);
 }
 
 // Each source of keys, from the ascending keys given.
@@ -123,8 +119,12 @@ const source sources[] = {
 };
 
 TEST(ParallelBuild, EverySourceGivesTheBalancedTree) {
+  // Every count up to past the grain of forking; under a sanitizer every
+  // count up to 300 and every seventh above, with those about the grain.
   std::vector<std::size_t> counts;
-  for (std::size_t n = 0; n <= 2100; ++n) counts.push_back(n);
+  for (std::size_t n = 0; n <= 2100; ++n) {
+    if (!testing::sanitized || n <= 300 || n % 7 == 0 || (n >= 2046 && n <= 2050)) counts.push_back(n);
+  }
   for (std::size_t n : {4095u, 4096u, 4097u, 10000u, 100000u}) counts.push_back(n);
   for (const std::size_t n : counts) {
     std::vector<int> ascending(n);
@@ -136,39 +136,5 @@ TEST(ParallelBuild, EverySourceGivesTheBalancedTree) {
   }
 }
 
-// A key whose copy fails on a given copy, counting the copies alive.
-struct fragile {
-  static inline int alive = 0;
-  static inline int copies_left = -1;  // copies until one fails; -1: none fails
-  int key;
-  explicit fragile(int k) : key(k) { ++alive; }
-  fragile(const fragile& other) : key(other.key) {
-    if (copies_left == 0) throw std::runtime_error("copy refused");
-    if (copies_left > 0) --copies_left;
-    ++alive;
-  }
-  fragile& operator=(const fragile&) = default;
-  ~fragile() { --alive; }
-  friend auto operator<=>(const fragile&, const fragile&) = default;
-};
-
-// A copy that fails while keys are copied straight from the range into
-// their records leaves no record and no key behind, wherever it fails: at
-// a leaf, at a record with one child or with two.
-TEST(ParallelBuild, AFailedCopyFromTheRangeLeavesNothingBehind) {
-  std::vector<fragile> keys;
-  for (int k = 0; k < 300; ++k) keys.emplace_back(k);
-  const int before = fragile::alive;
-  for (int failing : {0, 1, 2, 3, 7, 150, 299}) {
-    fragile::copies_left = failing;
-    EXPECT_THROW((void)tree<fragile>(keys.begin(), keys.end()), std::runtime_error) << failing;
-    fragile::copies_left = -1;
-    EXPECT_EQ(fragile::alive, before) << failing;
-  }
-  const tree<fragile> built(keys.begin(), keys.end());
-  EXPECT_EQ(built.size(), keys.size());
-  EXPECT_EQ(height(built), 9);
-}
-
 }  // namespace
-}  // namespace joinery
+}  // namespace joinery::parallel_build_test

@@ -3,7 +3,6 @@
 // for the shape of such insertions is checked against `add` itself; the
 // predicate is called exactly once per key; its failure passes on.
 #include <gtest/gtest.h>
-#include <oneapi/tbb/task_arena.h>
 
 #include <atomic>
 #include <cstddef>
@@ -13,11 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "sanitized.hpp"
 #include "shape.hpp"
 #include "tree/parallel.hpp"
+#include "workers.hpp"
 
-namespace joinery {
+namespace joinery::parallel_partition_test {
 namespace {
+
+using testing::on_workers;
 
 using set = tree<int>;
 
@@ -39,14 +42,22 @@ bool same_records(const set& a, const set& b) {
   return true;
 }
 
+// Whether the rule below is checked for m keys: every m up to 3000, then
+// at intervals up to 10^5 and about a power of two. Under a sanitizer every
+// m up to 600, then every seventh, and the intervals four times as long.
+bool checked(int m) {
+  if (m == 65535 || m == 65536 || m == 100000) return true;
+  if (!testing::sanitized) return m <= 3000 || m % 997 == 0;
+  return m <= 600 || (m <= 3000 && m % 7 == 0) || (m >= 2046 && m <= 2050) || m % (4 * 997) == 0;
+}
+
 // The rule for the tree that m insertions in ascending order make, built
-// from the keys 1 to m, against those insertions, for every m up to 3000
-// and then at intervals up to 10^5.
+// from the keys 1 to m, against those insertions.
 TEST(AscendingInsertion, TheShapeOfMKeysFollowsTheRule) {
   set inserted;
   for (int m = 1; m <= 100000; ++m) {
     inserted = add(m, std::move(inserted));
-    if (m > 3000 && m % 997 != 0 && m != 65535 && m != 65536 && m != 100000) continue;
+    if (!checked(m)) continue;
     auto at = [](std::size_t i) { return static_cast<int>(i) + 1; };
     const set built = detail::ascending_forking<set>(0, static_cast<std::size_t>(m), at,
                                                      detail::fork_budget::for_keys(static_cast<std::size_t>(m)));
@@ -74,13 +85,6 @@ TEST(AscendingInsertion, SmallShapes) {
               row.shape)
         << row.keys << " keys";
   }
-}
-
-// Runs `body` in an arena of `workers` workers (0: all of them).
-template <class Body>
-void on_workers(int workers, Body body) {
-  oneapi::tbb::task_arena arena(workers == 0 ? oneapi::tbb::task_arena::automatic : workers);
-  arena.execute(body);
 }
 
 class ParallelPartition : public ::testing::TestWithParam<int> {};
@@ -149,10 +153,8 @@ TEST_P(ParallelPartition, AFailingPredicateEndsThePartition) {
   EXPECT_EQ(t.size(), 50000u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Workers, ParallelPartition, ::testing::Values(1, 2, 4, 0),
-                         [](const ::testing::TestParamInfo<int>& row) {
-                           return row.param == 0 ? std::string("all") : std::to_string(row.param);
-                         });
+INSTANTIATE_TEST_SUITE_P(Workers, ParallelPartition, ::testing::ValuesIn(testing::worker_counts()),
+                         testing::workers_name);
 
 }  // namespace
-}  // namespace joinery
+}  // namespace joinery::parallel_partition_test

@@ -13,10 +13,11 @@
 #include <thread>
 #include <vector>
 
+#include "sanitized.hpp"
 #include "tree/detail/pool.hpp"
 #include "tree/parallel.hpp"
 
-namespace joinery {
+namespace joinery::parallel_pool_test {
 namespace {
 
 // What one thread of the pool may keep beside the live blocks: per band,
@@ -84,16 +85,20 @@ TEST(PoolUnderManyWorkers, BlocksMadeOnOneThreadAndFreedOnAnotherStayIntactAndBo
 // Unions made on every worker, dropped on whichever worker takes them:
 // after the first rounds the pool has all the memory it needs.
 TEST(PoolUnderManyWorkers, ParallelResultsDroppedOnOtherWorkersReuseTheirMemory) {
+#if defined(JOINERY_ADDRESS_SANITIZER)
+  GTEST_SKIP() << "records bypass the pool under AddressSanitizer";
+#endif
   using set = tree<std::int64_t>;
   using blocks = pooled::blocks<set::record>;
   std::mt19937_64 random(4);
   set a;
   set b;
-  for (int i = 0; i < 100000; ++i) a = add(static_cast<std::int64_t>(random() % 1000000), std::move(a));
-  for (int i = 0; i < 100000; ++i) b = add(static_cast<std::int64_t>(random() % 1000000), std::move(b));
+  const int n = testing::unless_sanitized(100000, 25000);
+  for (int i = 0; i < n; ++i) a = add(static_cast<std::int64_t>(random() % (10 * n)), std::move(a));
+  for (int i = 0; i < n; ++i) b = add(static_cast<std::int64_t>(random() % (10 * n)), std::move(b));
   const std::size_t expected = union_(a, b).size();
   std::size_t settled = 0;
-  for (int round = 0; round < 12; ++round) {
+  for (int round = 0; round < testing::unless_sanitized(12, 6); ++round) {
     std::vector<set> results(8);
     // Through the forks of the parallel forms, which ThreadSanitizer can
     // follow, rather than oneTBB's own loops.
@@ -104,11 +109,8 @@ TEST(PoolUnderManyWorkers, ParallelResultsDroppedOnOtherWorkersReuseTheirMemory)
     detail::for_each_index(0, results.size(), drop, detail::fork_budget::for_keys(results.size()));
     if (round == 3) settled = blocks::reserved_bytes();
   }
-#if defined(JOINERY_ADDRESS_SANITIZER)
-  GTEST_SKIP() << "records bypass the pool under AddressSanitizer";
-#endif
   EXPECT_LE(blocks::reserved_bytes(), settled + workers() * kept_per_thread<blocks>(sizeof(set::record)));
 }
 
 }  // namespace
-}  // namespace joinery
+}  // namespace joinery::parallel_pool_test

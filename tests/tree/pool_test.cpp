@@ -25,7 +25,7 @@
 #include "tree/detail/pool.hpp"
 #include "tree/tree.hpp"
 
-namespace joinery {
+namespace joinery::pool_test {
 namespace {
 
 // Fills a block with a pattern of its own and checks it back: two live
@@ -296,10 +296,6 @@ struct bulky_key {
 template <class Key>
 Key key_of(int i);
 template <>
-char key_of<char>(int i) {
-  return static_cast<char>(i % 100);
-}
-template <>
 int key_of<int>(int i) {
   return i;
 }
@@ -325,7 +321,9 @@ bulky_key key_of<bulky_key>(int i) {
 
 template <class Key>
 class PooledRecords : public ::testing::Test {};
-using key_types = ::testing::Types<char, int, std::int64_t, std::string, wide_key, bulky_key>;
+// A key type for each size of record: 32 bytes (int, or any key of 4 bytes
+// or fewer), 40, 64, 192 (aligned to 64 bytes) and 224.
+using key_types = ::testing::Types<int, std::int64_t, std::string, wide_key, bulky_key>;
 TYPED_TEST_SUITE(PooledRecords, key_types);
 
 // Every record of `t` sits at an address aligned for its type.
@@ -395,4 +393,4 @@ TEST(PooledRecords, AChainDroppedLeavesItsMemoryToTheSetBuiltAfterIt) {
 // The memory figure rests on this: an int key and its count share the
 // word between the key and the right link, making 32 bytes.
 }  // namespace
-}  // namespace joinery
+}  // namespace joinery::pool_test

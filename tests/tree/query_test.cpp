@@ -10,7 +10,7 @@
 #include "shape.hpp"
 #include "tree/tree.hpp"
 
-namespace joinery {
+namespace joinery::query_test {
 namespace {
 
 using testing::parse_shape;
@@ -173,4 +173,4 @@ TEST(SameFringe, ComparesKeySequencesWhateverTheShapes) {
 }
 
 }  // namespace
-}  // namespace joinery
+}  // namespace joinery::query_test

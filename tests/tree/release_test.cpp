@@ -8,7 +8,7 @@
 #include "shape.hpp"
 #include "tree/tree.hpp"
 
-namespace joinery {
+namespace joinery::release_test {
 namespace {
 
 using int_tree = tree<int>;
@@ -97,4 +97,4 @@ TEST(Sharing, HandlesAreCopiedAndDroppedFromManyThreads) {
 }
 
 }  // namespace
-}  // namespace joinery
+}  // namespace joinery::release_test

@@ -10,7 +10,7 @@
 
 #include "tree/detail/small_stack.hpp"
 
-namespace joinery {
+namespace joinery::small_stack_test {
 namespace {
 
 struct depth_row {
@@ -58,4 +58,4 @@ TEST(SmallStack, PushesAgainAfterPoppingBelowTheInlineSlots) {
 }
 
 }  // namespace
-}  // namespace joinery
+}  // namespace joinery::small_stack_test

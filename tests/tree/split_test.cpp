@@ -6,7 +6,7 @@
 #include "shape.hpp"
 #include "tree/tree.hpp"
 
-namespace joinery {
+namespace joinery::split_test {
 namespace {
 
 using testing::parse_shape;
@@ -172,4 +172,4 @@ TEST(Remove, EveryKeyInAnyOrderLeavesTheEmptyTree) {
 }
 
 }  // namespace
-}  // namespace joinery
+}  // namespace joinery::split_test

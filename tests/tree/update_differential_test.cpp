@@ -15,9 +15,10 @@
 #include <utility>
 #include <vector>
 
+#include "sanitized.hpp"
 #include "tree/tree.hpp"
 
-namespace joinery {
+namespace joinery::update_differential_test {
 namespace {
 
 using int_tree = tree<int>;
@@ -200,7 +201,8 @@ class Updates : public ::testing::Test {
 };
 
 TEST_F(Updates, EqualThePlainStepsOnSetsOfEverySize) {
-  for (std::size_t n = 0; n <= 2500 && !HasFailure(); ++n) {
+  const std::size_t largest = testing::unless_sanitized<std::size_t>(2500, 600);
+  for (std::size_t n = 0; n <= largest && !HasFailure(); ++n) {
     std::set<int> keys;
     const int_tree t = random_set(n, keys);
     check_all(t, keys);
@@ -228,7 +230,7 @@ TEST_F(Updates, EqualThePlainStepsOnSetsHandedOverAlone) {
 TEST_F(Updates, EqualThePlainStepsOnLargeSets) {
   for (int round = 0; round < 2 && !HasFailure(); ++round) {
     std::set<int> keys;
-    int_tree t = random_set(100'000, keys);
+    int_tree t = random_set(testing::unless_sanitized<std::size_t>(100'000, 20'000), keys);
     for (int step = 0; step < 3 && !HasFailure(); ++step) check_all(t, keys);
     // A long run of updates on the set handed over, each checked.
     for (int step = 0; step < 80 && !HasFailure(); ++step) {
@@ -303,4 +305,4 @@ TEST_F(Updates, EqualThePlainStepsOnTreesOutOfBalance) {
 }
 
 }  // namespace
-}  // namespace joinery
+}  // namespace joinery::update_differential_test

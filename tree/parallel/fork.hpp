@@ -77,7 +77,9 @@ inline void fork_release() noexcept {}
 inline void fork_acquire() noexcept {}
 #endif
 
-// A task of a fork, from its start to its end, however it ends.
+// A task of a fork, from its start to its end, however it ends: it
+// acquires what preceded the fork and releases what it did, an exception
+// that it throws included.
 class fork_task {
  public:
   fork_task() noexcept { fork_acquire(); }
@@ -86,22 +88,34 @@ class fork_task {
   ~fork_task() { fork_release(); }
 };
 
+// The fork itself, seen from the thread that forks: it releases what
+// precedes it, and acquires what its tasks did when it ends, however it
+// ends, so also when a task's exception passes through it.
+class fork_scope {
+ public:
+  fork_scope() noexcept { fork_release(); }
+  fork_scope(const fork_scope&) = delete;
+  fork_scope& operator=(const fork_scope&) = delete;
+  ~fork_scope() { fork_acquire(); }
+};
+
 // Runs `lesser` and `greater`, possibly at once on two workers, and returns
 // when both are done. An exception of either passes on once both have
 // stopped.
 template <class Lesser, class Greater>
 void fork(Lesser&& lesser, Greater&& greater) {
-  fork_release();
-  oneapi::tbb::parallel_invoke(
-      [&] {
-        const fork_task task;
-        lesser();
-      },
-      [&] {
-        const fork_task task;
-        greater();
-      });
-  fork_acquire();
+  // The tasks' closures are made before the release, since the tasks read
+  // them on other workers.
+  const auto run_lesser = [&] {
+    const fork_task task;
+    lesser();
+  };
+  const auto run_greater = [&] {
+    const fork_task task;
+    greater();
+  };
+  const fork_scope scope;
+  oneapi::tbb::parallel_invoke(run_lesser, run_greater);
 }
 
 // Calls body(i) for every i in [first, last), the range halved and the
