@@ -84,8 +84,8 @@ std::string key_text(const Key& k) {
 }
 
 // Writes a tree in the notation.
-template <class Key, class Compare>
-std::string shape(const tree<Key, Compare>& t) {
+template <class Key, class Compare, class Storage, class Balance>
+std::string shape(const tree<Key, Compare, Storage, Balance>& t) {
   if (!t) return ".";
   if (!t->left && !t->right) return key_text(t->key);
   return "(" + shape(t->left) + " " + key_text(t->key) + " " + shape(t->right) + ")";

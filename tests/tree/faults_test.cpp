@@ -4,7 +4,8 @@
 // handed over alone, handed over while another version holds part of them,
 // or given as they are. After each failure the part held elsewhere is as it
 // was, and once everything is dropped no key and no record is left alive;
-// the run that succeeds gives the result of a run without faults.
+// the run that succeeds gives the result of a run without faults. Every
+// row runs for every balancing scheme (schemes.hpp).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,20 +18,29 @@
 #include <vector>
 
 #include "faults.hpp"
+#include "schemes.hpp"
 #include "tree/tree.hpp"
+
+// A treap's priorities are hashes of its keys.
+template <>
+struct std::hash<joinery::testing::faulty_key> {
+  std::size_t operator()(const joinery::testing::faulty_key& k) const noexcept { return std::hash<int>{}(k.value); }
+};
 
 namespace joinery::faults_test {
 namespace {
 
 using testing::faulty_key;
-using faulty_tree = tree<faulty_key, std::compare_three_way, testing::faulty_storage>;
+template <class Row>
+using faulty_tree = tree<faulty_key, std::compare_three_way, testing::faulty_storage, typename Row::balance>;
 using testing::fail_each_step_in_turn;
 using testing::runs_to_its_end;
 
 // `count` keys whose shape, built by pseudo-random insertions, is the same
 // on every run; even keys, so that odd ones are absent.
-faulty_tree scattered(std::uint32_t seed, int count) {
-  faulty_tree t;
+template <class Tree>
+Tree scattered(std::uint32_t seed, int count) {
+  Tree t;
   std::uint32_t state = seed;
   for (int i = 0; i < count; ++i) {
     state = state * 1664525u + 1013904223u;
@@ -38,30 +48,87 @@ faulty_tree scattered(std::uint32_t seed, int count) {
   }
   return t;
 }
-faulty_tree given_tree() { return scattered(1, 300); }
-faulty_tree other_tree() { return scattered(5, 60); }
+template <class Tree>
+Tree given_tree() {
+  return scattered<Tree>(1, 300);
+}
+template <class Tree>
+Tree other_tree() {
+  return scattered<Tree>(5, 60);
+}
 
-// The keys in pre-order and each record's height, an empty tree as -1: a
-// result compared with another's shape, and a part kept with what it was.
-void describe(const faulty_tree& t, std::vector<std::int64_t>& out) {
-  std::vector<const faulty_tree*> pending{&t};
+// The keys in pre-order and what each record keeps (an AVL height, ...), an
+// empty tree as -1: a result compared with another's shape, and a part kept
+// with what it was.
+template <class Tree>
+void describe(const Tree& t, std::vector<std::int64_t>& out) {
+  std::vector<const Tree*> pending{&t};
   while (!pending.empty()) {
-    const faulty_tree* at = pending.back();
+    const Tree* at = pending.back();
     pending.pop_back();
     if (!*at) {
       out.push_back(-1);
       continue;
     }
     out.push_back((*at)->key.value);
-    out.push_back((*at)->height);
+    out.push_back(testing::row_of<Tree>::kept(**at));
     pending.push_back(&(*at)->right);
     pending.push_back(&(*at)->left);
   }
 }
-std::vector<std::int64_t> described(const faulty_tree& t) {
+template <class Tree>
+std::vector<std::int64_t> described(const Tree& t) {
   std::vector<std::int64_t> out;
   describe(t, out);
   return out;
+}
+
+// Keys chosen from the tree so that the rows take different ways through
+// the operations: single- and multi-level joins, rotations, a removal whose
+// merge walks the lesser half's spine into the records of the input.
+enum class chosen {
+  least_minus_one,
+  greatest_plus_one,
+  odd_in_the_middle,
+  odd_a_third_in,
+  in_the_middle,
+  root_key,
+  with_left_subtree,  // the root's right child
+  leaf_key,           // down the tree, left and right in turn, to a record with no children
+  near_the_top,
+};
+
+template <class Tree>
+int key_of(chosen which, const Tree& t) {
+  switch (which) {
+    case chosen::least_minus_one:
+      return t.min().value - 1;
+    case chosen::greatest_plus_one:
+      return t.max().value + 1;
+    case chosen::odd_in_the_middle:
+      return t.nth(t.size() / 2).value + 1;
+    case chosen::odd_a_third_in:
+      return t.nth(t.size() / 3).value + 1;
+    case chosen::in_the_middle:
+      return t.nth(t.size() / 2).value;
+    case chosen::root_key:
+      return t->key.value;
+    case chosen::with_left_subtree:
+      return t->right->key.value;
+    case chosen::leaf_key: {
+      const Tree* at = &t;
+      bool go_left = true;
+      while ((*at)->left || (*at)->right) {
+        const Tree& preferred = go_left ? (*at)->left : (*at)->right;
+        at = preferred ? &preferred : (go_left ? &(*at)->right : &(*at)->left);
+        go_left = !go_left;
+      }
+      return (*at)->key.value;
+    }
+    case chosen::near_the_top:
+      return t.nth(t.size() - 3).value;
+  }
+  return 0;
 }
 
 enum class op {
@@ -88,30 +155,33 @@ struct fault_row {
   const char* name;
   op operation;
   // The key, chosen from the tree.
-  int (*key)(const faulty_tree&);
+  chosen key;
   given how;
 };
 
 void PrintTo(const fault_row& row, std::ostream* out) { *out << row.name; }
 
 // What an operation reads besides its tree, made before any step may fail.
+template <class Tree>
 struct operands {
   faulty_key key;
-  faulty_tree other;
+  Tree other;
   std::vector<faulty_key> keys;
 };
 
-operands operands_for(const fault_row& row, const faulty_tree& t) {
-  operands o{faulty_key(row.key(t)), other_tree(), elements(t)};
+template <class Tree>
+operands<Tree> operands_for(const fault_row& row, const Tree& t) {
+  operands<Tree> o{faulty_key(key_of(row.key, t)), other_tree<Tree>(), elements(t)};
   if (row.operation == op::build_shuffled) std::shuffle(o.keys.begin(), o.keys.end(), std::mt19937(3));
   if (row.operation == op::add_many || row.operation == op::remove_many) o.keys = elements(o.other);
   return o;
 }
 
-// The operation on `t` (a faulty_tree&& or a const faulty_tree&), its
-// results described one after the other.
-template <class Given>
-std::vector<std::int64_t> apply(op operation, const operands& o, Given&& t) {
+// The operation on `t` (a tree handed over, or one as it is), its results
+// described one after the other.
+template <class Tree, class Given>
+std::vector<std::int64_t> apply(op operation, const operands<Tree>& o, Given&& t) {
+  constexpr const auto& join = detail::join_of<Tree>;
   std::vector<std::int64_t> out;
   switch (operation) {
     case op::add:
@@ -121,21 +191,20 @@ std::vector<std::int64_t> apply(op operation, const operands& o, Given&& t) {
       describe(remove(o.key, std::forward<Given>(t)), out);
       break;
     case op::split: {
-      auto [lesser, found, greater] = split(join_avl, std::forward<Given>(t), o.key);
+      auto [lesser, found, greater] = split(join, std::forward<Given>(t), o.key);
       describe(lesser, out);
       out.push_back(found);
       describe(greater, out);
       break;
     }
     case op::remove_max: {
-      auto [rest, max] = remove_max_elt(join_avl, std::forward<Given>(t));
+      auto [rest, max] = remove_max_elt(join, std::forward<Given>(t));
       describe(rest, out);
       out.push_back(max.value);
       break;
     }
     case op::join:
-      describe(join_avl(std::forward<Given>(t), faulty_key(100'000), node(faulty_tree{}, faulty_key(100'001), {})),
-               out);
+      describe(join(std::forward<Given>(t), faulty_key(100'000), node(Tree{}, faulty_key(100'001), {})), out);
       break;
     case op::union_:
       describe(union_(std::forward<Given>(t), o.other), out);
@@ -148,7 +217,7 @@ std::vector<std::int64_t> apply(op operation, const operands& o, Given&& t) {
       break;
     case op::build:
     case op::build_shuffled:
-      describe(faulty_tree(o.keys.begin(), o.keys.end()), out);
+      describe(Tree(o.keys.begin(), o.keys.end()), out);
       break;
     case op::add_many:
       describe(add_many(o.keys, t), out);
@@ -160,106 +229,93 @@ std::vector<std::int64_t> apply(op operation, const operands& o, Given&& t) {
   return out;
 }
 
-std::vector<std::int64_t> apply(const fault_row& row, const operands& o, faulty_tree&& t) {
+template <class Tree>
+std::vector<std::int64_t> apply(const fault_row& row, const operands<Tree>& o, Tree&& t) {
   if (row.how == given::as_is) return apply(row.operation, o, std::as_const(t));
   return apply(row.operation, o, std::move(t));
 }
 
-// add and remove as the plain steps that their fused forms stand for.
-std::vector<std::int64_t> plain(op operation, const faulty_key& key, const faulty_tree& t) {
-  auto [lesser, found, greater] = split(join_avl, t, key);
-  if (operation == op::add) return described(found ? t : join_avl(std::move(lesser), key, std::move(greater)));
-  return described(found ? merge(join_avl, std::move(lesser), std::move(greater)) : t);
+// add and remove as the plain steps that they stand for (fused into one
+// pass for AVL trees).
+template <class Tree>
+std::vector<std::int64_t> plain(op operation, const faulty_key& key, const Tree& t) {
+  constexpr const auto& join = detail::join_of<Tree>;
+  auto [lesser, found, greater] = split(join, t, key);
+  if (operation == op::add) return described(found ? t : join(std::move(lesser), key, std::move(greater)));
+  return described(found ? merge(join, std::move(lesser), std::move(greater)) : t);
 }
 
 class FailingSteps : public ::testing::TestWithParam<fault_row> {};
 
 TEST_P(FailingSteps, LoseNothingAndFreeEverything) {
   const fault_row& row = GetParam();
-  std::vector<std::int64_t> want;
-  {
-    faulty_tree t = given_tree();
-    const operands o = operands_for(row, t);
-    if (row.operation == op::add || row.operation == op::remove) {
-      EXPECT_EQ(apply(row.operation, o, std::as_const(t)), plain(row.operation, o.key, t));
+  testing::schemes::each([&]<class Row>() {
+    SCOPED_TRACE(Row::name);
+    using Tree = faulty_tree<Row>;
+    std::vector<std::int64_t> want;
+    {
+      Tree t = given_tree<Tree>();
+      const operands<Tree> o = operands_for(row, t);
+      if (row.operation == op::add || row.operation == op::remove) {
+        EXPECT_EQ(apply(row.operation, o, std::as_const(t)), plain(row.operation, o.key, t));
+      }
+      want = apply(row, o, std::move(t));
     }
-    want = apply(row, o, std::move(t));
-  }
-  const testing::fault_trial trial = fail_each_step_in_turn([&](long n) {
-    faulty_tree t = given_tree();
-    const operands o = operands_for(row, t);
-    const faulty_tree kept = row.how == given::as_is ? t : row.how == given::sharing ? t->left->right : faulty_tree{};
-    const std::vector<std::int64_t> kept_before = described(kept);
-    std::vector<std::int64_t> got;
-    const bool done = runs_to_its_end(n, [&] { got = apply(row, o, std::move(t)); });
-    EXPECT_EQ(described(kept), kept_before) << "step " << n << " failing";
-    if (done) {
-      EXPECT_EQ(got, want);
-    }
-    return done;
+    const testing::fault_trial trial = fail_each_step_in_turn([&](long n) {
+      Tree t = given_tree<Tree>();
+      const operands<Tree> o = operands_for(row, t);
+      const Tree kept = row.how == given::as_is ? t : row.how == given::sharing ? t->left->right : Tree{};
+      const std::vector<std::int64_t> kept_before = described(kept);
+      std::vector<std::int64_t> got;
+      const bool done = runs_to_its_end(n, [&] { got = apply(row, o, std::move(t)); });
+      EXPECT_EQ(described(kept), kept_before) << "step " << n << " failing";
+      if (done) {
+        EXPECT_EQ(got, want);
+      }
+      return done;
+    });
+    EXPECT_EQ(trial.fault, "");
+    // Every row makes records, so some step failed before one ran to its end.
+    EXPECT_GT(trial.failed_attempts, 0);
   });
-  EXPECT_EQ(trial.fault, "");
-  // Every row makes records, so some step failed before one ran to its end.
-  EXPECT_GT(trial.failed_attempts, 0);
 }
-
-// Keys chosen from the tree so that the rows take different ways through
-// the operations: single- and multi-level joins, rotations, a removal whose
-// merge walks the lesser half's spine into the records of the input.
-int least_minus_one(const faulty_tree& t) { return t.min().value - 1; }
-int greatest_plus_one(const faulty_tree& t) { return t.max().value + 1; }
-int odd_in_the_middle(const faulty_tree& t) { return t.nth(t.size() / 2).value + 1; }
-int odd_a_third_in(const faulty_tree& t) { return t.nth(t.size() / 3).value + 1; }
-int in_the_middle(const faulty_tree& t) { return t.nth(t.size() / 2).value; }
-int root_key(const faulty_tree& t) { return t->key.value; }
-int with_left_subtree(const faulty_tree& t) { return t->right->key.value; }
-// Down the tree, left and right in turn, to a record with no children.
-int leaf_key(const faulty_tree& t) {
-  const faulty_tree* at = &t;
-  bool go_left = true;
-  while ((*at)->left || (*at)->right) {
-    const faulty_tree& preferred = go_left ? (*at)->left : (*at)->right;
-    at = preferred ? &preferred : (go_left ? &(*at)->right : &(*at)->left);
-    go_left = !go_left;
-  }
-  return (*at)->key.value;
-}
-int near_the_top(const faulty_tree& t) { return t.nth(t.size() - 3).value; }
 
 INSTANTIATE_TEST_SUITE_P(
     Operations, FailingSteps,
-    ::testing::Values(fault_row{"add_least", op::add, least_minus_one, given::alone},
-                      fault_row{"add_greatest", op::add, greatest_plus_one, given::alone},
-                      fault_row{"add_middle", op::add, odd_in_the_middle, given::alone},
-                      fault_row{"add_third_sharing", op::add, odd_a_third_in, given::sharing},
-                      fault_row{"add_middle_as_is", op::add, odd_in_the_middle, given::as_is},
-                      fault_row{"remove_root", op::remove, root_key, given::alone},
-                      fault_row{"remove_inner", op::remove, with_left_subtree, given::alone},
-                      fault_row{"remove_inner_sharing", op::remove, with_left_subtree, given::sharing},
-                      fault_row{"remove_leaf", op::remove, leaf_key, given::alone},
-                      fault_row{"remove_near_top", op::remove, near_the_top, given::sharing},
-                      fault_row{"remove_root_as_is", op::remove, root_key, given::as_is},
-                      fault_row{"split_absent_sharing", op::split, odd_a_third_in, given::sharing},
-                      fault_row{"split_present_sharing", op::split, in_the_middle, given::sharing},
-                      fault_row{"split_as_is", op::split, in_the_middle, given::as_is},
-                      fault_row{"remove_max_elt_sharing", op::remove_max, root_key, given::sharing},
-                      fault_row{"join_avl_sharing", op::join, root_key, given::sharing},
-                      fault_row{"union_alone", op::union_, root_key, given::alone},
-                      fault_row{"union_sharing", op::union_, root_key, given::sharing},
-                      fault_row{"union_as_is", op::union_, root_key, given::as_is},
-                      fault_row{"inter_as_is", op::inter, root_key, given::as_is},
-                      fault_row{"diff_as_is", op::diff, root_key, given::as_is},
-                      fault_row{"build_ascending", op::build, root_key, given::as_is},
-                      fault_row{"build_shuffled", op::build_shuffled, root_key, given::as_is},
-                      fault_row{"add_many", op::add_many, root_key, given::as_is},
-                      fault_row{"remove_many", op::remove_many, root_key, given::as_is}),
+    ::testing::Values(fault_row{"add_least", op::add, chosen::least_minus_one, given::alone},
+                      fault_row{"add_greatest", op::add, chosen::greatest_plus_one, given::alone},
+                      fault_row{"add_middle", op::add, chosen::odd_in_the_middle, given::alone},
+                      fault_row{"add_third_sharing", op::add, chosen::odd_a_third_in, given::sharing},
+                      fault_row{"add_middle_as_is", op::add, chosen::odd_in_the_middle, given::as_is},
+                      fault_row{"remove_root", op::remove, chosen::root_key, given::alone},
+                      fault_row{"remove_inner", op::remove, chosen::with_left_subtree, given::alone},
+                      fault_row{"remove_inner_sharing", op::remove, chosen::with_left_subtree, given::sharing},
+                      fault_row{"remove_leaf", op::remove, chosen::leaf_key, given::alone},
+                      fault_row{"remove_near_top", op::remove, chosen::near_the_top, given::sharing},
+                      fault_row{"remove_root_as_is", op::remove, chosen::root_key, given::as_is},
+                      fault_row{"split_absent_sharing", op::split, chosen::odd_a_third_in, given::sharing},
+                      fault_row{"split_present_sharing", op::split, chosen::in_the_middle, given::sharing},
+                      fault_row{"split_as_is", op::split, chosen::in_the_middle, given::as_is},
+                      fault_row{"remove_max_elt_sharing", op::remove_max, chosen::root_key, given::sharing},
+                      fault_row{"join_sharing", op::join, chosen::root_key, given::sharing},
+                      fault_row{"union_alone", op::union_, chosen::root_key, given::alone},
+                      fault_row{"union_sharing", op::union_, chosen::root_key, given::sharing},
+                      fault_row{"union_as_is", op::union_, chosen::root_key, given::as_is},
+                      fault_row{"inter_as_is", op::inter, chosen::root_key, given::as_is},
+                      fault_row{"diff_as_is", op::diff, chosen::root_key, given::as_is},
+                      fault_row{"build_ascending", op::build, chosen::root_key, given::as_is},
+                      fault_row{"build_shuffled", op::build_shuffled, chosen::root_key, given::as_is},
+                      fault_row{"add_many", op::add_many, chosen::root_key, given::as_is},
+                      fault_row{"remove_many", op::remove_many, chosen::root_key, given::as_is}),
     [](const ::testing::TestParamInfo<fault_row>& row) { return std::string(row.param.name); });
 
 // Every update of small random sets (each key present, and each gap between
 // keys, added and removed, handed over alone or sharing a random part),
 // with each of its steps failing in turn: a fault that only some shapes
 // reach is met here even where no row above was written for it.
-TEST(FailingStepsOfSmallSets, LoseNothingAndFreeEverythingForEveryKey) {
+template <class Tree>
+void fail_small_sets(const char* scheme) {
+  SCOPED_TRACE(scheme);
   std::uint32_t state = 7;
   const auto next = [&state](std::uint32_t below) {
     state = state * 1664525u + 1013904223u;
@@ -269,7 +325,7 @@ TEST(FailingStepsOfSmallSets, LoseNothingAndFreeEverythingForEveryKey) {
     std::vector<int> keys;
     for (int i = 0; i < n; ++i) keys.push_back(static_cast<int>(next(1000)) * 2);
     const auto build = [&keys] {
-      faulty_tree t;
+      Tree t;
       for (int k : keys) t = add(faulty_key(k), std::move(t));
       return t;
     };
@@ -286,9 +342,9 @@ TEST(FailingStepsOfSmallSets, LoseNothingAndFreeEverythingForEveryKey) {
         const std::string what = std::string(operation == op::add ? "add " : "remove ") + std::to_string(probe) +
                                  " to " + std::to_string(n) + " keys";
         const testing::fault_trial trial = fail_each_step_in_turn([&](long failing) {
-          faulty_tree t = build();
+          Tree t = build();
           // A random subtree held by another version.
-          faulty_tree kept;
+          Tree kept;
           if (sharing) {
             kept = t;
             while (kept && next(3) != 0) kept = next(2) == 0 ? kept->left : kept->right;
@@ -309,6 +365,10 @@ TEST(FailingStepsOfSmallSets, LoseNothingAndFreeEverythingForEveryKey) {
       }
     }
   }
+}
+
+TEST(FailingStepsOfSmallSets, LoseNothingAndFreeEverythingForEveryKey) {
+  testing::schemes::each([]<class Row>() { fail_small_sets<faulty_tree<Row>>(Row::name); });
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 // alive at once, so operations land on maps that share records; every
 // result is verified, and every version is checked unchanged at the end.
 // Beside each map runs the set of its keys, made by the set operations that
-// the map's update stands for: the two must always have the same shape.
+// the map's update stands for: the two must always have the same shape. Run
+// for every balancing scheme (schemes.hpp), each result checked for its
+// scheme's invariant.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,30 +16,31 @@
 #include <vector>
 
 #include "model_checker.hpp"
+#include "schemes.hpp"
 #include "shape.hpp"
 #include "tree/tree.hpp"
 
 namespace joinery::map_model_test {
 namespace {
 
-using int_map = map<int, int>;
 using model = std::map<int, int>;
-using entry = int_map::value_type;
+using entry = std::pair<int, int>;
 using entries = std::vector<entry>;
 
 // A version: a map, the set of its keys, made by the set operations that
 // the map's update stands for, and the entries it must hold.
-template <class Map>
+template <class Map, class Keys>
 struct map_version {
   Map map;
-  tree<int> keys;
+  Keys keys;
   model entries;
 };
 
-template <class Map>
-class map_checker : public testing::model_checker<map_checker<Map>, map_version<Map>> {
-  using frame = testing::model_checker<map_checker<Map>, map_version<Map>>;
-  using version = map_version<Map>;
+template <class Row, class Map = map<int, int, std::compare_three_way, pooled, typename Row::balance>,
+          class Keys = testing::scheme_set<Row>>
+class map_checker : public testing::model_checker<map_checker<Row>, map_version<Map, Keys>> {
+  using frame = testing::model_checker<map_checker<Row>, map_version<Map, Keys>>;
+  using version = map_version<Map, Keys>;
   friend frame;
 
  public:
@@ -64,8 +67,8 @@ class map_checker : public testing::model_checker<map_checker<Map>, map_version<
     return v;
   }
 
-  static void expect_matches(const Map& m, const tree<int>& keys, const model& want) {
-    const testing::verdict verdict = testing::verify(m.entries());
+  static void expect_matches(const Map& m, const Keys& keys, const model& want) {
+    const testing::verdict verdict = testing::verify_scheme<Row>(m.entries());
     ASSERT_EQ(verdict.fault, "");
     ASSERT_EQ(verdict.size, want.size());
     ASSERT_EQ(m.size(), want.size());
@@ -151,7 +154,7 @@ class map_checker : public testing::model_checker<map_checker<Map>, map_version<
           const auto [at, added] = e.emplace(key, value);
           if (!added) at->second = f(value, at->second);
         }
-        const tree<int> keys = union_(a.keys, b.keys);
+        const Keys keys = union_(a.keys, b.keys);
         expect_matches(a);
         expect_matches(b);
         keep({m, keys, e});
@@ -225,7 +228,7 @@ class map_checker : public testing::model_checker<map_checker<Map>, map_version<
     e[k + 1] -= 1;
     e.emplace(k + 2, x);
     e.erase(k + 3);
-    const tree<int> keys = remove(k + 3, add(k + 2, add(k + 1, add(k, a.keys))));
+    const Keys keys = remove(k + 3, add(k + 2, add(k + 1, add(k, a.keys))));
     expect_matches(a);
     keep({m, keys, e});
   }
@@ -259,22 +262,27 @@ class map_checker : public testing::model_checker<map_checker<Map>, map_version<
       e.emplace(key, value);
       keys.push_back(key);
     }
-    const tree<int> set(keys.begin(), keys.end());
+    const Keys set(keys.begin(), keys.end());
     expect_matches(Map(given.begin(), given.end()), set, e);
     const entries ascending(e.begin(), e.end());
     expect_matches(Map(ascending.begin(), ascending.end()), set, e);
     // From a std::map, whose entries have const keys.
     std::vector<int> own_keys;
     for (const auto& [key, value] : a.entries) own_keys.push_back(key);
-    expect_matches(Map(a.entries.begin(), a.entries.end()), tree<int>(own_keys.begin(), own_keys.end()), a.entries);
+    expect_matches(Map(a.entries.begin(), a.entries.end()), Keys(own_keys.begin(), own_keys.end()), a.entries);
   }
 };
 
-class MapModelTest : public ::testing::TestWithParam<unsigned> {};
+template <class Row>
+class MapModelTest : public ::testing::Test {};
+TYPED_TEST_SUITE(MapModelTest, testing::scheme_rows);
 
-TEST_P(MapModelTest, AgreesWithStdMap) { map_checker<int_map>(GetParam()).run(3000); }
-
-INSTANTIATE_TEST_SUITE_P(Seeds, MapModelTest, ::testing::Values(1u, 2u, 3u, 17u, 2026u, 31337u));
+TYPED_TEST(MapModelTest, AgreesWithStdMap) {
+  for (const unsigned seed : {1u, 2u, 3u, 17u, 2026u, 31337u}) {
+    SCOPED_TRACE(seed);
+    map_checker<TypeParam>(seed).run(3000);
+  }
+}
 
 }  // namespace
 }  // namespace joinery::map_model_test

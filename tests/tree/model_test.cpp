@@ -1,6 +1,8 @@
 // Random operations checked against std::set, in the frame that the map's
 // model test shares (model_checker.hpp): several versions alive at once,
-// every result verified, every version checked unchanged at the end.
+// every result verified, every version checked unchanged at the end. Run
+// for every balancing scheme (schemes.hpp), each result checked for its
+// scheme's invariant.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,13 +13,13 @@
 #include <vector>
 
 #include "model_checker.hpp"
+#include "schemes.hpp"
 #include "shape.hpp"
 #include "tree/tree.hpp"
 
 namespace joinery::model_test {
 namespace {
 
-using int_tree = tree<int>;
 using model = std::set<int>;
 
 // A version: a set and the keys it must hold.
@@ -27,9 +29,9 @@ struct set_version {
   model keys;
 };
 
-template <class Set>
-class set_checker : public testing::model_checker<set_checker<Set>, set_version<Set>> {
-  using frame = testing::model_checker<set_checker<Set>, set_version<Set>>;
+template <class Row, class Set = testing::scheme_set<Row>>
+class set_checker : public testing::model_checker<set_checker<Row>, set_version<Set>> {
+  using frame = testing::model_checker<set_checker<Row>, set_version<Set>>;
   using version = set_version<Set>;
   friend frame;
 
@@ -55,7 +57,7 @@ class set_checker : public testing::model_checker<set_checker<Set>, set_version<
   }
 
   static void expect_matches(const Set& t, const model& keys) {
-    const testing::verdict verdict = testing::verify(t);
+    const testing::verdict verdict = testing::verify_scheme<Row>(t);
     ASSERT_EQ(verdict.fault, "");
     ASSERT_EQ(verdict.size, keys.size());
     ASSERT_EQ(elements(t), std::vector<int>(keys.begin(), keys.end()));
@@ -88,7 +90,7 @@ class set_checker : public testing::model_checker<set_checker<Set>, set_version<
         break;
       }
       case 2: {
-        const auto [lo, found, hi] = split(join_avl, a.tree, k);
+        const auto [lo, found, hi] = split(detail::join_of<Set>, a.tree, k);
         EXPECT_EQ(found, a.keys.count(k) != 0);
         expect_matches(lo, model(a.keys.begin(), a.keys.lower_bound(k)));
         expect_matches(hi, model(a.keys.upper_bound(k), a.keys.end()));
@@ -152,7 +154,7 @@ class set_checker : public testing::model_checker<set_checker<Set>, set_version<
         bulk(a);
         break;
       case 14: {
-        // The member forms are the AVL updates.
+        // The member forms are the scheme's updates.
         const Set inserted = a.tree.insert(k);
         if (a.keys.count(k) != 0) {
           EXPECT_EQ(inserted.get(), a.tree.get());
@@ -200,11 +202,16 @@ class set_checker : public testing::model_checker<set_checker<Set>, set_version<
   }
 };
 
-class ModelTest : public ::testing::TestWithParam<unsigned> {};
+template <class Row>
+class ModelTest : public ::testing::Test {};
+TYPED_TEST_SUITE(ModelTest, testing::scheme_rows);
 
-TEST_P(ModelTest, AgreesWithStdSet) { set_checker<int_tree>(GetParam()).run(3000); }
-
-INSTANTIATE_TEST_SUITE_P(Seeds, ModelTest, ::testing::Values(1u, 2u, 3u, 17u, 2026u, 31337u));
+TYPED_TEST(ModelTest, AgreesWithStdSet) {
+  for (const unsigned seed : {1u, 2u, 3u, 17u, 2026u, 31337u}) {
+    SCOPED_TRACE(seed);
+    set_checker<TypeParam>(seed).run(3000);
+  }
+}
 
 }  // namespace
 }  // namespace joinery::model_test

@@ -1,9 +1,10 @@
 // The parallel set algebra against the sequential: on random sets of many
 // sizes, balanced or made out of balance with `node`, and on 1, 2, 4 and all
 // workers, each parallel result is the sequential one record for record
-// (shape, heights, sizes, which input's copy of a key, the very input
-// records where the sequential result shares them), and holds the keys
-// that std::set's algorithms give.
+// (shape, what its scheme keeps, sizes, which input's copy of a key, the
+// very input records where the sequential result shares them), and holds
+// the keys that std::set's algorithms give; for every balancing scheme
+// (schemes.hpp).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "sanitized.hpp"
+#include "schemes.hpp"
 #include "shape.hpp"
 #include "tree/parallel.hpp"
 #include "workers.hpp"
@@ -34,7 +36,24 @@ struct tagged {
 struct by_key_only {
   std::weak_ordering operator()(const tagged& a, const tagged& b) const { return a.key <=> b.key; }
 };
-using tset = tree<tagged, by_key_only>;
+template <class Row>
+using tagged_set = tree<tagged, by_key_only, pooled, typename Row::balance>;
+using tset = tagged_set<testing::avl_row>;
+
+}  // namespace
+}  // namespace joinery::parallel_algebra_test
+
+// A treap's priorities are hashes of its keys: of `key` alone, which is all
+// that is compared.
+template <>
+struct std::hash<joinery::parallel_algebra_test::tagged> {
+  std::size_t operator()(const joinery::parallel_algebra_test::tagged& k) const noexcept {
+    return std::hash<int>{}(k.key);
+  }
+};
+
+namespace joinery::parallel_algebra_test {
+namespace {
 
 // The records of the inputs, which a result may share.
 template <class Tree>
@@ -53,9 +72,10 @@ void collect_records(const Tree& t, std::unordered_set<const void*>& records) {
 // Where `parallel` differs from `sequential`, or "" when it is the same
 // record for record: a record that `sequential` shares with an input must
 // be that very record in `parallel` too, and every other one a new record
-// of the same height, size, key and origin. Walked with a stack of its own,
-// so results as deep as a chain are compared.
-template <class Tree>
+// keeping the same (a height, a colour...), of the same size, key and
+// origin. Walked with a stack of its own, so results as deep as a chain are
+// compared.
+template <class Row = testing::avl_row, class Tree>
 std::string difference(const Tree& sequential, const Tree& parallel, const std::unordered_set<const void*>& inputs) {
   using record = typename Tree::record;
   std::vector<std::pair<const record*, const record*>> pending{{sequential.get(), parallel.get()}};
@@ -71,8 +91,8 @@ std::string difference(const Tree& sequential, const Tree& parallel, const std::
       continue;
     }
     if (s == p) return "the same new record in both";
-    if (s->height != p->height || s->size != p->size)
-      return "heights or sizes differ at " + testing::key_text(s->key.key);
+    if (Row::kept(*s) != Row::kept(*p) || s->size != p->size)
+      return "what the records keep, or their sizes, differ at " + testing::key_text(s->key.key);
     if (s->key.key != p->key.key || s->key.origin != p->key.origin) return "keys or their copies differ";
     pending.emplace_back(s->left.get(), p->left.get());
     pending.emplace_back(s->right.get(), p->right.get());
@@ -80,7 +100,8 @@ std::string difference(const Tree& sequential, const Tree& parallel, const std::
   return "";
 }
 
-std::vector<int> keys_of(const tset& t) {
+template <class Tree>
+std::vector<int> keys_of(const Tree& t) {
   std::vector<int> keys;
   for (const tagged& k : t) keys.push_back(k.key);
   return keys;
@@ -90,37 +111,40 @@ std::vector<int> keys_of(const tset& t) {
 // three shapes.
 enum class shape_kind { inserted, random_bst, chain };
 
-tset chain_of(const std::vector<int>& ascending, int origin) {
-  tset t;
-  for (auto k = ascending.rbegin(); k != ascending.rend(); ++k) t = node(tset{}, tagged{*k, origin}, std::move(t));
+template <class Tree = tset>
+Tree chain_of(const std::vector<int>& ascending, int origin) {
+  Tree t;
+  for (auto k = ascending.rbegin(); k != ascending.rend(); ++k) t = node(Tree{}, tagged{*k, origin}, std::move(t));
   return t;
 }
 
 // A tree of the ascending keys [lo, hi) with random roots: unbalanced, as
 // deep as a random search tree.
-tset random_bst(const std::vector<int>& ascending, std::size_t lo, std::size_t hi, int origin, std::mt19937& random) {
+template <class Tree>
+Tree random_bst(const std::vector<int>& ascending, std::size_t lo, std::size_t hi, int origin, std::mt19937& random) {
   if (lo == hi) return {};
   const std::size_t at = lo + random() % (hi - lo);
-  tset left = random_bst(ascending, lo, at, origin, random);
-  tset right = random_bst(ascending, at + 1, hi, origin, random);
+  Tree left = random_bst<Tree>(ascending, lo, at, origin, random);
+  Tree right = random_bst<Tree>(ascending, at + 1, hi, origin, random);
   return node(std::move(left), tagged{ascending[at], origin}, std::move(right));
 }
 
-tset random_set(std::size_t n, int range, int origin, shape_kind kind, std::mt19937& random) {
+template <class Tree = tset>
+Tree random_set(std::size_t n, int range, int origin, shape_kind kind, std::mt19937& random) {
   std::vector<int> drawn(n);
   for (int& k : drawn) k = static_cast<int>(random() % static_cast<unsigned>(range));
   std::set<int> distinct(drawn.begin(), drawn.end());
   std::vector<int> ascending(distinct.begin(), distinct.end());
   switch (kind) {
     case shape_kind::inserted: {
-      tset t;
+      Tree t;
       for (int k : drawn) t = add(tagged{k, origin}, std::move(t));
       return t;
     }
     case shape_kind::random_bst:
-      return random_bst(ascending, 0, ascending.size(), origin, random);
+      return random_bst<Tree>(ascending, 0, ascending.size(), origin, random);
     case shape_kind::chain:
-      return chain_of(ascending, origin);
+      return chain_of<Tree>(ascending, origin);
   }
   return {};
 }
@@ -138,29 +162,31 @@ class ParallelAlgebra : public ::testing::TestWithParam<int> {};
 using key_list = std::vector<int>;
 
 // Each operation in both forms, and its model on sorted keys.
+template <class Tree>
 struct operation {
   const char* name;
-  tset (*sequential)(const tset&, const tset&);
-  tset (*parallel)(const tset&, const tset&);
+  Tree (*sequential)(const Tree&, const Tree&);
+  Tree (*parallel)(const Tree&, const Tree&);
   key_list (*model)(const key_list&, const key_list&);
 };
-const operation operations[] = {
-    {"union", [](const tset& x, const tset& y) { return union_(x, y); },
-     [](const tset& x, const tset& y) { return union_(execution::par, x, y); },
+template <class Tree>
+const operation<Tree> operations[] = {
+    {"union", [](const Tree& x, const Tree& y) { return union_(x, y); },
+     [](const Tree& x, const Tree& y) { return union_(execution::par, x, y); },
      [](const key_list& x, const key_list& y) {
        key_list out;
        std::set_union(x.begin(), x.end(), y.begin(), y.end(), std::back_inserter(out));
        return out;
      }},
-    {"intersection", [](const tset& x, const tset& y) { return inter(x, y); },
-     [](const tset& x, const tset& y) { return inter(execution::par, x, y); },
+    {"intersection", [](const Tree& x, const Tree& y) { return inter(x, y); },
+     [](const Tree& x, const Tree& y) { return inter(execution::par, x, y); },
      [](const key_list& x, const key_list& y) {
        key_list out;
        std::set_intersection(x.begin(), x.end(), y.begin(), y.end(), std::back_inserter(out));
        return out;
      }},
-    {"difference", [](const tset& x, const tset& y) { return diff(x, y); },
-     [](const tset& x, const tset& y) { return diff(execution::par, x, y); },
+    {"difference", [](const Tree& x, const Tree& y) { return diff(x, y); },
+     [](const Tree& x, const Tree& y) { return diff(execution::par, x, y); },
      [](const key_list& x, const key_list& y) {
        key_list out;
        std::set_difference(x.begin(), x.end(), y.begin(), y.end(), std::back_inserter(out));
@@ -189,15 +215,17 @@ const sizes cases[] = {
     {6000, 100, 12000, shape_kind::chain, shape_kind::inserted},
 };
 
-TEST_P(ParallelAlgebra, ResultsAreTheSequentialOnesRecordForRecord) {
-  const int workers = GetParam();
+template <class Row>
+void expect_parallel_results_are_sequential(int workers) {
+  SCOPED_TRACE(Row::name);
+  using Tree = tagged_set<Row>;
   std::mt19937 random(static_cast<unsigned>(workers) + 7u);
   for (const sizes& c : cases) {
     // Under a sanitizer the largest pair, whose forks the others reach too,
     // is left out.
     if (testing::sanitized && c.first + c.second > 100'000) continue;
-    const tset a = random_set(c.first, c.range, 1, c.first_kind, random);
-    const tset b = random_set(c.second, c.range, 2, c.second_kind, random);
+    const Tree a = random_set<Tree>(c.first, c.range, 1, c.first_kind, random);
+    const Tree b = random_set<Tree>(c.second, c.range, 2, c.second_kind, random);
     std::unordered_set<const void*> inputs;
     collect_records(a, inputs);
     collect_records(b, inputs);
@@ -205,17 +233,29 @@ TEST_P(ParallelAlgebra, ResultsAreTheSequentialOnesRecordForRecord) {
     const std::vector<int> kb = keys_of(b);
     const std::string row = std::to_string(c.first) + " and " + std::to_string(c.second);
 
-    for (const operation& op : operations) {
+    for (const operation<Tree>& op : operations<Tree>) {
       const std::vector<int> expected = op.model(ka, kb);
       on_workers(workers, [&] {
-        const tset sequential = op.sequential(a, b);
-        const tset parallel = op.parallel(a, b);
-        EXPECT_EQ(difference(sequential, parallel, inputs), "") << op.name << " of " << row;
+        const Tree sequential = op.sequential(a, b);
+        const Tree parallel = op.parallel(a, b);
+        EXPECT_EQ(difference<Row>(sequential, parallel, inputs), "") << op.name << " of " << row;
         EXPECT_EQ(keys_of(parallel), expected) << op.name << " of " << row;
       });
     }
     on_workers(workers, [&] { EXPECT_EQ(subset(execution::par, a, b), subset(a, b)) << "subset of " << row; });
+    // And the parallel partition, as the sequential one inserts its keys.
+    on_workers(workers, [&] {
+      const auto third = [](const tagged& k) { return k.key % 3 == 0; };
+      const auto [yes, no] = partition(third, a);
+      const auto [par_yes, par_no] = partition(execution::par, third, a);
+      EXPECT_EQ(difference<Row>(yes, par_yes, inputs), "") << "partition of " << row;
+      EXPECT_EQ(difference<Row>(no, par_no, inputs), "") << "partition of " << row;
+    });
   }
+}
+
+TEST_P(ParallelAlgebra, ResultsAreTheSequentialOnesRecordForRecord) {
+  testing::schemes::each([&]<class Row>() { expect_parallel_results_are_sequential<Row>(GetParam()); });
 }
 
 // The trees given themselves, where the sequential forms return them.
@@ -234,9 +274,12 @@ TEST_P(ParallelAlgebra, AnEmptyOperandGivesTheOtherTreeItself) {
 // add_many and remove_many: the range built into a balanced tree (keys in
 // any order, repeated, or ascending), then united or taken away; the first
 // of repeated keys is kept, as by the sequential build.
-TEST_P(ParallelAlgebra, ManyKeysAddedAndRemovedAsSequentially) {
+template <class Row>
+void expect_many_keys_added_and_removed_as_sequentially(int workers) {
+  SCOPED_TRACE(Row::name);
+  using Tree = tagged_set<Row>;
   std::mt19937 random(5);
-  const tset t = random_set(30000, 60000, 1, shape_kind::inserted, random);
+  const Tree t = random_set<Tree>(30000, 60000, 1, shape_kind::inserted, random);
   std::unordered_set<const void*> inputs;
   collect_records(t, inputs);
   for (const std::size_t n : {std::size_t{0}, std::size_t{10}, std::size_t{5000}, std::size_t{40000}}) {
@@ -247,19 +290,25 @@ TEST_P(ParallelAlgebra, ManyKeysAddedAndRemovedAsSequentially) {
     ascending.erase(std::unique(ascending.begin(), ascending.end(), [](tagged x, tagged y) { return x.key == y.key; }),
                     ascending.end());
     for (const auto* given : {&keys, &ascending}) {
-      on_workers(GetParam(), [&] {
-        EXPECT_EQ(difference(add_many(*given, t), add_many(execution::par, *given, t), inputs), "") << n;
-        EXPECT_EQ(difference(remove_many(*given, t), remove_many(execution::par, *given, t), inputs), "") << n;
-        const tset built(given->begin(), given->end());
-        EXPECT_EQ(difference(built, build<tset>(execution::par, *given), inputs), "") << n;
-        EXPECT_EQ(difference(built, build<tset>(execution::seq, *given), inputs), "") << n;
+      on_workers(workers, [&] {
+        EXPECT_EQ(difference<Row>(add_many(*given, t), add_many(execution::par, *given, t), inputs), "") << n;
+        EXPECT_EQ(difference<Row>(remove_many(*given, t), remove_many(execution::par, *given, t), inputs), "") << n;
+        const Tree built(given->begin(), given->end());
+        EXPECT_EQ(difference<Row>(built, build<Tree>(execution::par, *given), inputs), "") << n;
+        EXPECT_EQ(difference<Row>(built, build<Tree>(execution::seq, *given), inputs), "") << n;
       });
     }
   }
 }
 
-TEST_P(ParallelAlgebra, MapsUnitedWithCombinedValuesAsSequentially) {
-  using int_map = map<int, long>;
+TEST_P(ParallelAlgebra, ManyKeysAddedAndRemovedAsSequentially) {
+  testing::schemes::each([&]<class Row>() { expect_many_keys_added_and_removed_as_sequentially<Row>(GetParam()); });
+}
+
+template <class Row>
+void expect_maps_united_as_sequentially(int workers) {
+  SCOPED_TRACE(Row::name);
+  using int_map = map<int, long, std::compare_three_way, pooled, typename Row::balance>;
   std::mt19937 random(9);
   const auto random_map = [&random](std::size_t n) {
     int_map m;
@@ -270,13 +319,17 @@ TEST_P(ParallelAlgebra, MapsUnitedWithCombinedValuesAsSequentially) {
   const int_map a = random_map(40000);
   const int_map b = random_map(30000);
   const auto plus = [](long x, long y) { return x + y; };
-  on_workers(GetParam(), [&] {
+  on_workers(workers, [&] {
     const int_map sequential = union_with(plus, a, b);
     const int_map parallel = union_with(execution::par, plus, a, b);
     EXPECT_EQ(testing::shape(sequential.entries()), testing::shape(parallel.entries()));
     EXPECT_TRUE(std::equal(sequential.begin(), sequential.end(), parallel.begin(), parallel.end()));
     EXPECT_EQ(union_with(execution::par, plus, a, int_map{}).entries().get(), a.entries().get());
   });
+}
+
+TEST_P(ParallelAlgebra, MapsUnitedWithCombinedValuesAsSequentially) {
+  testing::schemes::each([&]<class Row>() { expect_maps_united_as_sequentially<Row>(GetParam()); });
 }
 
 INSTANTIATE_TEST_SUITE_P(Workers, ParallelAlgebra, ::testing::ValuesIn(testing::worker_counts()),

@@ -1,9 +1,13 @@
-// add and remove against the plain steps they fuse: split, then join_avl
-// (insertion) or merge (removal), written here from the generic primitives.
-// On random sets of every size up to a few thousand, and on large ones, the
-// results must be the same trees record for record (keys, heights, sizes),
-// share exactly the records of the input that the plain steps share, and
-// leave the input, or whatever part of it another version holds, as it was.
+// add and remove against the plain steps they stand for: split, then the
+// scheme's join (insertion) or merge (removal), written here from the
+// generic primitives on trees given as they are. On random sets of every
+// size up to a few thousand, and on large ones, the results must be the
+// same trees record for record (keys, what the records keep, sizes), share
+// exactly the records of the input that the plain steps share, and leave
+// the input, or whatever part of it another version holds, as it was. For
+// every balancing scheme (schemes.hpp): AVL's fused updates, and every
+// scheme's joins on trees handed over, which take apart what they alone
+// hold instead of copying it.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -11,60 +15,66 @@
 #include <random>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "sanitized.hpp"
+#include "schemes.hpp"
 #include "tree/tree.hpp"
 
 namespace joinery::update_differential_test {
 namespace {
 
-using int_tree = tree<int>;
-
-int_tree plain_add(int key, const int_tree& t) {
-  auto [lesser, found, greater] = split(join_avl, t, key);
-  return found ? t : join_avl(std::move(lesser), key, std::move(greater));
+template <class Set>
+Set plain_add(int key, const Set& t) {
+  constexpr const auto& join = detail::join_of<Set>;
+  auto [lesser, found, greater] = split(join, t, key);
+  return found ? t : join(std::move(lesser), key, std::move(greater));
 }
 
-int_tree plain_remove(int key, const int_tree& t) {
-  auto [lesser, found, greater] = split(join_avl, t, key);
-  return found ? merge(join_avl, std::move(lesser), std::move(greater)) : t;
+template <class Set>
+Set plain_remove(int key, const Set& t) {
+  constexpr const auto& join = detail::join_of<Set>;
+  auto [lesser, found, greater] = split(join, t, key);
+  return found ? merge(join, std::move(lesser), std::move(greater)) : t;
 }
 
-// Each record in pre-order as (key, height, size), an empty tree as a
-// single zero height: two trees with the same description have the same
-// shape, heights and sizes.
+// Each record in pre-order as (key, what it keeps, size), an empty tree as
+// a single row of zeros: two trees with the same description have the same
+// shape, data and sizes.
 struct record_row {
   int key;
-  std::int32_t height;
+  std::int64_t kept;
   std::uint32_t size;
   bool operator==(const record_row&) const = default;
 };
 
-std::vector<record_row> describe(const int_tree& t) {
+template <class Row, class Set>
+std::vector<record_row> describe(const Set& t) {
   std::vector<record_row> rows;
-  std::vector<const int_tree*> pending{&t};
+  std::vector<const Set*> pending{&t};
   while (!pending.empty()) {
-    const int_tree* at = pending.back();
+    const Set* at = pending.back();
     pending.pop_back();
     if (!*at) {
       rows.push_back({0, 0, 0});
       continue;
     }
-    rows.push_back({(*at)->key, (*at)->height, (*at)->size});
+    rows.push_back({(*at)->key, Row::kept(**at), (*at)->size});
     pending.push_back(&(*at)->right);
     pending.push_back(&(*at)->left);
   }
   return rows;
 }
 
-std::unordered_set<const void*> records_of(const int_tree& t) {
+template <class Set>
+std::unordered_set<const void*> records_of(const Set& t) {
   std::unordered_set<const void*> records;
-  std::vector<const int_tree*> pending{&t};
+  std::vector<const Set*> pending{&t};
   while (!pending.empty()) {
-    const int_tree* at = pending.back();
+    const Set* at = pending.back();
     pending.pop_back();
     if (!*at) continue;
     records.insert(at->get());
@@ -77,8 +87,9 @@ std::unordered_set<const void*> records_of(const int_tree& t) {
 // Where `got` and `want` hold a record of the input, it must be the same
 // record in both: the update shares exactly what the plain steps share.
 // (Their shapes are compared apart.)
-std::string sharing_fault(const int_tree& got, const int_tree& want, const std::unordered_set<const void*>& input) {
-  std::vector<std::pair<const int_tree*, const int_tree*>> pending{{&got, &want}};
+template <class Set>
+std::string sharing_fault(const Set& got, const Set& want, const std::unordered_set<const void*>& input) {
+  std::vector<std::pair<const Set*, const Set*>> pending{{&got, &want}};
   while (!pending.empty()) {
     auto [g, w] = pending.back();
     pending.pop_back();
@@ -97,16 +108,26 @@ std::string sharing_fault(const int_tree& got, const int_tree& want, const std::
 
 enum class update { add, remove };
 
-int_tree fused(update u, int key, const int_tree& t) { return u == update::add ? add(key, t) : remove(key, t); }
-int_tree fused(update u, int key, int_tree&& t) {
+template <class Set>
+Set fused(update u, int key, const Set& t) {
+  return u == update::add ? add(key, t) : remove(key, t);
+}
+template <class Set>
+Set fused(update u, int key, Set&& t) {
   return u == update::add ? add(key, std::move(t)) : remove(key, std::move(t));
 }
-int_tree plain(update u, int key, const int_tree& t) {
+template <class Set>
+Set plain(update u, int key, const Set& t) {
   return u == update::add ? plain_add(key, t) : plain_remove(key, t);
 }
 
+template <class Row>
 class Updates : public ::testing::Test {
  protected:
+  using set_type = testing::scheme_set<Row>;
+  using int_tree = set_type;
+  static std::vector<record_row> describe(const int_tree& t) { return update_differential_test::describe<Row>(t); }
+
   // A set of `n` keys drawn from 0 to 3n, by random insertions.
   int_tree random_set(std::size_t n, std::set<int>& keys) {
     int_tree t;
@@ -197,49 +218,66 @@ class Updates : public ::testing::Test {
     }
   }
 
+  // How many keys the sets of every size reach, and how many a large set
+  // holds: AVL's fused updates take their own paths, of which sizes up to a
+  // few thousand meet every kind; the other schemes' updates are their
+  // joins', met at fewer.
+  static constexpr bool has_fused_updates = std::is_same_v<typename Row::balance, avl>;
+  static std::size_t largest() {
+    return has_fused_updates ? testing::unless_sanitized<std::size_t>(2500, 600)
+                             : testing::unless_sanitized<std::size_t>(700, 200);
+  }
+  static std::size_t large() {
+    return has_fused_updates ? testing::unless_sanitized<std::size_t>(100'000, 20'000)
+                             : testing::unless_sanitized<std::size_t>(30'000, 8'000);
+  }
+
   std::mt19937 random_{17};
 };
 
-TEST_F(Updates, EqualThePlainStepsOnSetsOfEverySize) {
-  const std::size_t largest = testing::unless_sanitized<std::size_t>(2500, 600);
-  for (std::size_t n = 0; n <= largest && !HasFailure(); ++n) {
+TYPED_TEST_SUITE(Updates, testing::scheme_rows);
+
+TYPED_TEST(Updates, EqualThePlainStepsOnSetsOfEverySize) {
+  const std::size_t largest = TestFixture::largest();
+  for (std::size_t n = 0; n <= largest && !::testing::Test::HasFailure(); ++n) {
     std::set<int> keys;
-    const int_tree t = random_set(n, keys);
-    check_all(t, keys);
+    const typename TestFixture::int_tree t = this->random_set(n, keys);
+    this->check_all(t, keys);
   }
 }
 
 // A set that only the update holds: every record on its path is taken
 // apart, none copied.
-TEST_F(Updates, EqualThePlainStepsOnSetsHandedOverAlone) {
-  for (std::size_t n = 0; n <= 1500 && !HasFailure(); n += 7) {
+TYPED_TEST(Updates, EqualThePlainStepsOnSetsHandedOverAlone) {
+  for (std::size_t n = 0; n <= 1500 && !::testing::Test::HasFailure(); n += 7) {
     for (update u : {update::add, update::remove}) {
       for (bool present : {true, false}) {
         std::set<int> keys;
-        int_tree t = random_set(n, keys);
+        typename TestFixture::int_tree t = this->random_set(n, keys);
         if (present && keys.empty()) continue;
-        const int key = pick(keys, present);
-        const std::vector<record_row> want = describe(plain(u, key, t));
-        const int_tree got = fused(u, key, std::move(t));
-        ASSERT_EQ(describe(got), want) << (u == update::add ? "add " : "remove ") << key << " to " << n << " keys";
+        const int key = this->pick(keys, present);
+        const std::vector<record_row> want = TestFixture::describe(plain(u, key, t));
+        const typename TestFixture::int_tree got = fused(u, key, std::move(t));
+        ASSERT_EQ(TestFixture::describe(got), want)
+            << (u == update::add ? "add " : "remove ") << key << " to " << n << " keys";
       }
     }
   }
 }
 
-TEST_F(Updates, EqualThePlainStepsOnLargeSets) {
-  for (int round = 0; round < 2 && !HasFailure(); ++round) {
+TYPED_TEST(Updates, EqualThePlainStepsOnLargeSets) {
+  for (int round = 0; round < 2 && !::testing::Test::HasFailure(); ++round) {
     std::set<int> keys;
-    int_tree t = random_set(testing::unless_sanitized<std::size_t>(100'000, 20'000), keys);
-    for (int step = 0; step < 3 && !HasFailure(); ++step) check_all(t, keys);
+    typename TestFixture::int_tree t = this->random_set(TestFixture::large(), keys);
+    for (int step = 0; step < 3 && !::testing::Test::HasFailure(); ++step) this->check_all(t, keys);
     // A long run of updates on the set handed over, each checked.
-    for (int step = 0; step < 80 && !HasFailure(); ++step) {
+    for (int step = 0; step < 80 && !::testing::Test::HasFailure(); ++step) {
       const bool present = step % 2 == 0;
       const update u = step % 4 < 2 ? update::remove : update::add;
-      const int key = pick(keys, present);
-      const std::vector<record_row> want = describe(plain(u, key, t));
+      const int key = this->pick(keys, present);
+      const std::vector<record_row> want = TestFixture::describe(plain(u, key, t));
       t = fused(u, key, std::move(t));
-      ASSERT_EQ(describe(t), want) << "step " << step;
+      ASSERT_EQ(TestFixture::describe(t), want) << "step " << step;
       if (u == update::add) {
         keys.insert(key);
       } else {
@@ -252,7 +290,8 @@ TEST_F(Updates, EqualThePlainStepsOnLargeSets) {
 // Trees made out of balance with `node`: random search-tree shapes, within
 // the height that the fused steps take and beyond it, where they give way
 // to the plain steps.
-int_tree random_shape(int low, int high, std::mt19937& random) {
+template <class Set>
+Set random_shape(int low, int high, std::mt19937& random) {
   // Built from the bottom up by a stack of pending ranges, so that a tall
   // shape needs no deep recursion.
   struct range {
@@ -260,7 +299,7 @@ int_tree random_shape(int low, int high, std::mt19937& random) {
     bool split;
   };
   std::vector<range> pending{{low, high, 0, false}};
-  std::vector<int_tree> made;
+  std::vector<Set> made;
   while (!pending.empty()) {
     range r = pending.back();
     pending.pop_back();
@@ -276,32 +315,32 @@ int_tree random_shape(int low, int high, std::mt19937& random) {
       pending.push_back({r.low, r.root - 1, 0, false});
       continue;
     }
-    int_tree right = std::move(made.back());
+    Set right = std::move(made.back());
     made.pop_back();
-    int_tree left = std::move(made.back());
+    Set left = std::move(made.back());
     made.pop_back();
     made.push_back(node(std::move(left), 2 * r.root, std::move(right)));
   }
   return std::move(made.back());
 }
 
-TEST_F(Updates, EqualThePlainStepsOnTreesOutOfBalance) {
+TYPED_TEST(Updates, EqualThePlainStepsOnTreesOutOfBalance) {
   for (int n : {1, 2, 5, 40, 200, 700}) {
-    for (int round = 0; round < 20 && !HasFailure(); ++round) {
-      const int_tree t = random_shape(0, n - 1, random_);
+    for (int round = 0; round < 20 && !::testing::Test::HasFailure(); ++round) {
+      const typename TestFixture::int_tree t = random_shape<typename TestFixture::int_tree>(0, n - 1, this->random_);
       std::set<int> keys;
       for (int k = 0; k < n; ++k) keys.insert(2 * k);
-      check_all(t, keys);
+      this->check_all(t, keys);
     }
   }
   // A chain far taller than any balanced tree.
-  int_tree chain;
+  typename TestFixture::int_tree chain;
   std::set<int> keys;
   for (int k = 0; k < 300; ++k) {
-    chain = node(std::move(chain), 2 * k, int_tree{});
+    chain = node(std::move(chain), 2 * k, typename TestFixture::int_tree{});
     keys.insert(2 * k);
   }
-  check_all(chain, keys);
+  this->check_all(chain, keys);
 }
 
 }  // namespace

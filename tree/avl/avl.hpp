@@ -113,7 +113,8 @@ struct avl {
   }
 };
 
-static_assert(sizeof(tree<int>::record) == 32 && sizeof(tree<std::int64_t>::record) == 40,
+// Where pointers are 8 bytes: 32 bytes for an int key, 40 for an int64_t one.
+static_assert(sizeof(void*) != 8 || (sizeof(tree<int>::record) == 32 && sizeof(tree<std::int64_t>::record) == 40),
               "an AVL record keeps its height beside its size, in the room that alignment leaves");
 
 }  // namespace joinery

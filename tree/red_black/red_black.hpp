@@ -245,9 +245,11 @@ struct red_black {
   static constexpr join_red_black_fn join{};
 };
 
+// Where pointers are 8 bytes: 32 bytes for an int key, 40 for an int64_t one.
 static_assert(sizeof(red_black::data) == 4 &&
-                  sizeof(tree<int, std::compare_three_way, pooled, red_black>::record) == 32 &&
-                  sizeof(tree<std::int64_t, std::compare_three_way, pooled, red_black>::record) == 40,
+                  (sizeof(void*) != 8 ||
+                   (sizeof(tree<int, std::compare_three_way, pooled, red_black>::record) == 32 &&
+                    sizeof(tree<std::int64_t, std::compare_three_way, pooled, red_black>::record) == 40)),
               "a red-black record keeps its colour and black height where an AVL record keeps its height");
 
 }  // namespace joinery

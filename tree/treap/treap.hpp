@@ -193,8 +193,9 @@ struct treap {
   static constexpr join_treap_fn join{};
 };
 
-static_assert(sizeof(tree<int, std::compare_three_way, pooled, treap>::record) == 32 &&
-                  sizeof(tree<std::int64_t, std::compare_three_way, pooled, treap>::record) == 40,
+// Where pointers are 8 bytes: 32 bytes for an int key, 40 for an int64_t one.
+static_assert(sizeof(void*) != 8 || (sizeof(tree<int, std::compare_three_way, pooled, treap>::record) == 32 &&
+                                     sizeof(tree<std::int64_t, std::compare_three_way, pooled, treap>::record) == 40),
               "a treap record keeps its priority where an AVL record keeps its height");
 
 }  // namespace joinery

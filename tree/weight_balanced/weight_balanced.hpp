@@ -172,8 +172,10 @@ struct weight_balanced {
   static constexpr bool balanced_halves = true;
 };
 
-static_assert(sizeof(tree<int, std::compare_three_way, pooled, weight_balanced>::record) == 32 &&
-                  sizeof(tree<std::int64_t, std::compare_three_way, pooled, weight_balanced>::record) == 40,
+// Where pointers are 8 bytes: 32 bytes for an int key, 40 for an int64_t one.
+static_assert(sizeof(void*) != 8 ||
+                  (sizeof(tree<int, std::compare_three_way, pooled, weight_balanced>::record) == 32 &&
+                   sizeof(tree<std::int64_t, std::compare_three_way, pooled, weight_balanced>::record) == 40),
               "a weight-balanced record is an AVL record's size");
 
 }  // namespace joinery
