@@ -230,7 +230,6 @@ class owned_descent {
   }
 
  public:
-
   // Gives up the references that the rebuilding does not take over, as it
   // starts: each record of the path is taken over from the link above it,
   // but for the first shared one, whose copy takes its place; that link (or
@@ -319,8 +318,9 @@ template <class Tree, class Given>
   path.copy_shared();
   path.hand_over(root);
   // Below the last record passed, the path ended on an empty subtree.
-  rebuild_up(path, path.depth(), ownership<Tree>::release(leaf), 0, root,
-             [&path](std::size_t i) { return off_path(path, i); }, 1);
+  rebuild_up(
+      path, path.depth(), ownership<Tree>::release(leaf), 0, root, [&path](std::size_t i) { return off_path(path, i); },
+      1);
   return in_place_result::done;
 }
 
