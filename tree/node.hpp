@@ -354,14 +354,16 @@ class tree {
   /// erasing an absent one). This tree is left as it was.
   ///
   /// On a tree handed over, `std::move(t).insert(k)`, the records that only
-  /// it held are taken apart and their storage reused instead of copied, as
-  /// with `add(k, std::move(t))`: the result is the same, the tree handed
-  /// over is consumed, and iterators made from it may be left dangling.
+  /// it held are made again in their own storage instead of copied, as with
+  /// `add(k, std::move(t))`: the result is the same, the tree handed over is
+  /// consumed, and iterators made from it may be left dangling.
   ///
   /// They may throw `std::bad_alloc` (or what the storage policy throws),
   /// `std::length_error` when a tree of 4294967295 keys would grow, and what
   /// copying a key or comparing two throws. The tree given is then as it
-  /// was, except that one handed over may be left empty.
+  /// was; one handed over too, where its keys move without throwing, but
+  /// for a failure copying records that it shares with another tree, which
+  /// may leave it empty.
   ///@{
 
   /// The tree with `key` added.

@@ -21,7 +21,9 @@
 /// tree handed over (moved in), it takes apart the records on its path that
 /// the tree alone holds instead of copying them; the results are the same.
 /// A tree handed over is consumed: should the update fail partway, it may
-/// be left empty. The tree is moved from only once every argument is bound,
+/// be left empty (`add_gen` and `remove_gen` take it over only once all that
+/// may fail before anything is taken apart is done, but for copies of
+/// records that it shares). The tree is moved from only once every argument is bound,
 /// so a key may be read from the very tree handed over, as in
 /// `remove_gen(join, t->key, std::move(t))`. Failures of the join, of the
 /// comparison and of the storage (`std::bad_alloc`) pass through.
@@ -246,36 +248,43 @@ template <class Join, class Tree>
 // add_gen: split at the key; if it was present, the very tree given, else
 // the join of the two halves around it. With `Shortcut`, a present key is
 // seen in the descent and no split is made: no join is called and nothing
-// is built.
-template <bool Shortcut, class Join, class Tree>
-[[nodiscard]] Tree add_to(Join& join, const typename Tree::key_type& key, Tree t) {
-  search_path<Tree> path(std::move(t), key);
+// is built. A tree handed over (`Given` a tree moved in) is taken over only
+// once all that may fail before anything is taken apart is done.
+template <bool Shortcut, class Join, class Given>
+[[nodiscard]] std::remove_cvref_t<Given> add_to(Join& join, const typename std::remove_cvref_t<Given>::key_type& key,
+                                                Given&& t) {
+  using Tree = std::remove_cvref_t<Given>;
+  search_path<Tree> path(std::as_const(t), borrowed, key);
   if (path.found()) {
-    Tree given = path.give_back();
     // The split is made all the same, on the tree as it is, and dropped:
     // its joins are called, and their failures pass through.
-    if constexpr (!Shortcut) (void)split_tree(join, static_cast<const Tree&>(given), key);
-    return given;
+    if constexpr (!Shortcut) (void)split_tree(join, std::as_const(t), key);
+    return Tree(std::forward<Given>(t));
   }
+  if (t.size() == Tree::max_size()) raise_length_error("joinery: a tree holds at most 4294967295 keys");
   // Copied before the path is taken apart: in a tree out of order (made
   // with `node`), `key` could be one of the keys freed there. A join that
   // builds with taken keys is given it in the record it will have, made
-  // first, so that nothing taken apart is lost should that fail.
+  // first, so that nothing is taken apart should that fail.
   auto inserted = inserted_key<Join, Tree>(key);
+  path.hold(Tree(std::forward<Given>(t)));
   auto [left, found, right] = halves(join, path);
   return join(std::move(left), std::move(inserted), std::move(right));
 }
 
 // remove_gen: split at the key; if it was present, the merge of the two
 // halves, else the very tree given (`Shortcut` as for add_to).
-template <bool Shortcut, class Join, class Tree>
-[[nodiscard]] Tree remove_from(Join& join, const typename Tree::key_type& key, Tree t) {
-  search_path<Tree> path(std::move(t), key);
+template <bool Shortcut, class Join, class Given>
+[[nodiscard]] std::remove_cvref_t<Given> remove_from(Join& join,
+                                                     const typename std::remove_cvref_t<Given>::key_type& key,
+                                                     Given&& t) {
+  using Tree = std::remove_cvref_t<Given>;
+  search_path<Tree> path(std::as_const(t), borrowed, key);
   if (!path.found()) {
-    Tree given = path.give_back();
-    if constexpr (!Shortcut) (void)split_tree(join, static_cast<const Tree&>(given), key);
-    return given;
+    if constexpr (!Shortcut) (void)split_tree(join, std::as_const(t), key);
+    return Tree(std::forward<Given>(t));
   }
+  path.hold(Tree(std::forward<Given>(t)));
   auto [left, found, right] = halves(join, path);
   return merge(join, std::move(left), std::move(right));
 }

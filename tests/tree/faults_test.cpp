@@ -260,9 +260,15 @@ TEST_P(FailingSteps, LoseNothingAndFreeEverything) {
       const operands<Tree> o = operands_for(row, t);
       const Tree kept = row.how == given::as_is ? t : row.how == given::sharing ? t->left->right : Tree{};
       const std::vector<std::int64_t> kept_before = described(kept);
+      const std::vector<std::int64_t> given_before = described(t);
       std::vector<std::int64_t> got;
       const bool done = runs_to_its_end(n, [&] { got = apply(row, o, std::move(t)); });
       EXPECT_EQ(described(kept), kept_before) << "step " << n << " failing";
+      // A set handed over alone to add or remove is taken apart only once
+      // nothing more can fail: a failure leaves it as it was.
+      if (!done && row.how == given::alone && (row.operation == op::add || row.operation == op::remove)) {
+        EXPECT_EQ(described(t), given_before) << "step " << n << " failing";
+      }
       if (done) {
         EXPECT_EQ(got, want);
       }

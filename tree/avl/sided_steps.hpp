@@ -47,14 +47,17 @@ class sided_steps {
     taken_key<Tree> key;
   };
 
-  explicit sided_steps(Tree t) noexcept : root_(std::move(t)) {}
+  explicit sided_steps(Tree t) noexcept : start_(t.get()), root_(std::move(t)) {}
+  sided_steps(const Tree& t, borrowed_t) noexcept : start_(t.get()) {}
   sided_steps(const sided_steps&) = delete;
   sided_steps& operator=(const sided_steps&) = delete;
   ~sided_steps() {
     if (unfreed_ != 0) free_shells();
   }
 
-  [[nodiscard]] const record* root() const noexcept { return root_.get(); }
+  [[nodiscard]] const record* root() const noexcept { return start_; }
+  // Takes over the tree walked, which the caller held (the same tree).
+  void hold(Tree t) noexcept { root_ = std::move(t); }
 
   // The descent, top down. Both lists are written, and only the one of the
   // side taken grows.
@@ -146,6 +149,7 @@ class sided_steps {
     }
   }
 
+  const record* start_;
   Tree root_;
   const record* path_[Room];
   side_list lesser_;

@@ -20,6 +20,7 @@
 #include "../detail/handover.hpp"
 #include "../detail/inline.hpp"
 #include "../detail/prefetch.hpp"
+#include "../detail/raise.hpp"
 #include "../detail/search_path.hpp"
 #include "../detail/side.hpp"
 #include "../node.hpp"
@@ -309,27 +310,32 @@ template <class Tree>
 }
 
 // add(key, t) with join_avl; a present key is seen in the descent and `t`
-// itself returned.
-template <class Tree>
-[[nodiscard]] Tree add_avl(const typename Tree::key_type& key, Tree t) {
-  if (!fits_drafts(t)) return add_to<true>(join_avl, key, std::move(t));
-  split_path<Tree> path(std::move(t), key);
-  if (path.found()) return path.give_back();
+// itself returned. A tree handed over is taken over only once all that may
+// fail is done, but for the copies of records that it shares.
+template <class Tree, class Given>
+[[nodiscard]] Tree add_avl(const typename Tree::key_type& key, Given&& t) {
+  if (!fits_drafts(t)) return add_to<true>(join_avl, key, std::forward<Given>(t));
+  split_path<Tree> path(std::as_const(t), borrowed, key);
+  if (path.found()) return Tree(std::forward<Given>(t));
+  if (t.size() == Tree::max_size()) raise_length_error("joinery: a tree holds at most 4294967295 keys");
   // Copied, into the record it will have, before the path is taken apart:
   // in a tree out of order (made with `node`), `key` could be one of the
-  // keys freed there, and nothing taken apart is lost should the copy or
-  // the storage fail.
+  // keys freed there, and nothing is taken apart should the copy or the
+  // storage fail.
   auto inserted = join_key<Tree>(key);
+  path.hold(Tree(std::forward<Given>(t)));
   return split_then_join_avl(path, std::move(inserted));
 }
 
 // remove(key, t) with join_avl; an absent key is seen in the descent and
-// `t` itself returned.
-template <class Tree>
-[[nodiscard]] Tree remove_avl(const typename Tree::key_type& key, Tree t) {
-  if (!fits_drafts(t)) return remove_from<true>(join_avl, key, std::move(t));
-  split_path<Tree> path(std::move(t), key);
-  if (!path.found()) return path.give_back();
+// `t` itself returned. A tree handed over is taken over once the key is
+// found.
+template <class Tree, class Given>
+[[nodiscard]] Tree remove_avl(const typename Tree::key_type& key, Given&& t) {
+  if (!fits_drafts(t)) return remove_from<true>(join_avl, key, std::forward<Given>(t));
+  split_path<Tree> path(std::as_const(t), borrowed, key);
+  if (!path.found()) return Tree(std::forward<Given>(t));
+  path.hold(Tree(std::forward<Given>(t)));
   return split_then_merge_avl(path);
 }
 

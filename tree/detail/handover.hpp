@@ -25,6 +25,13 @@
 
 namespace joinery::detail {
 
+// Says that a path walks a tree that its caller still holds, and that the
+// caller hands over (`hold`) only once the update has done all that may
+// fail before anything is taken apart, so that a failure leaves the tree
+// with its caller.
+struct borrowed_t {};
+inline constexpr borrowed_t borrowed{};
+
 // The three parts of a node, its key as an update holds it (shell.hpp).
 template <class Tree>
 struct node_parts {
@@ -104,14 +111,17 @@ class owned_path {
     bool went_left;
   };
 
-  explicit owned_path(Tree t) noexcept : root_(std::move(t)) {}
+  explicit owned_path(Tree t) noexcept : start_(t.get()), root_(std::move(t)) {}
+  owned_path(const Tree& t, borrowed_t) noexcept : start_(t.get()) {}
   owned_path(const owned_path&) = delete;
   owned_path& operator=(const owned_path&) = delete;
   ~owned_path() {
     if (shells_ != 0) free_shells();
   }
 
-  [[nodiscard]] const record* root() const noexcept { return root_.get(); }
+  [[nodiscard]] const record* root() const noexcept { return start_; }
+  // Takes over the tree walked, which the caller held (the same tree).
+  void hold(Tree t) noexcept { root_ = std::move(t); }
 
   // The descent, top down: `at` is the root or the child of the last step
   // on the side that step took.
@@ -203,6 +213,7 @@ class owned_path {
     }
   }
 
+  const record* start_;
   Tree root_;
   small_stack<step> steps_;
   std::size_t shells_ = 0;  // the steps at the bottom of the stack that are shells
