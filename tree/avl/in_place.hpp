@@ -21,9 +21,9 @@
 // leaves the tree as it was.
 //
 // The path is kept in arrays on the stack: these updates take only trees
-// lower than `in_place_room` (every balanced tree that fits in memory) and
-// in AVL balance along their path, and decline the others, which the
-// caller updates another way.
+// lower than `in_place_room` (every balanced tree that fits in memory),
+// and a removal only a tree in AVL balance along its path; they decline
+// the others, which the caller updates another way.
 #pragma once
 
 #include <algorithm>
