@@ -1,9 +1,9 @@
 /// \file
 /// Persistent ordered maps: `map<Key, Value, Compare, Storage, Balance>`, a value
 /// type like `tree`, whose elements are entries, a key with its value
-/// (`std::pair<Key, Value>`, reached as const), one entry per key; and the
-/// operations on whole maps, `union_with`, `inter`, `diff`, `map_values`
-/// and `fold`.
+/// (`std::pair<const Key, Value>`, reached as const), one entry per key;
+/// and the operations on whole maps, `union_`, `union_with`, `inter`,
+/// `diff`, `map_values` and `fold`.
 ///
 /// A map is a tree of its entries ordered by their keys (`entries()`), and
 /// every change of which keys it holds is made as the set operations make
@@ -54,6 +54,14 @@
 
 namespace joinery {
 
+namespace detail {
+
+// The tree of a map's entries, ordered by their keys.
+template <class Key, class Value, class Compare, class Storage, class Balance>
+using entries_of = tree<std::pair<const Key, Value>, by_key<Key, Value, Compare>, Storage, Balance>;
+
+}  // namespace detail
+
 /// A persistent ordered map: an immutable value holding one entry, a key
 /// with its value, per key, in a balanced tree of the entries ordered by
 /// their keys.
@@ -62,10 +70,13 @@ namespace joinery {
 /// record; no operation changes a record, so maps may be read, copied and
 /// dropped on any number of threads at once, as trees may. The members make
 /// it a C++ container of its entries in the manner of a `std::map` that
-/// never changes: iteration, size, look-ups by key, positions, and updates
-/// that return a new map and leave this one as it was.
+/// never changes (`ordered_container`, its base, which it shares with sets:
+/// iteration, size, look-ups by key, positions, the updates by position and
+/// by range), with the updates by key, which return a new map and leave
+/// this one as it was.
 ///
-/// \tparam Key the keys, ordered by `Compare`.
+/// \tparam Key the keys, ordered by `Compare`; a key type with no order is
+///   refused with one message, as for a set.
 /// \tparam Value the values. Updates copy the entries they make anew, so
 ///   they need a copyable `Value`; `update` needs a default-constructible
 ///   one too.
@@ -79,37 +90,23 @@ namespace joinery {
 ///
 /// \headerfile map.hpp <joinery/map.hpp>
 template <class Key, class Value, class Compare = std::compare_three_way, class Storage = pooled, class Balance = avl>
-class map {
+class map : public ordered_container<map<Key, Value, Compare, Storage, Balance>,
+                                     detail::entries_of<Key, Value, Compare, Storage, Balance>, Key, Compare,
+                                     std::pair<const Key, Value>> {
+  using container = ordered_container<map, detail::entries_of<Key, Value, Compare, Storage, Balance>, Key, Compare,
+                                      std::pair<const Key, Value>>;
+
  public:
   /// \name Member types
-  /// Those of a standard map. Entries are reached only through const
-  /// references: a map never hands out an entry to change.
+  /// Those of a standard map (and the others of `ordered_container`): an
+  /// entry, the `value_type`, is a `std::pair<const Key, Value>`.
   ///@{
-  using key_type = Key;                      ///< The keys.
-  using mapped_type = Value;                 ///< The values.
-  using value_type = std::pair<Key, Value>;  ///< The entries: a key with its value.
-  using key_compare = Compare;               ///< The order of the keys.
-  using storage_type = Storage;              ///< The storage policy of the records.
-  using balance_type = Balance;              ///< The balancing scheme.
+  using typename container::value_type;
+  using mapped_type = Value;     ///< The values.
+  using storage_type = Storage;  ///< The storage policy of the records.
+  using balance_type = Balance;  ///< The balancing scheme.
   /// The tree of the entries, ordered by their keys.
-  using entries_type = tree<value_type, detail::by_key<Key, Value, Compare>, Storage, Balance>;
-  using size_type = std::size_t;              ///< Counts of entries.
-  using difference_type = std::ptrdiff_t;     ///< Distances between iterators.
-  using reference = const value_type&;        ///< An entry, as the iterators give it.
-  using const_reference = const value_type&;  ///< The same as `reference`.
-  using pointer = const value_type*;          ///< A pointer to an entry.
-  using const_pointer = const value_type*;    ///< The same as `pointer`.
-  ///@}
-  /// \name Iterators
-  /// The tree's iterators over the entries: const and bidirectional, valid
-  /// for as long as the records they were made from live, which they do for
-  /// as long as the map they came from lives unchanged; they may allocate
-  /// as the tree's do.
-  ///@{
-  using iterator = typename entries_type::iterator;                  ///< Ascending.
-  using const_iterator = iterator;                                   ///< The same as `iterator`.
-  using reverse_iterator = typename entries_type::reverse_iterator;  ///< Descending.
-  using const_reverse_iterator = reverse_iterator;                   ///< The same as `reverse_iterator`.
+  using entries_type = detail::entries_of<Key, Value, Compare, Storage, Balance>;
   ///@}
 
   /// The empty map. O(1); allocates nothing.
@@ -122,11 +119,23 @@ class map {
   /// The map of the entries given, built as a tree is from its keys: in
   /// O(n) into a balanced tree when the keys ascend, sorted first
   /// (O(n log n)) otherwise; of entries with equivalent keys, the first is
-  /// kept, as `std::map` keeps it.
+  /// kept, as `std::map` keeps it. A comparison may be given last, as to a
+  /// tree: `Compare` or a `key_compare` made from it, not kept, since the
+  /// order carries no state.
   ///@{
 
+  /// The empty map, with the comparison given.
+  template <class Order>
+  requires detail::names_order<Order, Compare>
+  explicit map(const Order&) noexcept { detail::check_stateless_order<Compare>(); }
   /// The map of a braced list: `map<int, char>{{1, 'a'}, {2, 'b'}}`.
   map(std::initializer_list<value_type> entries) : map(entries.begin(), entries.end()) {}
+  /// The same, with the comparison given.
+  template <class Order>
+  requires detail::names_order<Order, Compare> map(std::initializer_list<value_type> entries, const Order&)
+      : map(entries.begin(), entries.end()) {
+    detail::check_stateless_order<Compare>();
+  }
   /// The map of the entries in [first, last), an input range of anything an
   /// entry is made from (entries moved in, through `std::move_iterator`,
   /// need no copyable value).
@@ -138,6 +147,16 @@ class map {
   }
   map(InputIterator first, Sentinel last)
       : entries_(detail::build_from<entries_type>(std::move(first), std::move(last))) {}
+  /// The same, with the comparison given.
+  template <class InputIterator, class Sentinel, class Order>
+  requires detail::names_order<Order, Compare> && requires(InputIterator i, Sentinel s) {
+    value_type(*i);
+    ++i;
+    i != s;
+  }
+  map(InputIterator first, Sentinel last, const Order&) : map(std::move(first), std::move(last)) {
+    detail::check_stateless_order<Compare>();
+  }
   ///@}
 
   /// The tree of the entries, ordered by their keys: the map itself, as a
@@ -145,140 +164,35 @@ class map {
   /// the tree's operations. O(1).
   [[nodiscard]] const entries_type& entries() const noexcept { return entries_; }
 
-  /// The number of entries, stored in the root: O(1).
-  [[nodiscard]] size_type size() const noexcept { return entries_.size(); }
-  /// Whether the map holds no entry. O(1).
-  [[nodiscard]] bool empty() const noexcept { return entries_.empty(); }
-  /// The most entries a map can hold, as many as a tree's keys.
-  [[nodiscard]] static constexpr size_type max_size() noexcept { return entries_type::max_size(); }
-
-  /// \name Iteration
-  /// The entries in ascending order of their keys, as the tree's
-  /// iteration gives them: the ends O(1), begin() and rbegin() O(log n).
-  ///@{
-
-  /// The entry of the least key (end() on the empty map).
-  [[nodiscard]] iterator begin() const { return entries_.begin(); }
-  /// Past the entry of the greatest key.
-  [[nodiscard]] iterator end() const noexcept { return entries_.end(); }
-  /// begin(), as a const iterator.
-  [[nodiscard]] iterator cbegin() const { return begin(); }
-  /// end(), as a const iterator.
-  [[nodiscard]] iterator cend() const noexcept { return end(); }
-  /// The entry of the greatest key, going down (rend() on the empty map).
-  [[nodiscard]] reverse_iterator rbegin() const { return entries_.rbegin(); }
-  /// Past the entry of the least key, going down.
-  [[nodiscard]] reverse_iterator rend() const noexcept { return entries_.rend(); }
-  /// rbegin(), as a const iterator.
-  [[nodiscard]] reverse_iterator crbegin() const { return rbegin(); }
-  /// rend(), as a const iterator.
-  [[nodiscard]] reverse_iterator crend() const noexcept { return rend(); }
-  ///@}
-
-  /// \name Look-ups
-  /// One descent from the root, O(log n), with a key or, for a transparent
-  /// `Compare`, with anything it orders against keys; no entry is made to
-  /// search with. They throw only what the comparison throws and, for
-  /// those returning iterators, `std::bad_alloc` as iterators may.
-  ///@{
-
-  /// Whether the map has an entry for `key`.
-  template <class Probe = Key>
-  requires detail::probe_order<Compare, Probe, Key>
-  [[nodiscard]] bool contains(const Probe& key) const {
-    return entries_.contains(detail::probe_key<Compare, Key>(key));
-  }
-  /// 1 if the map has an entry for `key`, else 0.
-  template <class Probe = Key>
-  requires detail::probe_order<Compare, Probe, Key>
-  [[nodiscard]] size_type count(const Probe& key) const { return contains(key) ? 1 : 0; }
-  /// The iterator on the entry of `key`, or end().
-  template <class Probe = Key>
-  requires detail::probe_order<Compare, Probe, Key>
-  [[nodiscard]] iterator find(const Probe& key) const { return entries_.find(detail::probe_key<Compare, Key>(key)); }
-  /// The first entry whose key is not below `key`, or end().
-  template <class Probe = Key>
-  requires detail::probe_order<Compare, Probe, Key>
-  [[nodiscard]] iterator lower_bound(const Probe& key) const {
-    return entries_.lower_bound(detail::probe_key<Compare, Key>(key));
-  }
-  /// The first entry whose key is above `key`, or end().
-  template <class Probe = Key>
-  requires detail::probe_order<Compare, Probe, Key>
-  [[nodiscard]] iterator upper_bound(const Probe& key) const {
-    return entries_.upper_bound(detail::probe_key<Compare, Key>(key));
-  }
-  /// lower_bound(key) and upper_bound(key): the entries of `key`, none or
-  /// one.
-  template <class Probe = Key>
-  requires detail::probe_order<Compare, Probe, Key>
-  [[nodiscard]] std::pair<iterator, iterator> equal_range(const Probe& key) const {
-    return entries_.equal_range(detail::probe_key<Compare, Key>(key));
-  }
-  /// The value of `key`. The reference lives as long as the record holding
+  /// The value of `key`: one descent, O(log n), with a key or a probe as
+  /// for the look-ups. The reference lives as long as the record holding
   /// the entry. \throws std::out_of_range when the key is not in the map.
   template <class Probe = Key>
   requires detail::probe_order<Compare, Probe, Key>
   [[nodiscard]] const Value& at(const Probe& key) const;
-  ///@}
-
-  /// \name Least and greatest
-  /// O(log n). The reference lives as long as the record holding the entry.
-  ///@{
-
-  /// The entry of the least key. \throws std::out_of_range on the empty
-  /// map.
-  [[nodiscard]] const value_type& min() const { return entries_.min(); }
-  /// The entry of the greatest key. \throws std::out_of_range on the empty
-  /// map.
-  [[nodiscard]] const value_type& max() const { return entries_.max(); }
-  ///@}
-
-  /// \name Positions
-  /// One descent from the root, O(log n), as the tree's positions; bounds
-  /// are probes, as for the look-ups.
-  ///@{
-
-  /// How many keys are below `key`, whether it is present or not.
-  template <class Probe = Key>
-  requires detail::probe_order<Compare, Probe, Key>
-  [[nodiscard]] size_type rank(const Probe& key) const { return entries_.rank(detail::probe_key<Compare, Key>(key)); }
-  /// The entry with `i` keys below it. \throws std::out_of_range when
-  /// i >= size().
-  [[nodiscard]] const value_type& nth(size_type i) const { return entries_.nth(i); }
-  /// How many keys are in [lo, hi): 0 when `hi` is not above `lo`.
-  template <class Low = Key, class High = Key>
-  requires(detail::probe_order<Compare, Low, Key>&& detail::probe_order<Compare, High, Key>) [[nodiscard]] size_type
-      count_range(const Low& lo, const High& hi) const {
-    return entries_.count_range(detail::probe_key<Compare, Key>(lo), detail::probe_key<Compare, Key>(hi));
-  }
-  /// The entries whose keys are in [lo, hi), as the tree's view of a range:
-  /// made in O(log n), its size() O(1), a walk over it O(log n + k) for k
-  /// entries.
-  template <class Low = Key, class High = Key>
-  requires(detail::probe_order<Compare, Low, Key>&& detail::probe_order<Compare, High, Key>)
-      [[nodiscard]] auto range(const Low& lo, const High& hi) const {
-    return entries_.range(detail::probe_key<Compare, Key>(lo), detail::probe_key<Compare, Key>(hi));
-  }
-  ///@}
 
   /// \name Updates by key
   /// Each returns a new map (this one, when nothing changes) and leaves this
   /// one as it was: O(log n), the records of the search path made anew and
   /// every subtree off it shared. A key that is added takes the place, and
-  /// the shape, that `add` gives it in the set of the keys. On a map handed
-  /// over, `std::move(m).insert(k, v)`, the records that only it held are
-  /// taken apart and their storage reused instead of copied: the result is
-  /// the same, the map handed over is consumed, and iterators made from it
-  /// may be left dangling. Keys and values are read before anything is
-  /// taken apart, so they may come from the very map handed over.
+  /// the shape, that `add` gives it in the set of the keys. They return the
+  /// new map, not a pair as `std::map::insert` does: `m = m.insert(k, v)`.
+  /// On a map handed over, `std::move(m).insert(k, v)`, the records that
+  /// only it held are taken apart and their storage reused instead of
+  /// copied: the result is the same, the map handed over is consumed, and
+  /// iterators made from it may be left dangling. Keys and values are read
+  /// before anything is taken apart, so they may come from the very map
+  /// handed over.
   ///
   /// They may throw `std::bad_alloc`, `std::length_error` when a map of
   /// `max_size()` entries would grow, and what copying or comparing keys,
   /// copying values or the function given throws; the map is then as it
-  /// was, except that one handed over may be left empty.
+  /// was, except that one handed over may be left empty. The forms by
+  /// position and by range are those of `ordered_container`.
   ///@{
 
+  using container::erase;
+  using container::insert;
   /// The map with the entry (key, value) added when the key is absent; a
   /// present key keeps its value and the map is returned itself, as
   /// `std::map`'s insert does.
@@ -287,6 +201,15 @@ class map {
   /// absent.
   [[nodiscard]] map insert(const Key& key, const Value& value) && {
     return map(inserted(std::move(entries_), key, value));
+  }
+  /// The map with `entry` added when its key is absent, as `insert(key,
+  /// value)`: `m.insert({k, v})`.
+  [[nodiscard]] map insert(const value_type& entry) const& {
+    return map(inserted(entries_, entry.first, entry.second));
+  }
+  /// The map handed over, with `entry` added when its key is absent.
+  [[nodiscard]] map insert(const value_type& entry) && {
+    return map(inserted(std::move(entries_), entry.first, entry.second));
   }
   /// The map with the entry added, or a present key given `value` (the key
   /// kept as stored, the shape kept as it was). Values are not compared: a
@@ -316,27 +239,14 @@ class map {
   [[nodiscard]] map erase(const Key& key) && { return map(erased(std::move(entries_), key)); }
   ///@}
 
-  /// \name Updates by position
-  /// Cut by the scheme's join in O(log n), as the tree's, each part sharing with
-  /// this map what lies off the cut; this map is left as it was. They may
-  /// throw `std::bad_alloc` and what copying an entry throws.
-  ///@{
-
-  /// The first `i` entries and the others: (this map, empty) when
-  /// i >= size(), and (empty, this map) when i is 0.
-  [[nodiscard]] std::pair<map, map> split_at(size_type i) const {
-    auto [front, back] = entries_.split_at(i);
-    return {map(std::move(front)), map(std::move(back))};
-  }
-  /// The first `i` entries (all of them when i >= size()).
-  [[nodiscard]] map take(size_type i) const { return map(entries_.take(i)); }
-  /// All entries but the first `i` (none when i >= size()).
-  [[nodiscard]] map drop(size_type i) const { return map(entries_.drop(i)); }
-  ///@}
-
  private:
+  friend container;
   using record = typename entries_type::record;
   static constexpr const auto& join = detail::join_of<entries_type>;
+
+  // The tree of the elements, for the container face: the entries.
+  [[nodiscard]] const entries_type& as_tree() const& noexcept { return entries_; }
+  [[nodiscard]] entries_type&& as_tree() && noexcept { return std::move(entries_); }
 
   // The tree with an entry for `key`: add(entry, t), which is the split at
   // the key and the join of its halves around the entry that `absent()`
@@ -387,8 +297,39 @@ class map {
     return merge(join, std::move(left), std::move(right));
   }
 
-  entries_type entries_;
+  // A compiler that refuses `auto [it, ok] = m.insert(k, v)` shows this line:
+  entries_type entries_;  // no pair to unpack: insert returns the new map, m = m.insert(k, v)
 };
+
+/// `map(first, last)` is the map of what the iterators give, pairs of a key
+/// and a value, as for `std::map`; a braced list of entries deduces its
+/// own, and a list of pairs whose keys are const deduces keys without the
+/// const, as `std::map`'s guides do.
+template <class InputIterator, class Sentinel>
+requires requires(InputIterator i) {
+  ++i;
+  *i;
+}
+map(InputIterator, Sentinel)
+    ->map<std::remove_const_t<typename detail::iterated_t<InputIterator>::first_type>,
+          typename detail::iterated_t<InputIterator>::second_type>;
+/// `map(first, last, comparison)`, of the order given (or of the order a
+/// `key_compare` was made from).
+template <class InputIterator, class Sentinel, class Order>
+requires requires(InputIterator i) {
+  ++i;
+  *i;
+}
+map(InputIterator, Sentinel, Order)
+    ->map<std::remove_const_t<typename detail::iterated_t<InputIterator>::first_type>,
+          typename detail::iterated_t<InputIterator>::second_type, detail::order_named_t<Order>>;
+/// `map({{k, v}...})` of pairs, their keys' const dropped.
+template <class Key, class Value>
+map(std::initializer_list<std::pair<Key, Value>>) -> map<std::remove_const_t<Key>, Value>;
+/// `map({{k, v}...}, comparison)`, of the order given.
+template <class Key, class Value, class Order>
+map(std::initializer_list<std::pair<Key, Value>>, Order)
+    -> map<std::remove_const_t<Key>, Value, detail::order_named_t<Order>>;
 
 template <class Key, class Value, class Compare, class Storage, class Balance>
 template <class Probe>
@@ -407,7 +348,7 @@ const Value& map<Key, Value, Compare, Storage, Balance>::at(const Probe& probe) 
 /// the same order: at once when they are the very same map, and otherwise
 /// as for trees, O(n).
 template <class Key, class Value, class Compare, class Storage, class Balance>
-requires std::equality_comparable<std::pair<Key, Value>>
+requires std::equality_comparable<std::pair<const Key, Value>>
 [[nodiscard]] bool operator==(const map<Key, Value, Compare, Storage, Balance>& a,
                               const map<Key, Value, Compare, Storage, Balance>& b) {
   return a.entries() == b.entries();
@@ -416,10 +357,26 @@ requires std::equality_comparable<std::pair<Key, Value>>
 /// The lexicographic order of the two sequences of entries, as `std::map`
 /// has it. O(n) at worst.
 template <class Key, class Value, class Compare, class Storage, class Balance>
-requires requires(const std::pair<Key, Value>& e) { e < e; } || std::three_way_comparable<std::pair<Key, Value>>
+requires requires(const std::pair<const Key, Value>& e) {
+  e < e;
+} || std::three_way_comparable<std::pair<const Key, Value>>
 [[nodiscard]] auto operator<=>(const map<Key, Value, Compare, Storage, Balance>& a,
                                const map<Key, Value, Compare, Storage, Balance>& b) {
   return a.entries() <=> b.entries();
+}
+
+/// The keys in either map; a key in both keeps the second map's value, as
+/// `union_` of sets keeps the second set's copy of a key (`union_(b, a)`
+/// keeps the first's, in the shape that order gives). Made as `union_`
+/// makes the union of their keys, the first map split by the second's
+/// keys; a map itself when the other is empty. O(m log(n/m + 1)), sharing
+/// every subtree that no split cuts, and the second map's records of the
+/// keys in both.
+template <class Key, class Value, class Compare, class Storage, class Balance>
+[[nodiscard]] map<Key, Value, Compare, Storage, Balance> union_(const map<Key, Value, Compare, Storage, Balance>& a,
+                                                                const map<Key, Value, Compare, Storage, Balance>& b) {
+  return map<Key, Value, Compare, Storage, Balance>(union_gen(
+      detail::join_of<typename map<Key, Value, Compare, Storage, Balance>::entries_type>, a.entries(), b.entries()));
 }
 
 /// The keys in either map; a key in both has the value f(value in a,
@@ -470,13 +427,23 @@ template <class F, class Key, class Value, class Compare, class Storage, class B
 /// Calls step(key, value, accumulator) for every entry in ascending key
 /// order, each call receiving the previous one's result (`initial` for the
 /// first); returns the last accumulator (`initial` on the empty map). As
-/// the set's fold, the accumulator comes last. O(n), with no recursion
+/// the set's fold, the accumulator comes last (a step that cannot be
+/// called so is refused with one message). O(n), with no recursion
 /// whatever the shape; should `step` throw, the exception passes through.
 template <class Step, class Key, class Value, class Compare, class Storage, class Balance, class Accumulator>
 [[nodiscard]] Accumulator fold(Step&& step, const map<Key, Value, Compare, Storage, Balance>& m, Accumulator initial) {
-  detail::in_order<typename map<Key, Value, Compare, Storage, Balance>::entries_type> entries(m.entries());
-  while (const auto* e = entries.next()) initial = step(e->first, e->second, std::move(initial));
-  return initial;
+  constexpr bool callable = detail::folds_with<Step, Accumulator, const Key&, const Value&>;
+  if constexpr (!callable) {
+    static_assert(
+        callable,
+        "joinery: the fold of a map calls step(key, value, accumulator), the accumulator last (std::accumulate "
+        "calls its step the other way round), and keeps what it returns as the next accumulator");
+    return initial;
+  } else {
+    detail::in_order<typename map<Key, Value, Compare, Storage, Balance>::entries_type> entries(m.entries());
+    while (const auto* e = entries.next()) initial = step(e->first, e->second, std::move(initial));
+    return initial;
+  }
 }
 
 }  // namespace joinery

@@ -24,11 +24,11 @@
 /// reached only by trees made out of balance with `node`, is at most
 /// 2147483647).
 ///
-/// The handle is also a C++ container (its members): a const, bidirectional
-/// range of its keys in ascending order, with its size, the look-ups of
-/// `std::set`, positions, and updates that return new trees. They are
-/// defined in container.hpp: include `<joinery/set.hpp>` or
-/// `<joinery/tree.hpp>`, not this header.
+/// The handle is also a C++ container (its members, and those of its base,
+/// `ordered_container`): a const, bidirectional range of its keys in
+/// ascending order, with its size, the look-ups of `std::set`, positions,
+/// and updates that return new trees. They are defined in container.hpp:
+/// include `<joinery/set.hpp>` or `<joinery/tree.hpp>`, not this header.
 #pragma once
 
 #include <compare>
@@ -48,6 +48,7 @@
 #include "detail/shell.hpp"
 #include "detail/side.hpp"
 #include "order.hpp"
+#include "ordered_container.hpp"
 #include "scheme.hpp"
 #include "storage.hpp"
 
@@ -68,12 +69,6 @@ template <class Tree, class Left, class Key, class Right, class... Choice>
 [[nodiscard]] Tree make_node(Left&& left, Key&& key, Right&& right, const Choice&... choice);
 template <class Tree, class Left, class Right>
 [[nodiscard]] Tree make_node_resized(shell<Tree>&& key, Left&& left, Right&& right, std::int64_t keys_added) noexcept;
-template <class Tree>
-class tree_iterator;
-template <class Tree>
-class reverse_tree_iterator;
-template <class Tree>
-class key_range;
 }  // namespace detail
 
 /// A persistent ordered set: an immutable value holding the keys of a
@@ -88,12 +83,14 @@ class key_range;
 /// another uses it.
 ///
 /// The members make it a C++ container of its keys, in the manner of a
-/// `std::set` that never changes: iteration, size, look-ups, positions, and
-/// updates that return a new tree and leave this one as it was. The same
-/// operations, and the set algebra, are also free functions (`add`,
-/// `remove`, `mem`, `union_`, ...). Costs are given for balanced trees, as
-/// every operation but `node` makes them; on a tree made out of balance
-/// with `node`, O(log n) becomes O(height).
+/// `std::set` that never changes (`ordered_container`, its base, which it
+/// shares with maps: iteration, size, look-ups, positions, the updates by
+/// position and by range), with the updates by key, which return a new tree
+/// and leave this one as it was. The same operations, and the set algebra,
+/// are also free functions (`add`, `remove`, `mem`, `union_`, ...) and
+/// operators (`a | b`, `a & b`, `a - b`, `a ^ b`). Costs are given for
+/// balanced trees, as every operation but `node` makes them; on a tree made
+/// out of balance with `node`, O(log n) becomes O(height).
 ///
 /// \tparam Key the keys. The updates copy the keys of the records they make
 ///   anew, so they need copyable keys.
@@ -101,6 +98,9 @@ class key_range;
 ///   (`std::compare_three_way`, the default) or a less-than
 ///   (`std::less<>`). It is default-constructed where it is used, so it
 ///   carries no state. Keys that compare equivalent are the same element.
+///   A key type with no order is refused with one message where a tree of
+///   it is made or used (the type itself may still be named, and asked
+///   about: `std::three_way_comparable<set<K>>` is false).
 /// \tparam Storage where records live (storage.hpp): `pooled`, the default,
 ///   or `new_delete`. Trees of different policies are different types and
 ///   never share records.
@@ -113,56 +113,22 @@ class key_range;
 ///
 /// \headerfile node.hpp <joinery/set.hpp>
 template <class Key, class Compare, class Storage, class Balance>
-class tree {
+class tree : public ordered_container<tree<Key, Compare, Storage, Balance>, tree<Key, Compare, Storage, Balance>, Key,
+                                      Compare, Key> {
   static_assert(balancing_scheme<Balance>,
                 "joinery: the fourth argument of a tree is its balancing scheme, such as joinery::avl: a type giving "
                 "its records' `data`, the `make(left, key, right)` that computes it, and its `join(left, key, right)`");
-  static_assert(detail::key_order<Compare, Key>,
-                "joinery: the keys have no order. Give the key type operator<=> (or operator<), or give the tree a "
-                "comparison: a three-way one giving std::weak_ordering or std::strong_ordering, or a less-than such "
-                "as std::less<> (a partial order such as <=> on floating-point numbers is refused)");
+  using container = ordered_container<tree, tree, Key, Compare, Key>;
 
  public:
   struct record;
   /// \name Member types
-  /// Those of a standard container. Keys are reached only through const
-  /// references: a tree never hands out a key to change.
+  /// Those of a standard container (and the others of `ordered_container`).
   ///@{
-  using key_type = Key;                    ///< The keys.
-  using value_type = Key;                  ///< The elements: the keys.
-  using key_compare = Compare;             ///< The order of the keys.
-  using storage_type = Storage;            ///< The storage policy of the records.
-  using balance_type = Balance;            ///< The balancing scheme.
-  using size_type = std::size_t;           ///< Counts of keys.
-  using difference_type = std::ptrdiff_t;  ///< Distances between iterators.
-  using reference = const Key&;            ///< A key, as the iterators give it.
-  using const_reference = const Key&;      ///< The same as `reference`.
-  using pointer = const Key*;              ///< A pointer to a key.
-  using const_pointer = const Key*;        ///< The same as `pointer`.
-  ///@}
-  /// \name Iterators
-  /// Const, bidirectional iterators over the keys in ascending order (and,
-  /// for the reverse ones, descending); the tree models
-  /// `std::ranges::bidirectional_range` and `common_range`.
-  ///
-  /// Iterators hold raw references into the records: they stay valid for as
-  /// long as some tree holds the records they were made from, which the tree
-  /// they came from does for as long as it lives, unchanged (assigning
-  /// another tree to it, or handing it over to an update with `std::move`,
-  /// may free those records). An iterator keeps its path from the root, so a
-  /// step is O(1) amortised and O(height) at worst, on a tree of any shape,
-  /// without recursion. On a tree no deeper than a balanced tree can be, the
-  /// path stays inside the iterator and neither a step nor a copy
-  /// allocates; on a deeper one (made with `node`) the path moves to the
-  /// heap, doubling as it grows, so that a walk allocates a few times and
-  /// may throw `std::bad_alloc`. Iterators of one tree compare equal when
-  /// they stand on the same key; end() and rend() are not to be
-  /// dereferenced.
-  ///@{
-  using iterator = detail::tree_iterator<tree>;                  ///< Ascending.
-  using const_iterator = iterator;                               ///< The same as `iterator`.
-  using reverse_iterator = detail::reverse_tree_iterator<tree>;  ///< Descending.
-  using const_reverse_iterator = reverse_iterator;               ///< The same as `reverse_iterator`.
+  using typename container::key_type;
+  using typename container::size_type;
+  using storage_type = Storage;  ///< The storage policy of the records.
+  using balance_type = Balance;  ///< The balancing scheme.
   ///@}
   /// A set changed in place, for a loop of updates, that gives an immutable
   /// tree in O(1) (engines/transient.hpp).
@@ -180,9 +146,9 @@ class tree {
   ///@{
 
   /// A tree sharing every record of `other`. O(1).
-  tree(const tree& other) noexcept : root_(other.root_) { retain(root_); }
+  tree(const tree& other) noexcept : container(), root_(other.root_) { retain(root_); }
   /// The tree that `other` was; `other` is left empty. O(1).
-  tree(tree&& other) noexcept : root_(std::exchange(other.root_, nullptr)) {}
+  tree(tree&& other) noexcept : container(), root_(std::exchange(other.root_, nullptr)) {}
   /// This tree becomes `other`, sharing its records; what it was is dropped.
   tree& operator=(const tree& other) noexcept {
     retain(other.root_);
@@ -196,7 +162,10 @@ class tree {
     return *this;
   }
   /// Drops the tree, freeing the records that only it held.
-  ~tree() { drop_handle(root_); }
+  ~tree() {
+    detail::require_key_order<Compare, Key>();
+    drop_handle(root_);
+  }
   ///@}
 
   /// \name Construction from keys
@@ -207,10 +176,21 @@ class tree {
   /// each half built alike), not the one repeated `add` gives. May throw
   /// `std::bad_alloc`, `std::length_error` past 4294967295 keys, or what
   /// copying a key or comparing two throws; nothing leaks then.
+  ///
+  /// A comparison may be given last, as to `std::set`: `Compare` itself, or
+  /// the `key_compare` of a tree of the same order (`other.key_comp()`). The
+  /// order carries no state, so the object given is not kept.
   ///@{
 
+  /// The empty tree, with the comparison given.
+  template <class Order>
+  requires detail::names_order<Order, Compare>
+  explicit tree(const Order& order) noexcept;
   /// The set of the keys of a braced list: `tree<int>{3, 1, 2}`.
   tree(std::initializer_list<Key> keys);
+  /// The same, with the comparison given.
+  template <class Order>
+  requires detail::names_order<Order, Compare> tree(std::initializer_list<Key> keys, const Order& order);
   /// The set of the keys in [first, last), an input range of anything a key
   /// is made from.
   template <class InputIterator, class Sentinel>
@@ -220,6 +200,14 @@ class tree {
     i != s;
   }
   tree(InputIterator first, Sentinel last);
+  /// The same, with the comparison given.
+  template <class InputIterator, class Sentinel, class Order>
+  requires detail::names_order<Order, Compare> && requires(InputIterator i, Sentinel s) {
+    Key(*i);
+    ++i;
+    i != s;
+  }
+  tree(InputIterator first, Sentinel last, const Order& order);
   ///@}
 
   /// Whether the tree has a root: whether it is not empty. O(1).
@@ -241,117 +229,14 @@ class tree {
   const record* operator->() const noexcept { return root_; }
   ///@}
 
-  /// The number of keys, stored in the root: O(1).
-  [[nodiscard]] size_type size() const noexcept;
-  /// Whether the tree holds no key. O(1).
-  [[nodiscard]] bool empty() const noexcept { return root_ == nullptr; }
-  /// The most keys a tree can hold, 4294967295 (the record's 32-bit count).
-  [[nodiscard]] static constexpr size_type max_size() noexcept { return UINT32_MAX; }
-
-  /// \name Iteration
-  /// The keys in ascending order; `--end()` is the greatest key, and the
-  /// reverse iterators go from it down. On the empty tree begin() == end().
-  /// The ends are O(1); begin() and rbegin() descend to the least or the
-  /// greatest key, O(log n). The member types tell how long iterators stay
-  /// valid and when they may allocate.
-  ///@{
-
-  /// The least key (end() on the empty tree).
-  [[nodiscard]] iterator begin() const;
-  /// Past the greatest key.
-  [[nodiscard]] iterator end() const noexcept;
-  /// begin(), as a const iterator.
-  [[nodiscard]] iterator cbegin() const { return begin(); }
-  /// end(), as a const iterator.
-  [[nodiscard]] iterator cend() const noexcept { return end(); }
-  /// The greatest key, going down (rend() on the empty tree).
-  [[nodiscard]] reverse_iterator rbegin() const;
-  /// Past the least key, going down.
-  [[nodiscard]] reverse_iterator rend() const noexcept;
-  /// rbegin(), as a const iterator.
-  [[nodiscard]] reverse_iterator crbegin() const { return rbegin(); }
-  /// rend(), as a const iterator.
-  [[nodiscard]] reverse_iterator crend() const noexcept { return rend(); }
-  ///@}
-
-  /// \name Look-ups
-  /// One descent from the root, O(log n), with a key or, for a transparent
-  /// `Compare`, with anything it orders against the keys (a
-  /// `std::string_view` for `std::string` keys, found without making a
-  /// string), or with anything that converts to a key (one key is then made
-  /// from it). They make no record, and throw only what the comparison (or
-  /// making that key) throws, and, for those returning iterators,
-  /// `std::bad_alloc` as iterators may.
-  ///@{
-
-  /// Whether a key equivalent to `key` is in the tree.
-  template <class Probe = Key>
-  requires detail::probe_order<Compare, Probe, Key>
-  [[nodiscard]] bool contains(const Probe& key) const;
-  /// 1 if a key equivalent to `key` is in the tree, else 0.
-  template <class Probe = Key>
-  requires detail::probe_order<Compare, Probe, Key>
-  [[nodiscard]] size_type count(const Probe& key) const { return contains(key) ? 1 : 0; }
-  /// The iterator on the key equivalent to `key`, or end().
-  template <class Probe = Key>
-  requires detail::probe_order<Compare, Probe, Key>
-  [[nodiscard]] iterator find(const Probe& key) const;
-  /// The first key not below `key`, or end().
-  template <class Probe = Key>
-  requires detail::probe_order<Compare, Probe, Key>
-  [[nodiscard]] iterator lower_bound(const Probe& key) const;
-  /// The first key above `key`, or end().
-  template <class Probe = Key>
-  requires detail::probe_order<Compare, Probe, Key>
-  [[nodiscard]] iterator upper_bound(const Probe& key) const;
-  /// lower_bound(key) and upper_bound(key): the keys equivalent to `key`,
-  /// none or one.
-  template <class Probe = Key>
-  requires detail::probe_order<Compare, Probe, Key>
-  [[nodiscard]] std::pair<iterator, iterator> equal_range(const Probe& key) const;
-  ///@}
-
-  /// \name Least and greatest
-  /// O(log n). The reference lives as long as the record holding the key.
-  ///@{
-
-  /// The least key. \throws std::out_of_range on the empty tree.
-  [[nodiscard]] const Key& min() const;
-  /// The greatest key. \throws std::out_of_range on the empty tree.
-  [[nodiscard]] const Key& max() const;
-  ///@}
-
-  /// \name Positions
-  /// One descent from the root, O(log n), counted from the sizes stored in
-  /// the records. Bounds are probes, as for the look-ups.
-  ///@{
-
-  /// How many keys are below `key`, whether it is present or not.
-  template <class Probe = Key>
-  requires detail::probe_order<Compare, Probe, Key>
-  [[nodiscard]] size_type rank(const Probe& key) const;
-  /// The key with `i` keys below it. \throws std::out_of_range when
-  /// i >= size().
-  [[nodiscard]] const Key& nth(size_type i) const;
-  /// How many keys are in [lo, hi): 0 when `hi` is not above `lo`.
-  template <class Low = Key, class High = Key>
-  requires(detail::probe_order<Compare, Low, Key>&& detail::probe_order<Compare, High, Key>) [[nodiscard]] size_type
-      count_range(const Low& lo, const High& hi) const;
-  /// The keys in [lo, hi), as a view with `begin()`, `end()`, `size()` and
-  /// `empty()`: made in O(log n), its size() O(1), a walk over it
-  /// O(log n + k) for k keys. Its iterators are the tree's, valid as theirs
-  /// are.
-  template <class Low = Key, class High = Key>
-  requires(detail::probe_order<Compare, Low, Key>&& detail::probe_order<Compare, High, Key>)
-      [[nodiscard]] detail::key_range<tree> range(const Low& lo, const High& hi) const;
-  ///@}
-
   /// \name Updates by key
   /// `insert` is `add` and `erase` is `remove`, with the scheme's join (and
   /// its fused updates, where it has them): O(log n), a
   /// new tree that shares with this one every subtree off the search path,
   /// and this tree itself when nothing changes (inserting a present key,
-  /// erasing an absent one). This tree is left as it was.
+  /// erasing an absent one). This tree is left as it was. They return the
+  /// new tree, not a pair as `std::set::insert` does: `s = s.insert(k)`,
+  /// and `s.contains(k)` first to know whether `k` was there.
   ///
   /// On a tree handed over, `std::move(t).insert(k)`, the records that only
   /// it held are made again in their own storage instead of copied, as with
@@ -363,9 +248,12 @@ class tree {
   /// copying a key or comparing two throws. The tree given is then as it
   /// was; one handed over too, where its keys move without throwing, but
   /// for a failure copying records that it shares with another tree, which
-  /// may leave it empty.
+  /// may leave it empty. The forms by position and by range are those of
+  /// `ordered_container`.
   ///@{
 
+  using container::erase;
+  using container::insert;
   /// The tree with `key` added.
   [[nodiscard]] tree insert(const Key& key) const&;
   /// The tree handed over, with `key` added.
@@ -376,29 +264,19 @@ class tree {
   [[nodiscard]] tree erase(const Key& key) &&;
   ///@}
 
-  /// \name Updates by position
-  /// Cut by the scheme's join in O(log n), each part sharing with this tree what
-  /// lies off the cut; this tree is left as it was. They may throw
-  /// `std::bad_alloc` and what copying a key throws.
-  ///@{
-
-  /// The first `i` keys and the others: (this tree, empty) when
-  /// i >= size(), and (empty, this tree) when i is 0.
-  [[nodiscard]] std::pair<tree, tree> split_at(size_type i) const;
-  /// The first `i` keys (all of them when i >= size()).
-  [[nodiscard]] tree take(size_type i) const;
-  /// All keys but the first `i` (none when i >= size()).
-  [[nodiscard]] tree drop(size_type i) const;
-  ///@}
-
  private:
   template <class Tree, class Left, class K, class Right, class... Choice>
   friend Tree detail::make_node(Left&&, K&&, Right&&, const Choice&...);
   template <class Tree, class Left, class Right>
   friend Tree detail::make_node_resized(detail::shell<Tree>&&, Left&&, Right&&, std::int64_t) noexcept;
   friend struct detail::ownership<tree>;
+  friend container;
 
   explicit tree(const record* adopted) noexcept : root_(adopted) {}
+
+  // The tree of the elements, for the container face: the tree itself.
+  [[nodiscard]] const tree& as_tree() const& noexcept { return *this; }
+  [[nodiscard]] tree&& as_tree() && noexcept { return static_cast<tree&&>(*this); }
 
   static void retain(const record* r) noexcept;
   // Many handles that die were moved from, so the test for null is inline.
@@ -406,7 +284,8 @@ class tree {
     if (r != nullptr) detail::release<tree>(r);
   }
 
-  const record* root_ = nullptr;
+  // A compiler that refuses `auto [it, ok] = s.insert(k)` shows this line:
+  const record* root_ = nullptr;  // no pair to unpack: insert returns the new set, s = s.insert(k)
 };
 
 /// A node of a tree: immutable once built, and shared by every tree that
@@ -423,7 +302,7 @@ class tree {
 ///
 /// \headerfile node.hpp <joinery/set.hpp>
 template <class Key, class Compare, class Storage, class Balance>
-struct tree<Key, Compare, Storage, Balance>::record : Balance::data {
+struct tree<Key, Compare, Storage, Balance>::record : detail::data_of<Balance> {
   const std::uint32_t size;  ///< Keys in the subtree rooted here.
   const tree left;           ///< The keys less than `key`.
   /// The key of this node. Reached only through const records, like every
@@ -453,8 +332,8 @@ struct tree<Key, Compare, Storage, Balance>::record : Balance::data {
   friend Tree detail::make_node_resized(detail::shell<Tree>&&, Left&&, Right&&, std::int64_t) noexcept;
 
   template <class Left, class K, class Right>
-  record(const typename Balance::data& d, std::uint32_t n, Left&& l, K&& k, Right&& r)
-      : Balance::data(d),
+  record(const detail::data_of<Balance>& d, std::uint32_t n, Left&& l, K&& k, Right&& r)
+      : detail::data_of<Balance>(d),
         size(n),
         left(std::forward<Left>(l)),
         key(std::forward<K>(k)),
@@ -466,11 +345,6 @@ struct tree<Key, Compare, Storage, Balance>::record : Balance::data {
 template <class Key, class Compare, class Storage, class Balance>
 void tree<Key, Compare, Storage, Balance>::retain(const record* r) noexcept {
   if (r != nullptr) r->refs_.add();
-}
-
-template <class Key, class Compare, class Storage, class Balance>
-auto tree<Key, Compare, Storage, Balance>::size() const noexcept -> size_type {
-  return root_ != nullptr ? root_->size : 0;
 }
 
 /// The empty tree of a key type, as a constant that holds no record:

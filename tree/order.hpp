@@ -66,6 +66,18 @@ concept less_order = less_than_order<Compare, A, B> || natural_less<Compare, A, 
 template <class Compare, class Key>
 concept key_order = three_way_order<Compare, Key, Key> || less_order<Compare, Key, Key>;
 
+// Checked where a tree is used (made, and so dropped), not where its type
+// is named, so that the type of a tree of keys without an order can still
+// be asked about (`std::three_way_comparable`); in a function, so that the
+// one error is all a compiler reports.
+template <class Compare, class Key>
+constexpr void require_key_order() noexcept {
+  static_assert(key_order<Compare, Key>,
+                "joinery: the keys have no order. Give the key type operator<=> (or operator<), or give the tree a "
+                "comparison: a three-way one giving std::weak_ordering or std::strong_ordering, or a less-than such "
+                "as std::less<> (a partial order such as <=> on floating-point numbers is refused)");
+}
+
 template <class Compare>
 concept transparent = requires {
   typename Compare::is_transparent;
@@ -140,6 +152,44 @@ struct order {
     }
   }
 };
+
+// What a container gives as its `key_compare`: the less-than that std code
+// expects of an ordered container's comparison, `key_comp()(a, b)` true
+// when `a` comes before `b`, made from the order the tree keeps, three-way
+// or less-than. Transparent when that order is.
+template <class Compare>
+struct key_less_base {};
+template <transparent Compare>
+struct key_less_base<Compare> {
+  using is_transparent = void;
+};
+
+template <class Compare>
+struct key_less : key_less_base<Compare> {
+  template <class A, class B>
+  requires(three_way_order<Compare, A, B> || less_order<Compare, A, B>) [[nodiscard]] bool operator()(
+      const A& a, const B& b) const {
+    return order<Compare>::less(a, b);
+  }
+};
+
+// The order a container is given, or that a `key_compare` was made from:
+// what the constructors and deduction guides that take a comparison read.
+template <class Compare>
+struct order_named {
+  using type = Compare;
+};
+template <class Compare>
+struct order_named<key_less<Compare>> {
+  using type = Compare;
+};
+template <class Compare>
+using order_named_t = typename order_named<Compare>::type;
+
+// A comparison object that a container of the order `Compare` takes: that
+// order, or the `key_compare` made from it.
+template <class Order, class Compare>
+concept names_order = std::is_same_v<Order, Compare> || std::is_same_v<Order, key_less<Compare>>;
 
 // The part of a key that `Compare` orders: the key itself, or, for a
 // comparison that orders entries by their keys alone (a map's), what it

@@ -35,6 +35,13 @@ template <class Key, class Compare, class Storage, class Balance>
 
 namespace detail {
 
+// Whether `step(parts..., accumulator)` can be called with an accumulator
+// handed over, and its result made the next accumulator: what `fold` asks
+// of its step.
+template <class Step, class Accumulator, class... Parts>
+concept folds_with = std::is_invocable_v<Step&, Parts..., Accumulator&&> &&
+    std::is_assignable_v<Accumulator&, std::invoke_result_t<Step&, Parts..., Accumulator&&>>;
+
 // Whether a key equivalent to `key` is in the tree under `at`, each stored
 // key compared with `key` as the second operand.
 template <class Compare, class Record, class Probe>
@@ -85,12 +92,22 @@ void iter(Action&& action, const tree<Key, Compare, Storage, Balance>& t) {
 ///
 /// Note the order of the arguments: the key first, then the accumulator,
 /// the opposite of `std::accumulate` (`std::accumulate(t.begin(), t.end(),
-/// initial, f)` calls `f(accumulator, key)`).
+/// initial, f)` calls `f(accumulator, key)`). A step that cannot be called
+/// so, or whose result cannot be the next accumulator, is refused with one
+/// message that says so.
 template <class Step, class Key, class Compare, class Storage, class Balance, class Accumulator>
 [[nodiscard]] Accumulator fold(Step&& step, const tree<Key, Compare, Storage, Balance>& t, Accumulator initial) {
-  detail::in_order<tree<Key, Compare, Storage, Balance>> keys(t);
-  while (const Key* key = keys.next()) initial = step(*key, std::move(initial));
-  return initial;
+  constexpr bool callable = detail::folds_with<Step, Accumulator, const Key&>;
+  if constexpr (!callable) {
+    static_assert(callable,
+                  "joinery: fold calls step(key, accumulator), the key first (std::accumulate calls its step the "
+                  "other way round, accumulator first), and keeps what it returns as the next accumulator");
+    return initial;
+  } else {
+    detail::in_order<tree<Key, Compare, Storage, Balance>> keys(t);
+    while (const Key* key = keys.next()) initial = step(*key, std::move(initial));
+    return initial;
+  }
 }
 
 /// The same as `iter`, by way of `fold` with an accumulator that carries

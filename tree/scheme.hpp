@@ -103,6 +103,21 @@ enum class in_place_result {
   declined,   // the tree is not one that the update takes: the caller takes another way
 };
 
+// What a record of `Balance` keeps besides its size: its data, or nothing
+// for a type that is no scheme, which the tree refuses with its own message
+// (node.hpp) and no other.
+template <class Balance>
+struct data_of_scheme {
+  struct none {};
+  using type = none;
+};
+template <balancing_scheme Balance>
+struct data_of_scheme<Balance> {
+  using type = typename Balance::data;
+};
+template <class Balance>
+using data_of = typename data_of_scheme<Balance>::type;
+
 // The placement of a record of `Balance` with `data` and `size` keys.
 template <class Balance>
 [[nodiscard]] std::ptrdiff_t placement(const typename Balance::data& data, std::uint64_t size) noexcept {

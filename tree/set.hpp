@@ -151,6 +151,40 @@ template <class Key, class Compare, class Storage, class Balance>
   return diff_gen(detail::join_of<tree<Key, Compare, Storage, Balance>>, first, second);
 }
 
+/// \name The algebra as operators
+/// As the sets of other languages write it: `a | b` is `union_(a, b)`,
+/// `a & b` is `inter(a, b)`, `a - b` is `diff(a, b)`, and `a ^ b` the keys
+/// in one set but not both, `union_(diff(a, b), diff(b, a))`. Each costs
+/// what the function costs, O(m log(n/m + 1)), and shares as it shares.
+///@{
+
+/// The keys in either set: `union_(a, b)`.
+template <class Key, class Compare, class Storage, class Balance>
+[[nodiscard]] tree<Key, Compare, Storage, Balance> operator|(const tree<Key, Compare, Storage, Balance>& a,
+                                                             const tree<Key, Compare, Storage, Balance>& b) {
+  return union_(a, b);
+}
+/// The keys in both sets: `inter(a, b)`.
+template <class Key, class Compare, class Storage, class Balance>
+[[nodiscard]] tree<Key, Compare, Storage, Balance> operator&(const tree<Key, Compare, Storage, Balance>& a,
+                                                             const tree<Key, Compare, Storage, Balance>& b) {
+  return inter(a, b);
+}
+/// The keys of `a` that are not in `b`: `diff(a, b)`.
+template <class Key, class Compare, class Storage, class Balance>
+[[nodiscard]] tree<Key, Compare, Storage, Balance> operator-(const tree<Key, Compare, Storage, Balance>& a,
+                                                             const tree<Key, Compare, Storage, Balance>& b) {
+  return diff(a, b);
+}
+/// The keys in exactly one of the sets: `union_(diff(a, b), diff(b, a))`;
+/// `a` itself when `b` is empty, and `b` itself when `a` is.
+template <class Key, class Compare, class Storage, class Balance>
+[[nodiscard]] tree<Key, Compare, Storage, Balance> operator^(const tree<Key, Compare, Storage, Balance>& a,
+                                                             const tree<Key, Compare, Storage, Balance>& b) {
+  return union_(diff(a, b), diff(b, a));
+}
+///@}
+
 /// The keys of `t` that satisfy `predicate`, and the others. The predicate
 /// is called once per key in ascending order, and both trees are built
 /// afresh by `add` in that order, so they share no record with `t` and have

@@ -66,7 +66,7 @@ struct max_result {
 namespace detail {
 
 template <class Tree>
-using split_of = split_result<typename Tree::key_type, typename Tree::key_compare, typename Tree::storage_type,
+using split_of = split_result<typename Tree::key_type, typename Tree::key_order, typename Tree::storage_type,
                               typename Tree::balance_type>;
 
 // The rebuilding of a split whose descent `path` has made.
@@ -129,7 +129,7 @@ template <class Join, class Tree>
 template <class Join, class Tree>
 [[nodiscard]] auto remove_max_of(Join& join, Tree t) {
   auto [rest, max] = remove_max_taken(join, std::move(t));
-  return max_result<typename Tree::key_type, typename Tree::key_compare, typename Tree::storage_type,
+  return max_result<typename Tree::key_type, typename Tree::key_order, typename Tree::storage_type,
                     typename Tree::balance_type>{std::move(rest), released(std::move(max))};
 }
 

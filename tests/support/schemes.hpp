@@ -104,7 +104,7 @@ struct treap_row {
   static std::string check(const Record& r, const summary& left, const summary& right, summary& here) {
     here.empty = false;
     here.priority = r.priority;
-    using compare = typename std::remove_cvref_t<decltype(r.left)>::key_compare;
+    using compare = typename std::remove_cvref_t<decltype(r.left)>::key_order;
     if (r.priority != joinery::detail::priority_of<compare>(r.key)) return "stored priority is not the key's";
     if (!left.empty && left.priority >= r.priority) return "a left child not below its parent";
     if (!right.empty && right.priority > r.priority) return "a right child above its parent";
@@ -150,7 +150,7 @@ namespace detail {
 template <class Row, class Tree>
 typename Row::summary verify_scheme(const Tree& t, const typename Tree::key_type* low,
                                     const typename Tree::key_type* high, verdict& v) {
-  using order = joinery::detail::order<typename Tree::key_compare>;
+  using order = joinery::detail::order<typename Tree::key_order>;
   if (!t || !v.fault.empty()) return {};
   const auto& k = t->key;
   if ((low != nullptr && !order::less(*low, k)) || (high != nullptr && !order::less(k, *high))) {

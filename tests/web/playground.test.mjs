@@ -584,6 +584,8 @@ test("a large set is drawn folded, a click opens a mark and another folds it aga
   // as it would hold the page for seconds; folded, it is drawn at once.
   await page.evaluate(() => window.playground.run({text: "set = []\nbig = add set " +
       Array.from({length: 20001}, (_, i) => i + 1).join(" ") + "\n", keysOnly: false, trace: false}));
+  // The run ends in the worker: wait for the held picture's button.
+  await page.waitForSelector("#stage figure .held button", {timeout: 20000});
   assert.equal(await page.$$eval("#stage figure .held button", (b) => b.length), 1);
   assert.equal(await page.$$eval("#stage img", (i) => i.length), 0);
   await page.select("#fold", "auto");

@@ -304,7 +304,7 @@ template <class Tree>
 // Adds `key` to `root` in place.
 template <class Tree, class Given>
 [[nodiscard]] in_place_result insert_in_place(Tree& root, Given&& key) {
-  using order = detail::order<typename Tree::key_compare>;
+  using order = detail::order<typename Tree::key_order>;
   if (!fits_in_place(root)) return in_place_result::declined;
   owned_descent<Tree> path;
   const std::size_t at_most =
@@ -391,7 +391,7 @@ template <class Tree>
 // Removes `key` from `root` in place.
 template <class Tree, class Probe>
 [[nodiscard]] in_place_result erase_in_place(Tree& root, const Probe& key) {
-  using order = detail::order<typename Tree::key_compare>;
+  using order = detail::order<typename Tree::key_order>;
   using record = typename Tree::record;
   if (!fits_in_place(root)) return in_place_result::declined;
   owned_descent<Tree> path;

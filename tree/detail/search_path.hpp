@@ -39,7 +39,7 @@ class search_path : public Steps {
 
  private:
   [[nodiscard]] static auto toward(const typename Tree::key_type& key) {
-    return [&key](const record& at) { return order<typename Tree::key_compare>::compare(key, at.key); };
+    return [&key](const record& at) { return order<typename Tree::key_order>::compare(key, at.key); };
   }
 
   // The walk. The joins on the way back up walk down the inner spines of the subtrees

@@ -205,7 +205,7 @@ template <class Compare, class Key>
 template <class Tree, class SortUnique, class Build, class InputIterator, class Sentinel>
 [[nodiscard]] Tree build_sorted_by(InputIterator first, Sentinel last, SortUnique sort_unique, Build build) {
   using Key = typename Tree::key_type;
-  using order = detail::order<typename Tree::key_compare>;
+  using order = detail::order<typename Tree::key_order>;
   key_buffer<Key> keys;
   if constexpr (rereadable_keys<Key, InputIterator>) {
     std::size_t count = 0;
@@ -236,7 +236,7 @@ template <class Tree, class SortUnique, class Build, class InputIterator, class 
 template <class Tree, class InputIterator, class Sentinel>
 [[nodiscard]] Tree build_from(InputIterator first, Sentinel last) {
   using Key = typename Tree::key_type;
-  using Compare = typename Tree::key_compare;
+  using Compare = typename Tree::key_order;
   if constexpr (rereadable_keys<Key, InputIterator>) {
     using order = detail::order<Compare>;
     if (first == last) return Tree{};

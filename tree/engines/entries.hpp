@@ -24,11 +24,13 @@ namespace joinery::detail {
 // also orders a key, or anything `Compare` itself orders directly against
 // keys, against an entry, so that a look-up makes no entry (and no key, for
 // a probe that `Compare` takes as it is). It answers as `Compare` does,
-// three-way or less-than.
+// three-way or less-than, and orders nothing when `Compare` does not order
+// the keys, so that a map of keys without an order is refused as a set of
+// them is.
 template <class Key, class Value, class Compare>
 struct by_key {
   using is_transparent = void;
-  using entry = std::pair<Key, Value>;
+  using entry = std::pair<const Key, Value>;
 
  private:
   static const Key& key_of(const entry& e) noexcept { return e.first; }
@@ -47,8 +49,8 @@ struct by_key {
   // three-way comparison, or the keys' own < under the default) as a
   // three-way order.
   template <class A, class B>
-  requires((is_entry<A> && (is_entry<B> || direct_probe<Compare, B, Key>)) ||
-           (is_entry<B> && direct_probe<Compare, A, Key>)) [[nodiscard]] auto
+  requires key_order<Compare, Key> &&((is_entry<A> && (is_entry<B> || direct_probe<Compare, B, Key>)) ||
+                                      (is_entry<B> && direct_probe<Compare, A, Key>)) [[nodiscard]] auto
   operator()(const A& a, const B& b) const {
     if constexpr (less_than_order<Compare, decltype(key_of(a)), decltype(key_of(b))>) {
       return Compare{}(key_of(a), key_of(b));
@@ -67,7 +69,7 @@ using record_of = typename Tree::record;
 template <class Tree, class Probe>
 [[nodiscard]] auto toward(const Probe& key, const record_of<Tree>*& found) {
   return [&key, &found](const record_of<Tree>& at) {
-    const auto way = order<typename Tree::key_compare>::compare(key, at.key);
+    const auto way = order<typename Tree::key_order>::compare(key, at.key);
     if (way == 0) found = &at;
     return way;
   };
@@ -89,7 +91,7 @@ struct found_split {
 struct finding_cut {
   template <class Join, class Tree, class Key>
   [[nodiscard]] found_split<Tree> operator()(Join& join, Tree&& t, const Key& key) const {
-    using order = detail::order<typename Tree::key_compare>;
+    using order = detail::order<typename Tree::key_order>;
     if (!t) return {};
     // The root is held by the handle given, which the search path takes.
     const auto at_root = order::compare(key, t->key);

@@ -18,6 +18,11 @@
 #include <cstdint>
 #include <new>
 
+namespace joinery {
+template <class Derived, class Tree, class Key, class Compare, class Element>
+class ordered_container;
+}  // namespace joinery
+
 namespace joinery::detail {
 
 // Records from the root down, each marked with whether it is its parent's
@@ -44,6 +49,12 @@ class record_path {
   }
   // Whether the top record is its parent's right child.
   [[nodiscard]] bool top_is_right() const noexcept { return (slots()[depth_ - 1] & 1) != 0; }
+  // The record at `depth` from the root (0 for the root), and whether it is
+  // its parent's right child.
+  [[nodiscard]] const Record* at(std::size_t depth) const noexcept {
+    return reinterpret_cast<const Record*>(slots()[depth] & ~std::uintptr_t{1});
+  }
+  [[nodiscard]] bool is_right(std::size_t depth) const noexcept { return (slots()[depth] & 1) != 0; }
 
   void push(const Record* r, bool right) {
     if (depth_ == capacity_) grow();
@@ -160,10 +171,24 @@ class tree_iterator {
   friend Tree;
   template <class>
   friend class reverse_tree_iterator;
+  template <class Derived, class, class Key, class Compare, class Element>
+  friend class joinery::ordered_container;
   template <class Iterator, class Record, class Stop>
   friend void descend_to_first(Iterator&, const Record*, Stop);
 
   explicit tree_iterator(const record* root) noexcept : root_(root) {}
+
+  // How many keys come before this one (all of them at the end), read from
+  // the sizes along the path: each record reached as a right child has its
+  // parent and its parent's left subtree before it. O(depth).
+  [[nodiscard]] std::size_t index() const noexcept {
+    if (path_.empty()) return root_ != nullptr ? root_->size : 0;
+    std::size_t before = path_.top()->left.size();
+    for (std::size_t d = 1; d < path_.depth(); ++d) {
+      if (path_.is_right(d)) before += path_.at(d - 1)->left.size() + 1;
+    }
+    return before;
+  }
 
   void descend_left() {
     for (const record* at = path_.top(); at->left; at = at->left.get()) path_.push(at->left.get(), false);
@@ -231,14 +256,17 @@ class reverse_tree_iterator {
 };
 
 // The keys in [lo, hi) of a tree, as a range of its iterators; `size` is
-// counted from the ranks of the two bounds.
+// counted from the ranks of the two bounds. A range of a tree that was
+// about to die (a temporary's) holds that tree, so that its records live as
+// long as the range; one of a tree that lives on holds nothing.
 template <class Tree>
 class key_range {
  public:
-  key_range(tree_iterator<Tree> first, tree_iterator<Tree> last, std::size_t size) noexcept
+  key_range(tree_iterator<Tree> first, tree_iterator<Tree> last, std::size_t size, Tree held = Tree{}) noexcept
       : first_(static_cast<tree_iterator<Tree>&&>(first)),
         last_(static_cast<tree_iterator<Tree>&&>(last)),
-        size_(size) {}
+        size_(size),
+        held_(static_cast<Tree&&>(held)) {}
 
   [[nodiscard]] tree_iterator<Tree> begin() const { return first_; }
   [[nodiscard]] tree_iterator<Tree> end() const { return last_; }
@@ -249,6 +277,7 @@ class key_range {
   tree_iterator<Tree> first_;
   tree_iterator<Tree> last_;
   std::size_t size_;
+  Tree held_;
 };
 
 }  // namespace joinery::detail

@@ -124,7 +124,7 @@ concept keys_in_place = std::is_same_v<Iterator, Sentinel> && requires(Iterator 
 template <class Tree, class Iterator>
 [[nodiscard]] Tree build_in_place_in_parallel(Iterator first, Iterator last) {
   using Key = typename Tree::key_type;
-  using Compare = typename Tree::key_compare;
+  using Compare = typename Tree::key_order;
   using order = detail::order<Compare>;
   using step = decltype(last - first);
   const auto n = static_cast<std::size_t>(last - first);
@@ -165,7 +165,7 @@ template <class Tree, class InputIterator, class Sentinel>
 [[nodiscard]] Tree build_from_in_parallel(InputIterator first, Sentinel last) {
   if (single_worker()) return build_from<Tree>(std::move(first), std::move(last));
   using Key = typename Tree::key_type;
-  using Compare = typename Tree::key_compare;
+  using Compare = typename Tree::key_order;
   if constexpr (keys_in_place<Key, InputIterator, Sentinel>) {
     return build_in_place_in_parallel<Tree>(std::move(first), std::move(last));
   } else {

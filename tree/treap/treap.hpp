@@ -177,7 +177,7 @@ struct treap {
   /// the key's `std::hash` throws.
   template <class Tree>
   [[nodiscard]] static data make(const Tree&, const typename Tree::key_type& key, const Tree&) {
-    return {detail::priority_of<typename Tree::key_compare>(key)};
+    return {detail::priority_of<typename Tree::key_order>(key)};
   }
   /// The data of a record whose key's priority the join has hashed already.
   template <class Tree>
