@@ -66,7 +66,7 @@
 /// gives, which the parallel partition then builds directly; and
 ///
 ///     static in_place_result insert_in_place(Tree& t, Key&& or const Key& key);
-///     static in_place_result erase_in_place(Tree& t, const Key& key);
+///     static in_place_result erase_in_place(Tree& t, const Key& or a probe key);
 ///
 /// the updates of a transient set (engines/transient.hpp): `t` changed in
 /// place where its owner alone holds its records, copying first those that

@@ -1,5 +1,6 @@
-// The transient set, for every balancing scheme: random updates checked
-// against std::set, with persistent trees taken from it and given to it
+// The transient set (and the map's), for every balancing scheme: random
+// updates checked against std::set (std::map), with persistent trees taken
+// from it and given to it
 // along the way, each checked unchanged at the end, record for record; and
 // every update with each of its fallible steps (an allocation, a key's
 // copy, a comparison) failing in turn, after which the transient must be
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <random>
 #include <set>
 #include <string>
@@ -201,6 +203,47 @@ TEST(Transient, ChangesItsOwnRecordsInPlace) {
     EXPECT_TRUE(testing::runs_to_its_end(1, [&] { (void)t.insert(testing::faulty_key(3)); }));
   }
   EXPECT_EQ(faults::live_records, records_before);
+}
+
+// A map's transient against std::map: values added, assigned and erased,
+// with persistent maps taken along the way and checked unchanged at the end.
+TYPED_TEST(TransientModel, OfAMapAgreesWithStdMap) {
+  using map_type = map<int, int, std::compare_three_way, pooled, typename TypeParam::balance>;
+  using model = std::map<int, int>;
+  std::mt19937 random(11);
+  const auto uniform = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+  typename map_type::transient t;
+  model m;
+  std::vector<std::pair<map_type, model>> kept;
+  const auto expect_equal = [](const map_type& got, const model& want) {
+    ASSERT_EQ(testing::verify_scheme<TypeParam>(got.entries()).fault, "");
+    using entries = std::vector<std::pair<int, int>>;
+    ASSERT_EQ(entries(got.begin(), got.end()), entries(want.begin(), want.end()));
+  };
+  for (int step = 0; step < 6000 && !::testing::Test::HasFailure(); ++step) {
+    const int k = uniform(0, 300);
+    const int v = uniform(0, 1000);
+    switch (uniform(0, 9)) {
+      case 0:
+        kept.emplace_back(t.persistent(), m);
+        break;
+      case 1:
+        ASSERT_EQ(t.insert_or_assign(k, v), m.insert_or_assign(k, v).second);
+        break;
+      case 2:
+      case 3:
+      case 4:
+        ASSERT_EQ(t.erase(k), m.erase(k));
+        break;
+      default:
+        ASSERT_EQ(t.insert(k, v), m.insert({k, v}).second);
+    }
+    ASSERT_EQ(t.size(), m.size());
+    ASSERT_EQ(t.contains(k), m.count(k) != 0);
+    if (step % 101 == 0) expect_equal(t.persistent(), m);
+  }
+  expect_equal(std::move(t).persistent(), m);
+  for (const auto& [taken, then] : kept) expect_equal(taken, then);
 }
 
 template <class Row>

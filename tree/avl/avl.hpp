@@ -80,8 +80,8 @@ struct avl {
   /// The removal of a transient set, in place (in_place.hpp): the textbook
   /// AVL removal, a key with two subtrees replaced by the least key of its
   /// right one.
-  template <class Tree>
-  [[nodiscard]] static detail::in_place_result erase_in_place(Tree& t, const typename Tree::key_type& key) {
+  template <class Tree, class Probe>
+  [[nodiscard]] static detail::in_place_result erase_in_place(Tree& t, const Probe& key) {
     return detail::erase_in_place(t, key);
   }
 
