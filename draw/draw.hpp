@@ -38,7 +38,22 @@
 /// a triangle labelled with the subtree's size and height; the key printer
 /// is called for the keys drawn alone, and a mark is filled with the shared
 /// fill when another version holds its record. The drawing is then linear in
-/// what is drawn, and for several versions in their sizes too.
+/// what is drawn, and for several versions in their sizes too; for a tree
+/// whose records keep no height (of a scheme other than AVL), the heights of
+/// the marks are counted, which reads every record once.
+///
+/// What a drawing shows of the balancing scheme: a tree whose records keep a
+/// red-black colour has its discs filled red or black (the style's
+/// `colour_discs`, on by default; no other scheme's records keep a colour,
+/// so their pictures are as they always were), and a style may have a
+/// number written beside every disc (`annotate`): the height, size or
+/// weight of the node's subtree, or the priority or black height that its
+/// record keeps. `annotated(key_printer, annotate)` gives each node a text
+/// of the caller's there instead, made from the subtree rooted at it.
+/// In a folded drawing the nodes drawn show their colours and numbers as
+/// they would unfolded; a mark, which stands for many records, shows no
+/// colour, and beside it only the numbers it does not already show (a
+/// priority or a black height, or an annotator's text).
 ///
 /// Every drawing checks its style first: one that `check_style` refuses
 /// raises `style_error`, a `std::invalid_argument`. Whatever the key printer
@@ -60,6 +75,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "../picture/number.hpp"
@@ -73,6 +89,7 @@
 #include "fold.hpp"
 #include "html_log.hpp"
 #include "layout.hpp"
+#include "record_marks.hpp"
 #include "scene.hpp"
 #include "style.hpp"
 
@@ -88,8 +105,8 @@ namespace detail {
 
 template <class T>
 struct is_tree : std::false_type {};
-template <class Key, class Compare, class Storage>
-struct is_tree<tree<Key, Compare, Storage>> : std::true_type {};
+template <class Key, class Compare, class Storage, class Balance>
+struct is_tree<tree<Key, Compare, Storage, Balance>> : std::true_type {};
 
 template <class Versions>
 concept range_of_trees = std::ranges::input_range<Versions> && is_tree<std::ranges::range_value_t<Versions>>::value;
@@ -117,30 +134,45 @@ class svg_file final : public pictures::byte_sink {
 void flush(std::ostream& out);
 
 // The separation that fits the labels of a laid-out version, which the
-// drawing's labels hold from `first_label` on, in the shadow's order.
+// drawing's labels hold from `first_label` on, in the shadow's order, and
+// its annotations, when there are any, likewise.
 template <class Key>
 class label_spacing {
  public:
-  label_spacing(const pens& p, const label_store& labels, const shadow_tree<Key>& shadow, std::size_t first_label)
-      : pens_(&p), labels_(&labels), first_node_(shadow.nodes().data()), first_label_(first_label) {}
+  label_spacing(const pens& p, const label_store& labels, const label_store* annotations,
+                const shadow_tree<Key>& shadow, std::size_t first_label)
+      : pens_(&p),
+        labels_(&labels),
+        annotations_(annotations),
+        first_node_(shadow.nodes().data()),
+        first_label_(first_label) {}
 
   [[nodiscard]] std::size_t label_columns(const layout_node<Key>& n) const noexcept {
-    return pens_->columns((*labels_)[first_label_ + static_cast<std::size_t>(&n - first_node_)]);
+    return pens_->columns((*labels_)[index(n)]);
+  }
+  [[nodiscard]] std::size_t annotation_columns(const layout_node<Key>& n) const noexcept {
+    return annotations_ == nullptr ? 0 : pens_->columns((*annotations_)[index(n)]);
   }
   [[nodiscard]] std::ptrdiff_t operator()(const layout_node<Key>& left, const layout_node<Key>& right) const noexcept {
-    return pens_->separation(label_columns(left), label_columns(right));
+    if (annotations_ == nullptr) return pens_->separation(label_columns(left), label_columns(right));
+    return pens_->separation(label_columns(left), annotation_columns(left), label_columns(right));
   }
 
  private:
+  [[nodiscard]] std::size_t index(const layout_node<Key>& n) const noexcept {
+    return first_label_ + static_cast<std::size_t>(&n - first_node_);
+  }
+
   const pens* pens_;
   const label_store* labels_;
+  const label_store* annotations_;
   const layout_node<Key>* first_node_;
   std::size_t first_label_;
 };
 
 // A drawing made ready to be written: every label printed, every version
 // laid out and moved to its place in the row, the marks of the records that
-// versions share, and the frame.
+// versions share, the colours and annotations of the nodes, and the frame.
 template <class Key>
 struct laid_out_drawing {
   std::vector<shadow_tree<Key>> versions;
@@ -154,8 +186,59 @@ struct laid_out_drawing {
   // each node's record; none when nothing folds.
   std::vector<std::vector<std::uint32_t>> folded;
   std::vector<std::vector<const void*>> records;
+  // Every node's colour, as the labels are held; none when the records keep
+  // no colour or the style shows none.
+  std::vector<disc_colour> colours;
+  // Every node's annotation, as the labels are held, when `annotated`.
+  label_store annotations;
+  bool annotated = false;
   framing frame;
 };
+
+// Whether a key printer gives annotations too (`annotated`).
+template <class KeyPrinter, class Tree>
+concept annotating_printer = requires(KeyPrinter& printer, const Tree& subtree) {
+  printer.annotation(subtree);
+};
+
+// Whether a mark of a folded drawing shows `a` itself: its size inside it
+// and its height under it.
+[[nodiscard]] constexpr bool mark_shows(annotation a) noexcept {
+  return a == annotation::height || a == annotation::size || a == annotation::weight;
+}
+
+// Reads the colour and the annotation of every node of the versions, as
+// the labels are held, into `d`, whose versions are their shadows: folded
+// as `s` says, with the marks of the records among `opened` opened.
+template <class Tree, class KeyPrinter>
+void mark_records(laid_out_drawing<typename Tree::key_type>& d, KeyPrinter& key_printer, std::span<const Tree> versions,
+                  const style& s, std::size_t nodes, std::span<const void* const> opened) {
+  const bool colours = keeps_colour<Tree> && s.colour_discs;
+  if (colours) d.colours.reserve(nodes);
+  for (std::size_t i = 0; i < versions.size(); ++i) {
+    const auto shadow = std::as_const(d.versions[i]).nodes();
+    std::size_t k = 0;
+    const auto mark = [&](const Tree& subtree, bool folds) {
+      if (colours) d.colours.push_back(folds ? disc_colour::none : colour_of(subtree));
+      if constexpr (annotating_printer<KeyPrinter, Tree>) {
+        const auto& text = key_printer.annotation(subtree);
+        d.annotations.add(std::string_view(text));
+      } else if (d.annotated) {
+        char buffer[pictures::number_text_capacity];
+        d.annotations.add(folds && mark_shows(s.annotate)
+                              ? std::string_view()
+                              : annotation_text(s.annotate, subtree, shadow[k].info.first, buffer));
+      }
+      ++k;
+    };
+    if (s.fold_depth) {
+      for_each_drawn(versions[i], folding{*s.fold_depth, opened},
+                     [&](const drawn_subtree<Tree>& drawn) { mark(drawn.subtree, drawn.folds); });
+    } else {
+      for_each_subtree(versions[i], [&](const Tree& subtree) { mark(subtree, false); });
+    }
+  }
+}
 
 // Moves every node of a laid-out version `dx` to the right.
 template <class Key>
@@ -202,19 +285,29 @@ template <class Tree, class KeyPrinter>
       }
     }
   }
+  d.annotated = annotating_printer<KeyPrinter, Tree> || s.annotate != annotation::none;
+  if (d.annotated || (keeps_colour<Tree> && s.colour_discs)) {
+    mark_records(d, key_printer, versions, s, nodes, opened);
+  }
 
   bounds extent;
   std::size_t first_label = 0;
   for (std::size_t i = 0; i < d.versions.size(); ++i) {
     shadow_tree<Key>& shadow = d.versions[i];
-    const label_spacing<Key> fitted(p, d.labels, shadow, first_label);
+    const label_spacing<Key> fitted(p, d.labels, d.annotated ? &d.annotations : nullptr, shadow, first_label);
     if (s.spacing_fits_labels) {
       place_nodes(shadow, fitted);
     } else {
       place_nodes(shadow);
     }
     bounds own;
-    include_nodes(own, shadow, p, [&](const layout_node<Key>& n) { return fitted.label_columns(n); });
+    const auto label_columns = [&](const layout_node<Key>& n) { return fitted.label_columns(n); };
+    if (d.annotated) {
+      include_nodes(own, shadow, p, label_columns,
+                    [&](const layout_node<Key>& n) { return fitted.annotation_columns(n); });
+    } else {
+      include_nodes(own, shadow, p, label_columns);
+    }
     // The first version stands where its layout put it.
     const std::ptrdiff_t dx =
         i == 0 ? 0 : static_cast<std::ptrdiff_t>(std::ceil(extent.max_x + version_gap - own.min_x));
@@ -250,12 +343,24 @@ void write_drawing(const laid_out_drawing<Key>& d, const pens& p, pictures::byte
     const auto index = [first](const layout_node<Key>& n) { return static_cast<std::size_t>(&n - first); };
     const auto label = [&](const layout_node<Key>& n) { return d.labels[first_label + index(n)]; };
     const auto shared = [&](const layout_node<Key>& n) { return !d.shared.empty() && d.shared[i][index(n)]; };
-    if (d.folded.empty()) {
+    const auto folded = [&](const layout_node<Key>& n) { return d.folded[i][index(n)]; };
+    if (!d.colours.empty() || d.annotated) {
+      const auto look = [&](const layout_node<Key>& n) {
+        node_look l;
+        l.shared = shared(n);
+        if (!d.colours.empty()) l.colour = d.colours[first_label + index(n)];
+        if (d.annotated) l.annotation = d.annotations[first_label + index(n)];
+        return l;
+      };
+      if (d.folded.empty()) {
+        for_each_layer(shadow, p, label, look, take);
+      } else {
+        for_each_layer(shadow, p, label, look, folded, take);
+      }
+    } else if (d.folded.empty()) {
       for_each_layer(shadow, p, label, shared, take);
     } else {
-      const std::vector<std::uint32_t>& folded = d.folded[i];
-      for_each_layer(
-          shadow, p, label, shared, [&](const layout_node<Key>& n) { return folded[index(n)]; }, take);
+      for_each_layer(shadow, p, label, shared, folded, take);
     }
     first_label += shadow.size();
   }
@@ -308,6 +413,47 @@ template <class Tree, class KeyPrinter>
 
 }  // namespace detail
 
+/// A key printer that also gives the text written beside each node's disc,
+/// as `annotated` makes it: a drawing calls `annotation(subtree)` once per
+/// node, with the subtree rooted at it, after the labels are printed and in
+/// the same order.
+template <class KeyPrinter, class Annotate>
+class annotated_printer {
+ public:
+  /// Prints keys with `key_printer` and annotates with `annotate`.
+  annotated_printer(KeyPrinter key_printer, Annotate annotate)
+      : key_printer_(std::move(key_printer)), annotate_(std::move(annotate)) {}
+
+  /// The label of `key`, as the key printer gives it.
+  template <class Key>
+  decltype(auto) operator()(const Key& key) {
+    return key_printer_(key);
+  }
+  /// The text beside the root of `subtree`, as `annotate` gives it.
+  template <class Tree>
+  decltype(auto) annotation(const Tree& subtree) {
+    return annotate_(subtree);
+  }
+
+ private:
+  KeyPrinter key_printer_;
+  Annotate annotate_;
+};
+
+/// A key printer for a drawing that writes beside each node's disc what
+/// `annotate(subtree)` gives for the subtree rooted at it (a tree of the
+/// drawn tree's type, not empty), in place of what the style's `annotate`
+/// chooses: a `std::string`, or anything else that converts to
+/// `std::string_view`, whose text is copied at once; an empty text writes
+/// nothing. The text is measured, and the nodes spaced for it, as labels
+/// are. Whatever `annotate` throws passes through before anything is
+/// written.
+template <class KeyPrinter, class Annotate>
+[[nodiscard]] annotated_printer<std::decay_t<KeyPrinter>, std::decay_t<Annotate>> annotated(KeyPrinter&& key_printer,
+                                                                                            Annotate&& annotate) {
+  return {std::forward<KeyPrinter>(key_printer), std::forward<Annotate>(annotate)};
+}
+
 /// \name Drawing one tree
 /// `key_printer` is called with each key as a `const Key&`, once per node, in
 /// pre-order, before anything is written, and returns its label: a
@@ -324,8 +470,8 @@ template <class Tree, class KeyPrinter>
 /// `std::invalid_argument` for a style that `check_style` refuses, and
 /// `Sys_error` for a file that cannot be opened, written or closed, or a
 /// name holding a NUL byte.
-template <class KeyPrinter, class Key, class Compare, class Storage>
-void draw(KeyPrinter&& key_printer, const std::string& file_name, const tree<Key, Compare, Storage>& t,
+template <class KeyPrinter, class Key, class Compare, class Storage, class Balance>
+void draw(KeyPrinter&& key_printer, const std::string& file_name, const tree<Key, Compare, Storage, Balance>& t,
           const style& s = {}) {
   detail::draw_into_file(key_printer, file_name, std::span(&t, 1), s);
 }
@@ -334,8 +480,9 @@ void draw(KeyPrinter&& key_printer, const std::string& file_name, const tree<Key
 /// `std::invalid_argument` for a style that `check_style` refuses, and
 /// `std::ios_base::failure` when the stream is found failed after a write or
 /// the flush; `out` may then hold part of the document.
-template <class KeyPrinter, class Key, class Compare, class Storage>
-void draw(KeyPrinter&& key_printer, std::ostream& out, const tree<Key, Compare, Storage>& t, const style& s = {}) {
+template <class KeyPrinter, class Key, class Compare, class Storage, class Balance>
+void draw(KeyPrinter&& key_printer, std::ostream& out, const tree<Key, Compare, Storage, Balance>& t,
+          const style& s = {}) {
   detail::draw_onto_stream(key_printer, out, std::span(&t, 1), s);
 }
 
@@ -344,16 +491,16 @@ void draw(KeyPrinter&& key_printer, std::ostream& out, const tree<Key, Compare, 
 /// are printed. Raises `std::invalid_argument` for a style that `check_style`
 /// refuses; whatever the sink throws passes through, and the sink may then
 /// hold part of the document.
-template <class KeyPrinter, class Key, class Compare, class Storage>
-void draw(KeyPrinter&& key_printer, pictures::byte_sink& sink, const tree<Key, Compare, Storage>& t,
+template <class KeyPrinter, class Key, class Compare, class Storage, class Balance>
+void draw(KeyPrinter&& key_printer, pictures::byte_sink& sink, const tree<Key, Compare, Storage, Balance>& t,
           const style& s = {}) {
   detail::draw_onto(key_printer, sink, std::span(&t, 1), s);
 }
 
 /// The same bytes as a string. Raises `std::invalid_argument` for a style
 /// that `check_style` refuses.
-template <class KeyPrinter, class Key, class Compare, class Storage>
-[[nodiscard]] std::string draw_to_string(KeyPrinter&& key_printer, const tree<Key, Compare, Storage>& t,
+template <class KeyPrinter, class Key, class Compare, class Storage, class Balance>
+[[nodiscard]] std::string draw_to_string(KeyPrinter&& key_printer, const tree<Key, Compare, Storage, Balance>& t,
                                          const style& s = {}) {
   return detail::draw_as_string(key_printer, std::span(&t, 1), s);
 }
@@ -378,9 +525,9 @@ void draw_versions(KeyPrinter&& key_printer, const std::string& file_name, const
 }
 
 /// Writes the versions of the braced list into the file `file_name`.
-template <class KeyPrinter, class Key, class Compare, class Storage>
+template <class KeyPrinter, class Key, class Compare, class Storage, class Balance>
 void draw_versions(KeyPrinter&& key_printer, const std::string& file_name,
-                   std::initializer_list<tree<Key, Compare, Storage>> versions, const style& s = {}) {
+                   std::initializer_list<tree<Key, Compare, Storage, Balance>> versions, const style& s = {}) {
   detail::draw_into_file(key_printer, file_name, std::span(versions.begin(), versions.size()), s);
 }
 
@@ -392,9 +539,9 @@ void draw_versions(KeyPrinter&& key_printer, std::ostream& out, const Versions& 
 }
 
 /// Writes the versions of the braced list onto `out`, and flushes it.
-template <class KeyPrinter, class Key, class Compare, class Storage>
+template <class KeyPrinter, class Key, class Compare, class Storage, class Balance>
 void draw_versions(KeyPrinter&& key_printer, std::ostream& out,
-                   std::initializer_list<tree<Key, Compare, Storage>> versions, const style& s = {}) {
+                   std::initializer_list<tree<Key, Compare, Storage, Balance>> versions, const style& s = {}) {
   detail::draw_onto_stream(key_printer, out, std::span(versions.begin(), versions.size()), s);
 }
 
@@ -406,9 +553,9 @@ void draw_versions(KeyPrinter&& key_printer, pictures::byte_sink& sink, const Ve
 }
 
 /// Hands the versions of the braced list to `sink`.
-template <class KeyPrinter, class Key, class Compare, class Storage>
+template <class KeyPrinter, class Key, class Compare, class Storage, class Balance>
 void draw_versions(KeyPrinter&& key_printer, pictures::byte_sink& sink,
-                   std::initializer_list<tree<Key, Compare, Storage>> versions, const style& s = {}) {
+                   std::initializer_list<tree<Key, Compare, Storage, Balance>> versions, const style& s = {}) {
   detail::draw_onto(key_printer, sink, std::span(versions.begin(), versions.size()), s);
 }
 
@@ -421,9 +568,9 @@ template <class KeyPrinter, detail::range_of_trees Versions>
 }
 
 /// The document of the versions of the braced list, as a string.
-template <class KeyPrinter, class Key, class Compare, class Storage>
+template <class KeyPrinter, class Key, class Compare, class Storage, class Balance>
 [[nodiscard]] std::string draw_versions_to_string(KeyPrinter&& key_printer,
-                                                  std::initializer_list<tree<Key, Compare, Storage>> versions,
+                                                  std::initializer_list<tree<Key, Compare, Storage, Balance>> versions,
                                                   const style& s = {}) {
   return detail::draw_as_string(key_printer, std::span(versions.begin(), versions.size()), s);
 }

@@ -339,8 +339,8 @@ void place_nodes(shadow_tree<Key>& shadow, const Separation& separation = {}) {
 /// The whole layout of `t`, neighbours `spacing` apart: its shadow, placed.
 /// Linear in the size of `t`, in time and memory; throws what copying or
 /// moving a key throws, or `std::bad_alloc`.
-template <class Key, class Compare, class Storage>
-[[nodiscard]] shadow_tree<Key> lay_out(const tree<Key, Compare, Storage>& t) {
+template <class Key, class Compare, class Storage, class Balance>
+[[nodiscard]] shadow_tree<Key> lay_out(const tree<Key, Compare, Storage, Balance>& t) {
   shadow_tree<Key> shadow = node_of_tree(t);
   place_nodes(shadow);
   return shadow;

@@ -15,6 +15,10 @@ using pictures::point;
 // Labels are set in a monospace font whose glyphs advance 0.6 of its size.
 constexpr double advance_per_size = 0.6;
 
+// A shared record's ring, on a disc that shows its record's colour, is this
+// many strokes wide.
+constexpr double shared_ring_strokes = 3.0;
+
 // A separation larger than this is taken as this: far beyond any drawing,
 // and small enough that positions summed over millions of nodes stay exact.
 constexpr double largest_separation = 1099511627776.0;  // 2^40
@@ -41,11 +45,18 @@ pens::pens(const style& s)
       stroke_(pictures::outline{s.stroke_width, pictures::line_cap::butt, pictures::line_join::miter,
                                 pictures::default_miter_angle, std::nullopt}),
       font_("monospace", pictures::font_slant::normal, pictures::font_weight::normal, s.font_size),
+      red_fill_(pictures::solid(s.red_fill)),
+      black_fill_(pictures::solid(s.black_fill)),
+      on_colour_(pictures::solid(s.background)),
+      shared_ring_(pictures::outline{shared_ring_strokes * s.stroke_width, pictures::line_cap::butt,
+                                     pictures::line_join::miter, pictures::default_miter_angle, std::nullopt}),
+      annotation_font_("monospace", pictures::font_slant::normal, pictures::font_weight::normal, s.annotation_size),
       radius_(s.radius),
       advance_(advance_per_size * s.font_size),
       drop_(s.font_size / 4),
       disc_width_(2 * s.radius + s.stroke_width),
       reach_y_(std::max({margin, disc_width_, s.font_size + advance_})),
+      annotation_advance_(advance_per_size * s.annotation_size),
       fits_labels_(s.spacing_fits_labels),
       measure_(s.label_width) {}
 
@@ -84,6 +95,24 @@ picture pens::label(std::string text, point at, const picture& paint) const {
   return pictures::moved(start, pictures::cut_text(pictures::fill_rule::nonzero, font_, std::move(text), paint));
 }
 
+picture pens::node(point centre, const node_look& look) const {
+  if (look.colour == disc_colour::none) return node(centre, look.shared ? shared_fill_ : fill_);
+  const pictures::path circle = pictures::path_circle(pictures::empty_path, centre, radius_);
+  const picture& fill = look.colour == disc_colour::red ? red_fill_ : black_fill_;
+  return pictures::blend(
+      look.shared ? pictures::cut_path(shared_ring_, circle, shared_fill_) : pictures::cut_path(stroke_, circle, ink_),
+      pictures::cut_path(pictures::fill_rule::nonzero, circle, fill));
+}
+
+picture pens::label(std::string text, point at, const node_look& look) const {
+  return label(std::move(text), at, look.colour == disc_colour::none ? ink_ : on_colour_);
+}
+
+picture pens::annotation(std::string text, point at, std::size_t label_columns) const {
+  return pictures::moved({at.x + annotation_start(label_columns), at.y},
+                         pictures::cut_text(pictures::fill_rule::nonzero, annotation_font_, std::move(text), ink_));
+}
+
 std::size_t pens::columns(std::string_view label) const noexcept {
   return measure_ == label_measure::bytes ? label.size() : detail::display_columns(label);
 }
@@ -96,9 +125,25 @@ std::ptrdiff_t pens::separation(std::size_t left_columns, std::size_t right_colu
   return std::max(spacing, static_cast<std::ptrdiff_t>(std::ceil(least)));
 }
 
+std::ptrdiff_t pens::separation(std::size_t left_columns, std::size_t left_annotation,
+                                std::size_t right_columns) const noexcept {
+  if (!fits_labels_ || left_annotation == 0) return separation(left_columns, right_columns);
+  // The left one's room to the right, doubled, in place of its width.
+  const double left =
+      std::max(width(left_columns), 2 * (annotation_start(left_columns) + annotation_width(left_annotation)));
+  const double least = std::min((left + width(right_columns)) / 2 + advance_, largest_separation);
+  return std::max(spacing, static_cast<std::ptrdiff_t>(std::ceil(least)));
+}
+
 double pens::reach_x(std::size_t columns) const noexcept {
   const double disc = std::max(margin, disc_width_);
   return fits_labels_ ? std::max(disc, label_width(columns) / 2 + advance_) : disc;
+}
+
+double pens::reach_right(std::size_t columns, std::size_t annotation_columns) const noexcept {
+  const double reach = reach_x(columns);
+  if (annotation_columns == 0) return reach;
+  return std::max(reach, annotation_start(columns) + annotation_width(annotation_columns) + annotation_advance_);
 }
 
 const pens& default_pens() {

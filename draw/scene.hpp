@@ -65,6 +65,19 @@ inline constexpr double margin = 15.0;
 
 ///@}
 
+/// The colour that a node's record keeps for its balancing scheme, as its
+/// disc shows it: none but for red-black records.
+enum class disc_colour : unsigned char { none, red, black };
+
+/// How one node is drawn beyond its key's label: whether the versions drawn
+/// together share its record, the colour its record keeps, and the text
+/// written beside its disc. The default look is the drawing's own.
+struct node_look {
+  bool shared = false;                     ///< Filled with the shared fill, or ringed in it when coloured.
+  disc_colour colour = disc_colour::none;  ///< Filled red or black, its label in the ground's colour.
+  std::string_view annotation;             ///< Written beside the disc; empty for nothing.
+};
+
 /// A style made into the picture model's paints, outline and font, once for
 /// a drawing, with the sizes that place what it draws. Every picture a pen
 /// makes shares its paints, outline and font, so a drawing stores each once.
@@ -93,6 +106,18 @@ class pens {
   }
   /// The same, in `paint`.
   [[nodiscard]] pictures::picture label(std::string text, pictures::point at, const pictures::picture& paint) const;
+  /// The disc and ring of a node that looks as `look` says: filled with the
+  /// fill or the shared fill, or with its record's colour, ringed then in
+  /// the shared fill, wider, when its record is shared.
+  [[nodiscard]] pictures::picture node(pictures::point centre, const node_look& look) const;
+  /// The label of a node that looks as `look` says: in ink, or in the
+  /// ground's colour on a coloured disc.
+  [[nodiscard]] pictures::picture label(std::string text, pictures::point at, const node_look& look) const;
+  /// What is written beside the disc centred on `at`, whose label takes
+  /// `label_columns` advances: in ink, in the annotations' size, from
+  /// `annotation_start(label_columns)` to the right of the centre, its
+  /// baseline at the centre's height.
+  [[nodiscard]] pictures::picture annotation(std::string text, pictures::point at, std::size_t label_columns) const;
   /// The background, everywhere.
   [[nodiscard]] pictures::picture ground() const { return pictures::solid(background_); }
 
@@ -126,6 +151,27 @@ class pens {
   /// as much room again) or, when the style fits labels, its label (with an
   /// advance beyond it) need more.
   [[nodiscard]] double reach_x(std::size_t columns) const noexcept;
+  /// How much room a node with a label of `columns` advances and an
+  /// annotation of `annotation_columns` needs to the right of its centre:
+  /// `reach_x(columns)`, or more where the annotation (with one of its
+  /// advances beyond it) needs more. None is `reach_x(columns)`.
+  [[nodiscard]] double reach_right(std::size_t columns, std::size_t annotation_columns) const noexcept;
+  /// The least distance between the centres of two neighbours on a row, the
+  /// left one with an annotation of `left_annotation` advances: as
+  /// `separation` gives it, the left one's room to the right growing by its
+  /// annotation when the style fits labels.
+  [[nodiscard]] std::ptrdiff_t separation(std::size_t left_columns, std::size_t left_annotation,
+                                          std::size_t right_columns) const noexcept;
+  /// How far right of a node's centre its annotation begins: past its ring,
+  /// or past its label of `label_columns` advances where that is wider, by
+  /// half an advance of the annotations' font.
+  [[nodiscard]] double annotation_start(std::size_t label_columns) const noexcept {
+    return width(label_columns) / 2 + annotation_advance_ / 2;
+  }
+  /// The width of an annotation of `columns` advances.
+  [[nodiscard]] double annotation_width(std::size_t columns) const noexcept {
+    return annotation_advance_ * static_cast<double>(columns);
+  }
   /// How much room a node needs above and below its centre: `margin`, or
   /// more for a large disc or font.
   [[nodiscard]] double reach_y() const noexcept { return reach_y_; }
@@ -141,11 +187,19 @@ class pens {
   pictures::color background_;
   pictures::area stroke_;
   pictures::font font_;
+  // The paints of coloured discs, of their labels and of their rings when
+  // shared, and the font of annotations.
+  pictures::picture red_fill_;
+  pictures::picture black_fill_;
+  pictures::picture on_colour_;
+  pictures::area shared_ring_;
+  pictures::font annotation_font_;
   double radius_;
   double advance_;
   double drop_;
   double disc_width_;
   double reach_y_;
+  double annotation_advance_;
   bool fits_labels_;
   label_measure measure_;
 };
@@ -172,9 +226,11 @@ struct bounds {
   double max_y = -std::numeric_limits<double>::infinity();
 
   // Room of `reach_x` to either side of `p` and `reach_y` above and below.
-  void include(pictures::point p, double reach_x, double reach_y) {
-    min_x = std::min(min_x, p.x - reach_x);
-    max_x = std::max(max_x, p.x + reach_x);
+  void include(pictures::point p, double reach_x, double reach_y) { include(p, reach_x, reach_x, reach_y); }
+  // Room of `left` to the left of `p`, `right` to its right.
+  void include(pictures::point p, double left, double right, double reach_y) {
+    min_x = std::min(min_x, p.x - left);
+    max_x = std::max(max_x, p.x + right);
     min_y = std::min(min_y, p.y - reach_y);
     max_y = std::max(max_y, p.y + reach_y);
   }
@@ -221,6 +277,27 @@ void include_nodes(bounds& extent, const shadow_tree<Key>& laid_out, const pens&
   for (const layout_node<Key>& n : laid_out.nodes()) extent.include(point_of(n), p.reach_x(label_columns(n)), reach_y);
 }
 
+// The same, `annotation_columns(node)` being the number of advances of what
+// is written beside its disc, which widens its room to the right.
+template <class Key, class LabelColumns, class AnnotationColumns>
+void include_nodes(bounds& extent, const shadow_tree<Key>& laid_out, const pens& p, LabelColumns&& label_columns,
+                   AnnotationColumns&& annotation_columns) {
+  if (laid_out.empty()) extent.include({0.0, 0.0}, p.reach_x(0), p.reach_y());
+  for (const layout_node<Key>& n : laid_out.nodes()) {
+    const std::size_t columns = label_columns(n);
+    extent.include(point_of(n), p.reach_x(columns), p.reach_right(columns, annotation_columns(n)), p.reach_y());
+  }
+}
+
+// The look of a node as `for_each_layer`'s `look` gives it: a node_look, or
+// whether its record is shared.
+[[nodiscard]] inline node_look as_look(bool shared) noexcept {
+  node_look look;
+  look.shared = shared;
+  return look;
+}
+[[nodiscard]] inline node_look as_look(const node_look& look) noexcept { return look; }
+
 }  // namespace detail
 
 /// The layers of the scene of a laid-out tree, bottom first: for each node in
@@ -229,16 +306,20 @@ void include_nodes(bounds& extent, const shadow_tree<Key>& laid_out, const pens&
 /// below them all, is not among them. `label(node)` gives the label of a node,
 /// as something that converts to `std::string` and is held until the node's own
 /// layer is made; it is called once per node, in pre-order, and before any
-/// layer of the node's subtrees. A node for which `marked(node)` holds has its
-/// disc filled with the shared fill. Each layer is handed to `take` as it is
-/// made, and nothing of it is kept here, so memory beyond the layout is a stack
-/// of at most one entry per row and the labels it holds. A node for which
+/// layer of the node's subtrees. `look(node)`, called as the node's own layer
+/// is made, says how it looks: a `node_look` (its annotation, if any, written
+/// over its label, disc and ring), or a `bool` that is the look's `shared`: a
+/// node marked so has its disc filled with the shared fill. A node for which
 /// `folded(node)` is not 0 is the mark of a folded subtree of that many keys
 /// (fold.hpp), drawn by `pens::mark` with its label as the size and its height
-/// below. Whatever `label`, `marked`, `folded` or `take` throws passes
-/// through.
-template <class Key, class Label, class Marked, class Folded, class Take>
-void for_each_layer(const shadow_tree<Key>& laid_out, const pens& p, Label&& label, Marked&& marked, Folded&& folded,
+/// below, filled with the shared fill when its look is shared, and with its
+/// look's annotation beside it; a mark shows no record's colour. Each layer
+/// is handed to `take` as it is made, and nothing of it is kept here, so
+/// memory beyond the layout is a stack of at most one entry per row and the
+/// labels it holds. Whatever `label`, `look`, `folded` or `take` throws
+/// passes through.
+template <class Key, class Label, class Look, class Folded, class Take>
+void for_each_layer(const shadow_tree<Key>& laid_out, const pens& p, Label&& label, Look&& look, Folded&& folded,
                     Take&& take) {
   using pictures::point;
   // A label given as a view into storage the caller keeps is held as that
@@ -274,21 +355,25 @@ void for_each_layer(const shadow_tree<Key>& laid_out, const pens& p, Label&& lab
       enter(v.node->rlink, &at);
       continue;
     }
-    const pictures::picture& fill = marked(*v.node) ? p.shared_fill() : p.fill();
-    if (folded(*v.node) != 0) {
-      take(p.mark(v.at, std::string(std::move(v.label)), v.node->info.first, fill));
-    } else {
-      take(pictures::blend(p.label(std::string(std::move(v.label)), v.at), p.node(v.at, fill)));
+    const node_look seen = detail::as_look(look(*v.node));
+    const std::size_t columns = seen.annotation.empty() ? 0 : p.columns(std::string_view(v.label));
+    pictures::picture top = folded(*v.node) != 0 ? p.mark(v.at, std::string(std::move(v.label)), v.node->info.first,
+                                                          seen.shared ? p.shared_fill() : p.fill())
+                                                 : pictures::blend(p.label(std::string(std::move(v.label)), v.at, seen),
+                                                                   p.node(v.at, seen));
+    if (!seen.annotation.empty()) {
+      top = pictures::blend(p.annotation(std::string(seen.annotation), v.at, columns), top);
     }
+    take(std::move(top));
     stack.pop_back();
   }
 }
 
 /// The same with nothing folded.
-template <class Key, class Label, class Marked, class Take>
-void for_each_layer(const shadow_tree<Key>& laid_out, const pens& p, Label&& label, Marked&& marked, Take&& take) {
+template <class Key, class Label, class Look, class Take>
+void for_each_layer(const shadow_tree<Key>& laid_out, const pens& p, Label&& label, Look&& look, Take&& take) {
   for_each_layer(
-      laid_out, p, label, marked, [](const layout_node<Key>&) { return std::uint32_t{0}; }, take);
+      laid_out, p, label, look, [](const layout_node<Key>&) { return std::uint32_t{0}; }, take);
 }
 
 /// The same in the default style, nothing marked.

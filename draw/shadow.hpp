@@ -92,23 +92,24 @@ class shadow_tree {
   [[nodiscard]] bool empty() const noexcept { return nodes_.empty(); }
 
  private:
-  template <class K, class C, class S>
-  friend shadow_tree<K> node_of_tree(const tree<K, C, S>&);
-  template <class K, class C, class S>
-  friend folded_shadow<K> node_of_folded_tree(const tree<K, C, S>&, const folding&);
+  template <class K, class C, class S, class B>
+  friend shadow_tree<K> node_of_tree(const tree<K, C, S, B>&);
+  template <class K, class C, class S, class B>
+  friend folded_shadow<K> node_of_folded_tree(const tree<K, C, S, B>&, const folding&);
 
   std::vector<layout_node<Key>> nodes_;
   layout_node<Key>* root_ = nullptr;
 };
 
-/// The shadow of `t`: one node per record, holding its height and key, with
+/// The shadow of `t`: one node per record, holding its height (counted, for
+/// a tree whose records keep none) and key, with
 /// coordinates and offsets 0 and no threads, stored in pre-order. A key is
 /// only ever copied or moved, never default-constructed or assigned. The
 /// empty tree gives an empty shadow (null root). Linear in the size of `t`,
 /// in time and memory, whatever its shape; throws what copying or moving a
 /// key throws, or `std::bad_alloc`, and then leaves nothing behind.
-template <class Key, class Compare, class Storage>
-[[nodiscard]] shadow_tree<Key> node_of_tree(const tree<Key, Compare, Storage>& t) {
+template <class Key, class Compare, class Storage, class Balance>
+[[nodiscard]] shadow_tree<Key> node_of_tree(const tree<Key, Compare, Storage, Balance>& t) {
   // The records are read level by level, which lets the reads run ahead
   // (detail/level_order.hpp); a walk in pre-order over what that read noted
   // then makes the nodes, in the order they are stored, and links each to its
@@ -131,7 +132,7 @@ template <class Key, class Compare, class Storage>
     layout_node<Key>** link;
   };
   std::vector<pending> stack;
-  stack.reserve(static_cast<std::size_t>(t->height));
+  stack.reserve(static_cast<std::size_t>(notes.info(0).first));
   shadow.nodes_.reserve(notes.size());
   stack.push_back({0, &shadow.root_});
   while (!stack.empty()) {

@@ -42,6 +42,9 @@ void check_style(const style& s) {
   if (s.fit_width_mm) check_scale(*s.fit_width_mm, "fit_width_mm");
   check_color(s.shared_fill, "shared_fill");
   if (s.fold_depth && *s.fold_depth == 0) refuse("fold_depth", "a whole number of rows from 1 up");
+  check_color(s.red_fill, "red_fill");
+  check_color(s.black_fill, "black_fill");
+  check_size(s.annotation_size, "annotation_size");
 }
 
 }  // namespace joinery::drawing

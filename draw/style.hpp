@@ -34,6 +34,29 @@ enum class label_measure {
   display_columns
 };
 
+/// What a drawing writes beside each node's disc, to the right of its ring:
+/// a number that the node's subtree has, or that its record keeps for its
+/// balancing scheme. A number that a tree's records do not keep (a priority
+/// on a tree that is no treap, a black height on one that is not red-black)
+/// is left out. `annotated` gives a drawing a text of the caller's instead.
+enum class annotation {
+  /// Nothing beside the discs: the drawing's own pictures.
+  none,
+  /// The height of the node's subtree: the nodes on its longest downward
+  /// path, this one included.
+  height,
+  /// The number of keys in the node's subtree.
+  size,
+  /// One more than the size: what weight-balanced trees balance by.
+  weight,
+  /// A treap record's priority, in thousandths of the largest there can be
+  /// (0 to 999): no child's is greater than its parent's.
+  priority,
+  /// A red-black record's black height: the black records on every path
+  /// from it down to an empty tree, itself included when it is black.
+  black_height
+};
+
 /// The look of a drawing: a plain aggregate, copied freely, whose defaults
 /// are the drawing's own. Every drawing checks it with `check_style` first.
 struct style {
@@ -73,6 +96,21 @@ struct style {
   /// folds each subtree that hangs below them into one mark, labelled with
   /// its size and height (fold.hpp); unset, every node is drawn.
   std::optional<std::size_t> fold_depth;
+  /// Whether the disc of a record that keeps a red-black colour shows it,
+  /// filled with `red_fill` or `black_fill`, its label in the colour of the
+  /// `background`. A record that versions drawn together share is then
+  /// ringed in `shared_fill` instead of being filled with it. The records of
+  /// the other schemes keep no colour, and are drawn as without it.
+  bool colour_discs = true;
+  /// The colour of the discs of red records.
+  pictures::color red_fill = pictures::srgb(198 / 255.0, 40 / 255.0, 40 / 255.0);
+  /// The colour of the discs of black records.
+  pictures::color black_fill = pictures::srgb(38 / 255.0, 38 / 255.0, 38 / 255.0);
+  /// What is written beside each node's disc: by default nothing.
+  annotation annotate = annotation::none;
+  /// The size of what is written beside the discs, in the labels' monospace
+  /// font and ink.
+  double annotation_size = 2.5;
 };
 
 /// The largest size, in layout units, that a style may give a disc, a font or
@@ -100,10 +138,11 @@ class style_error : public std::invalid_argument {
 };
 
 /// Raises `style_error`, naming the first member it refuses, unless every
-/// size is a number from 0 to `largest_style_size`, the scale and the fitted
-/// width are numbers above 0 and at most `largest_style_size`, every colour
-/// component is in [0, 1], and a fold depth is at least 1. Every drawing
-/// checks its style so before it calls the key printer.
+/// size (the annotations' too) is a number from 0 to `largest_style_size`,
+/// the scale and the fitted width are numbers above 0 and at most
+/// `largest_style_size`, every colour component is in [0, 1], and a fold
+/// depth is at least 1. Every drawing checks its style so before it calls the
+/// key printer.
 void check_style(const style& s);
 
 }  // namespace joinery::drawing

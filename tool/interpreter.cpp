@@ -7,40 +7,34 @@
 namespace joinery::tool {
 
 template <class Key>
-tree<Key> insert_all(const std::vector<Key>& keys, progress& report) {
-  tree<Key> t;
-  for (std::size_t i = 0; i < keys.size(); ++i) {
-    report.step("inserting keys", i, keys.size());
-    t = add(keys[i], std::move(t));
-  }
-  return t;
+void interpreter<Key>::run(const script<Key>& s, steps<Key>& out) {
+  for (std::size_t i = 0; i < s.statements.size(); ++i) run_statement(s, i, out);
 }
 
 template <class Key>
-void interpreter<Key>::run(const script<Key>& s, steps<Key>& out) {
-  for (const statement<Key>& each : s.statements) {
-    try {
-      execute(each, out);
-    } catch (const joinery::Failure& failure) {
-      throw origin{s.file, each.at}.error(std::string(operation_name(each.op)) + " failed: " + failure.description());
-    }
+void interpreter<Key>::run_statement(const script<Key>& s, std::size_t i, steps<Key>& out) {
+  const statement<Key>& each = s.statements[i];
+  try {
+    execute(each, out);
+  } catch (const joinery::Failure& failure) {
+    throw origin{s.file, each.at}.error(std::string(operation_name(each.op)) + " failed: " + failure.description());
   }
 }
 
 template <class Key>
 void interpreter<Key>::execute(const statement<Key>& s, steps<Key>& out) {
-  const auto operand = [&](std::size_t i) -> const tree<Key>& { return sets_.at(s.operands[i]); };
+  const auto operand = [&](std::size_t i) -> const scheme_set<Key>& { return sets_.at(s.operands[i]); };
   std::vector<named_set<Key>> results;
-  tree<Key> before;
+  scheme_set<Key> before;
   switch (s.op) {
     case operation::draw:
       out.drawn(s, operand(0));
       return;
     case operation::keys:
-      results.push_back({s.results[0], insert_all(s.keys, *report_)});
+      results.push_back({s.results[0], operations_->of_keys(s.keys, *report_)});
       break;
     case operation::shape:
-      results.push_back({s.results[0], s.shape});
+      results.push_back({s.results[0], operations_->of_shape(s.shape)});
       break;
     case operation::copy:
       results.push_back({s.results[0], operand(0)});
@@ -55,31 +49,23 @@ void interpreter<Key>::execute(const statement<Key>& s, steps<Key>& out) {
       break;
     case operation::split: {
       before = operand(0);
-      if (trace_) {
-        std::vector<join_call<Key>> calls;
-        auto [lesser, found, greater] = split(recording_join<Key>(calls), before, s.keys[0]);
-        out.traced(s, "split " + s.operands[0] + " at " + key_label(s.keys[0]), calls);
-        results.push_back({s.results[0], std::move(lesser)});
-        results.push_back({s.results[1], std::move(greater)});
-      } else {
-        auto [lesser, found, greater] = split(join_avl, before, s.keys[0]);
-        results.push_back({s.results[0], std::move(lesser)});
-        results.push_back({s.results[1], std::move(greater)});
-      }
+      std::vector<join_call<Key>> calls;
+      auto [lesser, greater] = operations_->split(before, s.keys[0], trace_ ? &calls : nullptr);
+      if (trace_) out.traced(s, "split " + s.operands[0] + " at " + key_label(s.keys[0]), calls);
+      results.push_back({s.results[0], std::move(lesser)});
+      results.push_back({s.results[1], std::move(greater)});
       break;
     }
     case operation::partition: {
       before = operand(0);
       const Key* bound = s.keys.empty() ? nullptr : &s.keys[0];
-      auto [pass, fail] = partition(
-          [&](const Key& k) {
-            if constexpr (integer_keys<Key>) {
-              if (s.test == test_kind::even) return k % 2 == 0;
-              if (s.test == test_kind::odd) return k % 2 != 0;
-            }
-            return k < *bound;
-          },
-          before);
+      auto [pass, fail] = operations_->partition(before, [&](const Key& k) {
+        if constexpr (integer_keys<Key>) {
+          if (s.test == test_kind::even) return k % 2 == 0;
+          if (s.test == test_kind::odd) return k % 2 != 0;
+        }
+        return k < *bound;
+      });
       results.push_back({s.results[0], std::move(pass)});
       results.push_back({s.results[1], std::move(fail)});
       break;
@@ -90,42 +76,31 @@ void interpreter<Key>::execute(const statement<Key>& s, steps<Key>& out) {
 }
 
 // add, remove, union, inter and diff: with --trace, the generic form over
-// the recording join, whose calls then go to the steps; else the AVL
-// instance itself.
+// the recording join, whose calls then go to the steps; else the scheme's
+// instance itself, adding and removing on a set handed over.
 template <class Key>
-tree<Key> interpreter<Key>::traced_or_plain(const statement<Key>& s, steps<Key>& out) {
-  tree<Key> t = sets_.at(s.operands[0]);
+scheme_set<Key> interpreter<Key>::traced_or_plain(const statement<Key>& s, steps<Key>& out) {
+  scheme_set<Key> t = sets_.at(s.operands[0]);
   if (s.op == operation::add || s.op == operation::remove) {
     const bool adding = s.op == operation::add;
     for (const Key& k : s.keys) {
       if (!trace_) {
-        t = adding ? add(k, std::move(t)) : remove(k, std::move(t));
+        t = adding ? operations_->add(std::move(t), k, nullptr) : operations_->remove(std::move(t), k, nullptr);
         continue;
       }
       std::vector<join_call<Key>> calls;
-      t = adding ? add_gen(recording_join<Key>(calls), k, t) : remove_gen(recording_join<Key>(calls), k, t);
+      t = adding ? operations_->add(t, k, &calls) : operations_->remove(t, k, &calls);
       out.traced(s, (adding ? "add " : "remove ") + key_label(k) + (adding ? " to " : " from ") + s.operands[0], calls);
     }
     return t;
   }
-  const tree<Key>& second = sets_.at(s.operands[1]);
-  if (!trace_) {
-    if (s.op == operation::union_) return union_(t, second);
-    if (s.op == operation::inter) return inter(t, second);
-    return diff(t, second);
-  }
   std::vector<join_call<Key>> calls;
-  const recording_join<Key> join(calls);
-  tree<Key> result = s.op == operation::union_  ? union_gen(join, t, second)
-                     : s.op == operation::inter ? inter_gen(join, t, second)
-                                                : diff_gen(join, t, second);
-  out.traced(s, std::string(operation_name(s.op)) + " " + s.operands[0] + " " + s.operands[1], calls);
+  scheme_set<Key> result = operations_->combine(s.op, t, sets_.at(s.operands[1]), trace_ ? &calls : nullptr);
+  if (trace_) out.traced(s, std::string(operation_name(s.op)) + " " + s.operands[0] + " " + s.operands[1], calls);
   return result;
 }
 
 template class interpreter<std::int64_t>;
 template class interpreter<std::string>;
-template tree<std::int64_t> insert_all(const std::vector<std::int64_t>&, progress&);
-template tree<std::string> insert_all(const std::vector<std::string>&, progress&);
 
 }  // namespace joinery::tool

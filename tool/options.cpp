@@ -107,6 +107,8 @@ void set_fold_depth(drawing::style& s, const argument& given, std::string_view f
   set_checked(s, &drawing::style::fold_depth, std::optional<std::size_t>(rows), given, flag);
 }
 
+void set_plain_discs(drawing::style& s, const argument&, std::string_view) { s.colour_discs = false; }
+
 template <double drawing::style::*Member>
 std::string number_default(const drawing::style& s) {
   return pictures::g_text(s.*Member);
@@ -146,12 +148,34 @@ constexpr style_option style_options[] = {
      colour_default<&drawing::style::background>},
     {"--shared-fill", "COLOUR", "a COLOUR", "shared_fill", "of records versions share",
      set_colour<&drawing::style::shared_fill>, colour_default<&drawing::style::shared_fill>},
+    {"--red-fill", "COLOUR", "a COLOUR", "red_fill", "of red-black trees' red discs",
+     set_colour<&drawing::style::red_fill>, colour_default<&drawing::style::red_fill>},
+    {"--black-fill", "COLOUR", "a COLOUR", "black_fill", "of their black discs",
+     set_colour<&drawing::style::black_fill>, colour_default<&drawing::style::black_fill>},
+    {"--plain-discs", "", "", "colour_discs", "off, red-black records drawn without their colours", set_plain_discs,
+     nullptr},
+    {"--annotation-size", "S", "a number", "annotation_size", "of what --annotate writes",
+     set_number<&drawing::style::annotation_size>, number_default<&drawing::style::annotation_size>},
     {"--spread-labels", "", "", "spacing_fits_labels", "no two labels overlap", set_spread, nullptr},
     {"--fit", "WIDTH", "a WIDTH in millimetres", "fit_width_mm", "the document's width, in millimetres", set_fit_width,
      nullptr},
     {"--depth", "N", "a number of rows", "fold_depth", "rows drawn, the rest folded into marks", set_fold_depth,
      nullptr},
 };
+
+// What --annotate takes, and what each writes beside the discs; "scheme"
+// stands for what each scheme keeps.
+struct annotation_word {
+  std::string_view word;
+  drawing::annotation annotate;
+};
+
+constexpr annotation_word annotation_words[] = {
+    {"none", drawing::annotation::none},         {"height", drawing::annotation::height},
+    {"size", drawing::annotation::size},         {"weight", drawing::annotation::weight},
+    {"priority", drawing::annotation::priority}, {"black-height", drawing::annotation::black_height},
+};
+constexpr std::string_view kept_word = "scheme";
 
 const style_option* style_option_named(const std::string& flag) {
   for (const style_option& o : style_options) {
@@ -230,6 +254,23 @@ class reader {
       takes_nothing();
       o.trace = true;
       trace_at_ = word.at;
+    } else if (flag == "--balance") {
+      if (balance_at_) throw on_command_line(word.at).error(flag + " is given twice");
+      const argument named = value_of(flag, word, attached, "a scheme");
+      const std::optional<balance> b = balance_named(named.text);
+      if (!b) {
+        throw on_command_line(named.at).error(flag + " takes avl, weight, red-black or treap, not " +
+                                              shown(named.text));
+      }
+      o.scheme = *b;
+      balance_at_ = word.at;
+    } else if (flag == "--compare") {
+      takes_nothing();
+      o.compare = true;
+      compare_at_ = word.at;
+    } else if (flag == "--annotate") {
+      const argument what = value_of(flag, word, attached, "what to write beside the discs");
+      annotate(o, what, flag);
     } else if (flag == "-h" || flag == "--help") {
       takes_nothing();
       if (!o.help) o.asked_at = word.at;
@@ -250,8 +291,32 @@ class reader {
     }
   }
 
+  static void annotate(options& o, const argument& what, const std::string& flag) {
+    o.annotate_kept = what.text == kept_word;
+    if (o.annotate_kept) {
+      o.style.annotate = drawing::annotation::none;
+      return;
+    }
+    for (const annotation_word& a : annotation_words) {
+      if (a.word == what.text) {
+        o.style.annotate = a.annotate;
+        return;
+      }
+    }
+    std::string words;
+    for (const annotation_word& a : annotation_words) words += std::string(a.word) + ", ";
+    throw on_command_line(what.at).error(flag + " takes " + words + "or " + std::string(kept_word) + ", not " +
+                                         shown(what.text));
+  }
+
   void check(const options& o) const {
     if (o.help || o.version) return;
+    if (o.compare && !o.html)
+      throw on_command_line(compare_at_).error("--compare draws onto the page: it needs --html");
+    if (o.compare && o.trace) {
+      throw on_command_line(compare_at_)
+          .error("--compare cannot be given with --trace, which follows one scheme's joins");
+    }
     if (o.script && !o.keys.empty()) {
       throw on_command_line(o.keys.front().at).error("keys cannot be given with -f: the script makes the sets");
     }
@@ -268,6 +333,8 @@ class reader {
   std::vector<argument> words_;
   std::size_t at_ = 0;
   place trace_at_;
+  place compare_at_;
+  std::optional<place> balance_at_;
 };
 
 }  // namespace
@@ -280,14 +347,21 @@ drawing::style tool_style() {
 
 options parse_options(int argc, const char* const* argv) { return reader(argc, argv).read(); }
 
+drawing::style style_under(const options& o, balance b) {
+  drawing::style s = o.style;
+  if (o.annotate_kept) s.annotate = kept_by(b);
+  return s;
+}
+
 std::string version_text() { return std::string("joinery-draw ") + version_string + "\n"; }
 
 std::string help_text() {
   std::string text = R"help(Usage: joinery-draw [OPTION]... [KEY]...
        joinery-draw [OPTION]... -f SCRIPT
-Draws persistent AVL sets as SVG pictures: the set of the KEYs inserted in
+Draws persistent sets as SVG pictures: the set of the KEYs inserted in
 that order with add (whitespace-separated on standard input when no KEY is
-given), or the sets a SCRIPT makes.
+given), or the sets a SCRIPT makes, as AVL trees or under another
+balancing scheme.
 
   -o, --output FILE    write the picture into FILE ("-": standard output,
                        where it goes by default unless --html is given)
@@ -299,6 +373,17 @@ given), or the sets a SCRIPT makes.
       --trace          on the page, draw every join that each union, inter,
                        diff, add, remove and split makes, those of its
                        splits included
+      --balance NAME   run under the balancing scheme NAME: avl (the
+                       default), weight (weight-balanced), red-black or
+                       treap
+      --compare        on the page, draw every set under every scheme side
+                       by side, with its height (the pictures that draw
+                       writes are drawn under --balance)
+      --annotate WHAT  write beside every disc the height, size or weight
+                       of its subtree, the priority or black-height that
+                       its record keeps, or, with scheme, what each scheme
+                       keeps (AVL heights, weights, black heights and
+                       priorities); none, the default, writes nothing
   -h, --help           show this text
   -V, --version        show the version
 

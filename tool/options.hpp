@@ -12,6 +12,7 @@
 
 #include <joinery/draw.hpp>
 
+#include "balance.hpp"
 #include "error.hpp"
 
 namespace joinery::tool {
@@ -32,6 +33,9 @@ struct options {
   bool version = false;
   bool strings = false;            // --strings: keys are strings
   bool trace = false;              // --trace: the page shows the joins of each operation
+  balance scheme = balance::avl;   // --balance NAME: the scheme the script runs under
+  bool compare = false;            // --compare: the page shows every set under every scheme
+  bool annotate_kept = false;      // --annotate scheme: each scheme's pictures show what it keeps
   std::optional<argument> output;  // -o FILE
   std::optional<argument> script;  // -f SCRIPT
   std::optional<argument> html;    // --html FILE
@@ -41,6 +45,10 @@ struct options {
 };
 
 [[nodiscard]] options parse_options(int argc, const char* const* argv);
+
+// The style of the pictures of sets of the scheme `b`: the run's, writing
+// beside the discs what `b` keeps under --annotate scheme.
+[[nodiscard]] drawing::style style_under(const options& o, balance b);
 
 // The text of --help, and of --version.
 [[nodiscard]] std::string help_text();

@@ -54,6 +54,35 @@ std::string swatch(const pictures::color& fill, const pictures::color& ink) {
          ";vertical-align:middle\"></span>";
 }
 
+constexpr std::string_view scaled_to_page =
+    "Pictures are scaled to the width of the page: click one for its full size.";
+
+// What the discs of red-black records show, and on a page of versions,
+// how a shared one is marked.
+std::string colours_legend(const drawing::style& s, bool versions) {
+  return "Under red-black balance, " + swatch(s.red_fill, s.ink) + " red and " + swatch(s.black_fill, s.ink) +
+         " black records" + (versions ? "; one that versions share is ringed in the shared colour." : ".");
+}
+
+// What the number beside each disc is.
+std::string_view annotation_words(drawing::annotation a) {
+  switch (a) {
+    case drawing::annotation::height:
+      return "the height of its subtree";
+    case drawing::annotation::size:
+      return "the number of keys in its subtree";
+    case drawing::annotation::weight:
+      return "its subtree's weight, one more than its keys";
+    case drawing::annotation::priority:
+      return "a treap record's priority, in thousandths of the largest";
+    case drawing::annotation::black_height:
+      return "a red-black record's black height";
+    case drawing::annotation::none:
+      break;
+  }
+  return "nothing";
+}
+
 // Scales the row's pictures to the page's width, or shows them at their
 // full size: a row as wide as its content scrolls in its figure instead.
 constexpr std::string_view zoom_on_click =
@@ -105,13 +134,38 @@ std::string html_text(std::string_view text) {
   return out;
 }
 
-html_page::html_page(pictures::byte_sink& out, const drawing::style& s) : out_(&out) {
-  put(drawing::html_log_header);
-  put("<p id=\"legend\" style=\"text-align:center\">Where a statement changes a set, its picture shows the set it "
-      "changed on the left and the new one on the right: " +
+std::string versions_legend(const drawing::style& s, balance b) {
+  std::string legend =
+      "Where a statement changes a set, its picture shows the set it changed on the left and the new one on the "
+      "right: " +
       swatch(s.shared_fill, s.ink) + " the records the two share, which the new one did not copy, and " +
-      swatch(s.fill, s.ink) +
-      " those of one alone. Pictures are scaled to the width of the page: click one for its full size.</p>\n");
+      swatch(s.fill, s.ink) + " those of one alone.";
+  if (b == balance::red_black && s.colour_discs) legend += " " + colours_legend(s, true);
+  if (s.annotate != drawing::annotation::none) {
+    legend += " Beside each disc, " + std::string(annotation_words(s.annotate)) + ".";
+  }
+  return legend + " " + std::string(scaled_to_page);
+}
+
+std::string comparison_legend(const drawing::style& s, bool kept) {
+  std::string legend =
+      "Each statement runs under every balancing scheme, and every set it makes is drawn under each, left to right: "
+      "AVL, weight-balanced, red-black and treap, with its height.";
+  if (s.colour_discs) legend += " " + colours_legend(s, false);
+  if (kept) {
+    legend +=
+        " Beside each disc, what its scheme keeps: under AVL, the height of its subtree; weight-balanced, its "
+        "subtree's weight, one more than its keys; red-black, its black height; treap, its priority, in "
+        "thousandths of the largest.";
+  } else if (s.annotate != drawing::annotation::none) {
+    legend += " Beside each disc, " + std::string(annotation_words(s.annotate)) + ".";
+  }
+  return legend + " " + std::string(scaled_to_page);
+}
+
+html_page::html_page(pictures::byte_sink& out, const std::string& legend_html) : out_(&out) {
+  put(drawing::html_log_header);
+  put("<p id=\"legend\" style=\"text-align:center\">" + legend_html + "</p>\n");
 }
 
 void html_page::heading(const std::string& html) { put("<h3>" + html + "</h3>\n"); }
@@ -129,12 +183,21 @@ void html_page::figure(const std::vector<figure_part>& parts, const std::string&
       put("<span style=\"font:bold 150% monospace;margin:0 1em;flex:none\">" + html_text(part.word) + "</span>");
       continue;
     }
+    // A labelled picture hangs under its label from the top of the row, the
+    // two shrunk together, so that the labels of a row stand level.
+    const bool labelled = !part.label_html.empty();
+    if (labelled) {
+      put("<div style=\"display:flex;flex-direction:column;align-items:center;align-self:flex-start;flex:0 1 auto;"
+          "min-width:0;margin:0 0.5em\"><span class=\"label\">" +
+          part.label_html + "</span>");
+    }
     put("<img alt=\"" + html_text(part.word) +
         "\" style=\"flex:0 1 auto;min-width:0;max-width:100%;height:auto\" src=\"data:image/svg+xml;base64,");
     base64_sink encoded(*this);
     part.draw(encoded);
     encoded.finish();
     put("\">");
+    if (labelled) put("</div>");
   }
   put("</div><figcaption>" + caption_html + "</figcaption></figure></div>\n");
 }

@@ -12,9 +12,12 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <joinery/draw.hpp>
+
+#include "balance.hpp"
 
 namespace joinery::tool {
 
@@ -23,15 +26,28 @@ namespace joinery::tool {
 
 // A piece of a figure: a picture, drawn onto the sink it is given, or a word.
 struct figure_part {
+  figure_part(std::string word_, std::function<void(pictures::byte_sink&)> draw_ = {}, std::string label_html_ = {})
+      : word(std::move(word_)), draw(std::move(draw_)), label_html(std::move(label_html_)) {}
+
   std::string word;                                // the word, or the picture's alternative text
   std::function<void(pictures::byte_sink&)> draw;  // empty for a word
+  std::string label_html;                          // written over the picture, if any
 };
+
+// The legend of a page whose pictures show versions side by side in the
+// style `s`, of sets of the scheme `b`: what the fill colours mean, and
+// the discs' colours and the numbers beside them where `s` shows them.
+[[nodiscard]] std::string versions_legend(const drawing::style& s, balance b);
+// The legend of a page that compares the schemes, their sets drawn in the
+// style `s`; `kept` when each scheme's pictures write beside their discs
+// what it keeps.
+[[nodiscard]] std::string comparison_legend(const drawing::style& s, bool kept);
 
 class html_page {
  public:
-  // Writes the header and the legend onto `out`, which must outlive the
-  // page; the legend shows the colours of `s`.
-  html_page(pictures::byte_sink& out, const drawing::style& s);
+  // Writes the header and the legend, given as HTML, onto `out`, which must
+  // outlive the page.
+  html_page(pictures::byte_sink& out, const std::string& legend_html);
   html_page(const html_page&) = delete;
   html_page& operator=(const html_page&) = delete;
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "comparison.hpp"
 #include "files.hpp"
 #include "interpreter.hpp"
 #include "keys.hpp"
@@ -98,9 +99,18 @@ void run_with(const options& o) {
   process_outputs files;
   opened_outputs opened = open_outputs(plan, files);
   std::optional<html_page> page;
-  if (opened.page) page.emplace(*opened.page, o.style);
-  drawing_steps<Key> shown(o, s.file, plan, opened, page ? &*page : nullptr, report);
-  interpreter<Key>(o.trace, report).run(s, shown);
+  const drawing::style own_style = style_under(o, o.scheme);
+  if (o.compare) {
+    page.emplace(*opened.page, comparison_legend(o.style, o.annotate_kept));
+    // The draws' pictures as without the comparison, the page the
+    // comparison's.
+    drawing_steps<Key> draws(own_style, s.file, plan, opened, nullptr, report);
+    comparison<Key>(*page, s.file, [&o](balance b) { return style_under(o, b); }).run(s, o.scheme, draws, report);
+  } else {
+    if (opened.page) page.emplace(*opened.page, versions_legend(own_style, o.scheme));
+    drawing_steps<Key> shown(own_style, s.file, plan, opened, page ? &*page : nullptr, report);
+    interpreter<Key>(operations_of<Key>(o.scheme), o.trace, report).run(s, shown);
+  }
   if (page) {
     page->finish();
     opened.page->commit();

@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "keys.hpp"
-#include "pictures.hpp"
 
 namespace joinery::tool {
 
@@ -52,9 +51,9 @@ std::string how(operation op) {
 }
 
 template <class Key>
-std::string summary(const tree<Key>& t) {
+std::string summary(const scheme_set<Key>& t) {
   if (!t) return "empty";
-  return std::to_string(t.size()) + (t.size() == 1 ? " key" : " keys") + ", height " + std::to_string(height(t));
+  return std::to_string(t.size()) + (t.size() == 1 ? " key" : " keys") + ", height " + std::to_string(t.height());
 }
 
 template <class Key>
@@ -91,18 +90,18 @@ opened_outputs open_outputs(const output_plan& plan, outputs& where) {
 }
 
 template <class Key>
-drawing_steps<Key>::drawing_steps(const options& o, const std::string& script_file, const output_plan& plan,
+drawing_steps<Key>::drawing_steps(const drawing::style& s, const std::string& script_file, const output_plan& plan,
                                   opened_outputs& opened, html_page* page, progress& report)
-    : options_(&o), script_file_(script_file), plan_(&plan), opened_(&opened), page_(page), report_(&report) {}
+    : style_(s), script_file_(script_file), plan_(&plan), opened_(&opened), page_(page), report_(&report) {}
 
 template <class Key>
 void drawing_steps<Key>::assigned(const statement<Key>& s, const std::vector<named_set<Key>>& results,
-                                  const tree<Key>& before) {
+                                  const scheme_set<Key>& before) {
   if (page_ == nullptr) return;
   heading(s);
   for (const named_set<Key>& r : results) {
     with_progress(r.set, r.name, [&] {
-      page_->figure({{r.name, [&](pictures::byte_sink& sink) { draw_step(sink, options_->style, before, r.set); }}},
+      page_->figure({{r.name, [&](pictures::byte_sink& sink) { r.set.draw_after(sink, style_, before); }}},
                     html_text(r.name) + ": " + summary(r.set));
     });
   }
@@ -131,12 +130,12 @@ void drawing_steps<Key>::traced(const statement<Key>& s, const std::string& what
   for (std::size_t i = 0; i < drawn; ++i) {
     const join_call<Key>& call = calls[i];
     std::vector<figure_part> parts;
-    const auto part = [&](const tree<Key>& t, const char* name) {
+    const auto part = [&](const scheme_set<Key>& t, const char* name) {
       if (!t) {
         parts.push_back({"empty", {}});
         return;
       }
-      parts.push_back({name, [&t, this](pictures::byte_sink& sink) { draw_set(sink, options_->style, t); }});
+      parts.push_back({name, [&t, this](pictures::byte_sink& sink) { t.draw(sink, style_); }});
     };
     part(call.left, "left");
     parts.push_back({key_label(call.key), {}});
@@ -154,25 +153,28 @@ void drawing_steps<Key>::traced(const statement<Key>& s, const std::string& what
 }
 
 template <class Key>
-void drawing_steps<Key>::drawn(const statement<Key>& s, const tree<Key>& t) {
+void drawing_steps<Key>::drawn(const statement<Key>& s, const scheme_set<Key>& t) {
   const std::string& name = s.operands[0];
   const std::optional<target> to = target_of(*plan_, s, script_file_);
   output* out = to ? opened_->pictures.at(to->key()).get() : nullptr;
+  // A picture meant for the page alone, with no page here to take it (the
+  // files of a comparison, whose page another draws), goes nowhere.
+  if (out == nullptr && page_ == nullptr) return;
   if (page_ != nullptr) heading(s);
   with_progress(t, name, [&] {
     if (page_ == nullptr) {
-      draw_set(*out, options_->style, t);
+      t.draw(*out, style_);
       return;
     }
     // The page shows the very document written, drawn once for both.
     page_->figure({{name,
                     [&](pictures::byte_sink& onto_page) {
                       if (out == nullptr) {
-                        draw_set(onto_page, options_->style, t);
+                        t.draw(onto_page, style_);
                         return;
                       }
                       both_sinks both(*out, onto_page);
-                      draw_set(both, options_->style, t);
+                      t.draw(both, style_);
                     }}},
                   html_text(name) + ": " + summary(t) +
                       (to ? ", written to " + html_text(to->is_standard_output() ? "standard output" : to->name) : ""));
@@ -194,7 +196,7 @@ void drawing_steps<Key>::heading(const statement<Key>& s) {
 // Runs `draw`, saying so while a large tree is drawn.
 template <class Key>
 template <class Draw>
-void drawing_steps<Key>::with_progress(const tree<Key>& t, const std::string& name, Draw&& draw) {
+void drawing_steps<Key>::with_progress(const scheme_set<Key>& t, const std::string& name, Draw&& draw) {
   if (t.size() >= progress::threshold) report_->note("drawing " + name + ": " + std::to_string(t.size()) + " nodes");
   draw();
   report_->clear();

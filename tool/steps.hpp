@@ -42,22 +42,24 @@ inline constexpr std::size_t most_joins_shown = 100;
 template <class Key>
 class drawing_steps final : public steps<Key> {
  public:
-  // The pictures go to `opened` as `plan` says, and figures onto `page`
-  // when there is one; all of these must outlive the steps.
-  drawing_steps(const options& o, const std::string& script_file, const output_plan& plan, opened_outputs& opened,
-                html_page* page, progress& report);
+  // The pictures go to `opened` as `plan` says, drawn in the style `s`,
+  // and figures onto `page` when there is one; all of these must outlive
+  // the steps.
+  drawing_steps(const drawing::style& s, const std::string& script_file, const output_plan& plan,
+                opened_outputs& opened, html_page* page, progress& report);
 
-  void assigned(const statement<Key>& s, const std::vector<named_set<Key>>& results, const tree<Key>& before) override;
+  void assigned(const statement<Key>& s, const std::vector<named_set<Key>>& results,
+                const scheme_set<Key>& before) override;
   void traced(const statement<Key>& s, const std::string& what, const std::vector<join_call<Key>>& calls) override;
-  void drawn(const statement<Key>& s, const tree<Key>& t) override;
+  void drawn(const statement<Key>& s, const scheme_set<Key>& t) override;
 
  private:
   [[nodiscard]] origin where(place at) const { return {script_file_, at}; }
   void heading(const statement<Key>& s);
   template <class Draw>
-  void with_progress(const tree<Key>& t, const std::string& name, Draw&& draw);
+  void with_progress(const scheme_set<Key>& t, const std::string& name, Draw&& draw);
 
-  const options* options_;
+  drawing::style style_;
   std::string script_file_;
   const output_plan* plan_;
   opened_outputs* opened_;

@@ -152,16 +152,17 @@ auto ordered_container<Derived, Tree, Key, Compare, Element>::find(const Probe& 
 
 namespace detail {
 
-// The path to the first key for which `stop(key)` holds, in a tree in which
-// it holds from some key on: the last record passed where the descent went
-// left, or where it holds.
+// The path to the first record for which `stop(record)` holds, in a tree
+// in which it holds from some record on: the last record passed where the
+// descent went left, or where it holds. `stop` is asked once per record
+// passed, from the root down.
 template <class Iterator, class Record, class Stop>
 void descend_to_first(Iterator& at, const Record* r, Stop stop) {
   std::size_t settled = 0;
   bool right = false;
   while (r != nullptr) {
     at.path_.push(r, right);
-    right = !stop(r->key);
+    right = !stop(*r);
     if (!right) settled = at.path_.depth();
     r = right ? r->right.get() : r->left.get();
   }
@@ -178,7 +179,7 @@ auto ordered_container<Derived, Tree, Key, Compare, Element>::lower_bound(const 
   const auto& key = detail::probe_key<Compare, Key>(probe);
   const auto* root = tree_of().get();
   iterator at(root);
-  detail::descend_to_first(at, root, [&key](const Element& e) { return !order::greater(key, e); });
+  detail::descend_to_first(at, root, [&key](const auto& r) { return !order::greater(key, r.key); });
   return at;
 }
 
@@ -190,7 +191,7 @@ auto ordered_container<Derived, Tree, Key, Compare, Element>::upper_bound(const 
   const auto& key = detail::probe_key<Compare, Key>(probe);
   const auto* root = tree_of().get();
   iterator at(root);
-  detail::descend_to_first(at, root, [&key](const Element& e) { return order::less(key, e); });
+  detail::descend_to_first(at, root, [&key](const auto& r) { return order::less(key, r.key); });
   return at;
 }
 

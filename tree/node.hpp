@@ -247,8 +247,8 @@ class tree : public ordered_container<tree<Key, Compare, Storage, Balance>, tree
   /// `std::length_error` when a tree of 4294967295 keys would grow, and what
   /// copying a key or comparing two throws. The tree given is then as it
   /// was; one handed over too, where its keys move without throwing, but
-  /// for a failure copying records that it shares with another tree, which
-  /// may leave it empty. The forms by position and by range are those of
+  /// for a failure copying records that it shares with another tree, or of
+  /// an augmented tree's augmentation, which may leave it empty. The forms by position and by range are those of
   /// `ordered_container`.
   ///@{
 
@@ -397,7 +397,7 @@ template <class Tree, class Left, class Key, class Right, class... Choice>
     record* const place = key.take();
     using key_type = typename Tree::key_type;
     key_type kept(std::move(place->key));
-    place->key.~key_type();
+    ownership<Tree>::destroy_key_and_data(place);
     return Tree(::new (static_cast<void*>(place)) record(data, static_cast<std::uint32_t>(n), std::forward<Left>(left),
                                                          std::move(kept), std::forward<Right>(right)));
   } else {
@@ -430,7 +430,7 @@ template <class Tree, class Left, class Right>
   const typename Tree::balance_type::data data = *place;
   const auto n = static_cast<std::uint32_t>(static_cast<std::int64_t>(place->size) + keys_added);
   key_type kept(std::move(place->key));
-  place->key.~key_type();
+  ownership<Tree>::destroy_key_and_data(place);
   return Tree(::new (static_cast<void*>(place))
                   record(data, n, std::forward<Left>(left), std::move(kept), std::forward<Right>(right)));
 }

@@ -93,8 +93,8 @@ template <class Key, class Compare, class Storage, class Balance>
 /// is consumed. It is taken apart only once the comparisons are made and
 /// the new key's record is made: should the update fail, it is left as it
 /// was, where its keys move without throwing (a failure copying records
-/// that it shares with another set, as the update goes, may leave it
-/// empty).
+/// that it shares with another set, as the update goes, or an augmented
+/// set's augmentation throwing, may leave it empty).
 template <class Key, class Compare, class Storage, class Balance>
 [[nodiscard]] tree<Key, Compare, Storage, Balance> add(const std::type_identity_t<Key>& key,
                                                        tree<Key, Compare, Storage, Balance>&& t) {

@@ -17,6 +17,7 @@
 
 #include <joinery/version.hpp>
 
+#include "../tool/balance.hpp"
 #include "../tool/error.hpp"
 #include "json.hpp"
 #include "run.hpp"
@@ -54,8 +55,9 @@ const char* answered(Make&& make) {
   return answer.c_str();
 }
 
-joinery::web::fold fold_of(int depth, const char* opened) {
+joinery::web::fold fold_of(int depth, const char* opened, const char* annotate) {
   joinery::web::fold f;
+  f.annotate = annotate;
   f.depth = depth > 0 ? static_cast<std::size_t>(depth) : 0;
   const std::string_view listed = opened;
   for (std::size_t at = 0; at < listed.size();) {
@@ -79,16 +81,27 @@ joinery::web::run& the_run() {
 
 extern "C" {
 
-// {"version": "0.2.0", "schemes": ["avl"]}
+// {"version": "0.2.0", "schemes": [{"name": "avl", "title": "AVL"}, ...]}:
+// the balancing schemes by the names --balance takes, in the order a
+// comparison shows them.
 EMSCRIPTEN_KEEPALIVE const char* playground_about() {
   return answered([] {
-    return std::string("{\"version\":") + joinery::web::json_string(JOINERY_VERSION_STRING) + ",\"schemes\":[\"avl\"]}";
+    std::string schemes;
+    for (const joinery::tool::balance b : joinery::tool::every_balance) {
+      schemes += std::string(schemes.empty() ? "" : ",") +
+                 "{\"name\":" + joinery::web::json_string(std::string(joinery::tool::balance_option(b))) +
+                 ",\"title\":" + joinery::web::json_string(std::string(joinery::tool::balance_title(b))) + "}";
+    }
+    return std::string("{\"version\":") + joinery::web::json_string(JOINERY_VERSION_STRING) + ",\"schemes\":[" +
+           schemes + "]}";
   });
 }
 
-// Runs `text`, dropping the run before; answers its outline, or the
+// Runs `text` under the scheme `balance`, or under every scheme when
+// `compare` is set, dropping the run before; answers its outline, or the
 // script's error (and then nothing has run).
-EMSCRIPTEN_KEEPALIVE const char* playground_run(const char* text, int keys_only, int strings, int trace) {
+EMSCRIPTEN_KEEPALIVE const char* playground_run(const char* text, int keys_only, int strings, int trace,
+                                                const char* balance, int compare) {
   return answered([&] {
     current.reset();
     joinery::web::request r;
@@ -96,6 +109,8 @@ EMSCRIPTEN_KEEPALIVE const char* playground_run(const char* text, int keys_only,
     r.keys_only = keys_only != 0;
     r.strings = strings != 0;
     r.trace = trace != 0;
+    r.balance = balance;
+    r.compare = compare != 0;
     current = joinery::web::start(r);
     return current->outline();
   });
@@ -103,16 +118,22 @@ EMSCRIPTEN_KEEPALIVE const char* playground_run(const char* text, int keys_only,
 
 // A step's picture and its layout, folded `depth` rows down (0: not
 // folded), with the marks of the records listed in `opened` (decimal
-// identities, as the layout gives them, separated by commas) opened.
-EMSCRIPTEN_KEEPALIVE const char* playground_picture(int step, int index, int depth, const char* opened) {
+// identities, as the layout gives them, separated by commas) opened, and
+// what `annotate` names (a word --annotate takes, or empty for nothing)
+// written beside the discs.
+EMSCRIPTEN_KEEPALIVE const char* playground_picture(int step, int index, int depth, const char* opened,
+                                                    const char* annotate) {
   return answered([&] {
-    return the_run().picture(static_cast<std::size_t>(step), static_cast<std::size_t>(index), fold_of(depth, opened));
+    return the_run().picture(static_cast<std::size_t>(step), static_cast<std::size_t>(index),
+                             fold_of(depth, opened, annotate));
   });
 }
 
-EMSCRIPTEN_KEEPALIVE const char* playground_layout(int step, int index, int depth, const char* opened) {
+EMSCRIPTEN_KEEPALIVE const char* playground_layout(int step, int index, int depth, const char* opened,
+                                                   const char* annotate) {
   return answered([&] {
-    return the_run().layout(static_cast<std::size_t>(step), static_cast<std::size_t>(index), fold_of(depth, opened));
+    return the_run().layout(static_cast<std::size_t>(step), static_cast<std::size_t>(index),
+                            fold_of(depth, opened, annotate));
   });
 }
 
@@ -123,11 +144,11 @@ EMSCRIPTEN_KEEPALIVE const char* playground_join(int step, int trace, int index)
   });
 }
 
-EMSCRIPTEN_KEEPALIVE const char* playground_join_picture(int step, int trace, int index, int part, int depth) {
+EMSCRIPTEN_KEEPALIVE const char* playground_join_picture(int step, int trace, int index, int part, int depth,
+                                                         const char* annotate) {
   return answered([&] {
     return the_run().join_picture(static_cast<std::size_t>(step), static_cast<std::size_t>(trace),
-                                  static_cast<std::size_t>(index), part,
-                                  depth > 0 ? static_cast<std::size_t>(depth) : 0);
+                                  static_cast<std::size_t>(index), part, fold_of(depth, "", annotate));
   });
 }
 

@@ -3,21 +3,21 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <span>
 #include <stdexcept>
 #include <utility>
 #include <vector>
 
 #include <joinery/draw.hpp>
-#include <joinery/tree.hpp>
 
+#include "../tool/balance.hpp"
 #include "../tool/interpreter.hpp"
 #include "../tool/keys.hpp"
 #include "../tool/options.hpp"
-#include "../tool/pictures.hpp"
 #include "../tool/progress.hpp"
 #include "../tool/script.hpp"
-#include "../tool/trace.hpp"
+#include "../tool/sets.hpp"
 #include "json.hpp"
 
 namespace joinery::web {
@@ -31,8 +31,9 @@ constexpr std::size_t longest_text = 120;
 template <class Key>
 struct shown_set {
   std::string name;
-  tree<Key> before;  // the set it changed, or empty
-  tree<Key> after;
+  tool::balance scheme;
+  tool::scheme_set<Key> before;  // the set it changed, or empty
+  tool::scheme_set<Key> after;
   std::string file;  // the file a draw names
 };
 
@@ -51,20 +52,41 @@ struct step {
 };
 
 template <class Key>
-std::string summary(const tree<Key>& t) {
+std::string summary(const tool::scheme_set<Key>& t) {
   if (!t) return "empty";
-  return std::to_string(t.size()) + (t.size() == 1 ? " key" : " keys") + ", height " + std::to_string(height(t));
+  return std::to_string(t.size()) + (t.size() == 1 ? " key" : " keys") + ", height " + std::to_string(t.height());
 }
 
-// The versions a picture shows, left to right.
+// The options of joinery-draw that the page's words stand for, read by its
+// own reader, so that a word it refuses is refused alike.
+tool::options options_of(std::vector<std::string> words) {
+  words.insert(words.begin(), "joinery-draw");
+  std::vector<const char*> argv;
+  for (const std::string& w : words) argv.push_back(w.c_str());
+  return tool::parse_options(static_cast<int>(argv.size()), argv.data());
+}
+
+// What one scheme's run of one statement makes, or draws, by name, as the
+// tool's comparison collects it.
 template <class Key>
-std::vector<tree<Key>> versions_of(const shown_set<Key>& p) {
-  if (!p.before) return {p.after};
-  return {p.before, p.after};
-}
+class collected final : public tool::steps<Key> {
+ public:
+  void assigned(const tool::statement<Key>&, const std::vector<tool::named_set<Key>>& results,
+                const tool::scheme_set<Key>&) override {
+    for (const tool::named_set<Key>& r : results) sets.push_back({r, {}});
+  }
+  void traced(const tool::statement<Key>&, const std::string&, const std::vector<tool::join_call<Key>>&) override {}
+  void drawn(const tool::statement<Key>& s, const tool::scheme_set<Key>& t) override {
+    sets.push_back({{s.operands[0], t}, s.file.value_or("")});
+  }
 
-// The script of the keys mode: the set "set" of the keys, in order, as the
-// tool makes it of keys given without a script.
+  struct made {
+    tool::named_set<Key> set;
+    std::string file;
+  };
+  std::vector<made> sets;
+};
+
 template <class Key>
 tool::script<Key> keys_script(std::string_view text) {
   tool::script<Key> s;
@@ -105,12 +127,17 @@ tool::script<Key> keys_script(std::string_view text) {
 template <class Key>
 class script_run final : public run, private tool::steps<Key> {
  public:
-  script_run(tool::script<Key> s, bool trace) : script_(std::move(s)) {
+  script_run(tool::script<Key> s, const request& r)
+      : script_(std::move(s)), scheme_(options_of({"--balance", r.balance}).scheme), compare_(r.compare) {
     steps_.reserve(script_.statements.size());
     for (const tool::statement<Key>& each : script_.statements) steps_.push_back({each.at.line, each.text, {}, {}});
     tool::progress quiet(-1);  // no terminal to report on
-    tool::interpreter<Key> sets(trace, quiet);
-    sets.run(script_, *this);
+    if (compare_) {
+      compare(quiet);
+    } else {
+      tool::interpreter<Key> sets(tool::operations_of<Key>(scheme_), r.trace, quiet);
+      sets.run(script_, *this);
+    }
   }
 
   [[nodiscard]] std::string outline() const override {
@@ -123,9 +150,14 @@ class script_run final : public run, private tool::steps<Key> {
       for (std::size_t j = 0; j < s.pictures.size(); ++j) {
         const shown_set<Key>& p = s.pictures[j];
         const std::size_t nodes = p.before.size() + p.after.size();
+        const std::string named = compare_ ? p.name + " under " + std::string(tool::balance_title(p.scheme)) : p.name;
         out += (j == 0 ? "" : ",");
-        out += "{\"name\":" + json_string(p.name) + ",\"caption\":" + json_string(p.name + ": " + summary(p.after)) +
-               ",\"file\":" + json_string(p.file) + ",\"nodes\":" + json_number(static_cast<long long>(nodes)) +
+        out += "{\"name\":" + json_string(p.name) +
+               ",\"scheme\":" + json_string(std::string(tool::balance_option(p.scheme))) +
+               ",\"title\":" + json_string(std::string(tool::balance_title(p.scheme))) +
+               ",\"height\":" + json_number(static_cast<long long>(p.after.height())) +
+               ",\"caption\":" + json_string(named + ": " + summary(p.after)) + ",\"file\":" + json_string(p.file) +
+               ",\"nodes\":" + json_number(static_cast<long long>(nodes)) +
                ",\"versions\":" + json_number(static_cast<long long>(p.before ? 2 : 1)) + "}";
       }
       out += "],\"traces\":[";
@@ -141,65 +173,36 @@ class script_run final : public run, private tool::steps<Key> {
 
   [[nodiscard]] std::string picture(std::size_t step, std::size_t index, const fold& f) const override {
     const shown_set<Key>& p = picture_at(step, index);
-    const drawing::style s = style_of(f);
+    const drawing::style s = style_of(f, p.scheme);
     std::string svg;
     pictures::string_sink sink(svg);
     if (f.opened.empty()) {
       // joinery-draw's own picture of the step.
-      tool::draw_step(sink, s, p.before, p.after);
+      p.after.draw_after(sink, s, p.before);
     } else {
-      const std::vector<tree<Key>> versions = versions_of(p);
       const std::vector<const void*> opened = opened_of(f);
-      drawing::detail::draw_onto(tool::label_of, sink, std::span<const tree<Key>>(versions), s,
-                                 std::span<const void* const>(opened));
+      p.after.operations().draw_opened(sink, s, p.before, p.after, opened);
     }
     return svg;
   }
 
   [[nodiscard]] std::string layout(std::size_t step, std::size_t index, const fold& f) const override {
-    using record = typename tree<Key>::record;
-    const std::vector<tree<Key>> versions = versions_of(picture_at(step, index));
-    const drawing::style s = style_of(f);
+    const shown_set<Key>& p = picture_at(step, index);
     const std::vector<const void*> opened = opened_of(f);
-    const drawing::pens pens(s);
-    auto printer = tool::label_of;
-    const auto d = drawing::detail::lay_out_drawing(printer, std::span<const tree<Key>>(versions), s, pens,
-                                                    std::span<const void* const>(opened));
-    const pictures::box& view = d.frame.view;
+    const tool::placed_picture placed = p.after.operations().placed(style_of(f, p.scheme), p.before, p.after, opened);
+    const pictures::box& view = placed.view;
     std::string out = "{\"view\":[" + json_number(view.origin.x) + "," + json_number(view.origin.y) + "," +
                       json_number(view.extent.w) + "," + json_number(view.extent.h) + "],\"nodes\":[";
     bool first = true;
-    for (std::size_t v = 0; v < versions.size(); ++v) {
-      // The records in pre-order, the order of the shadow's nodes: those the
-      // folded drawing kept, or all of them.
-      std::vector<const record*> records;
-      if (!d.records.empty()) {
-        for (const void* r : d.records[v]) records.push_back(static_cast<const record*>(r));
-      } else {
-        std::vector<const record*> pending;
-        if (versions[v]) pending.push_back(versions[v].get());
-        while (!pending.empty()) {
-          const record* r = pending.back();
-          pending.pop_back();
-          records.push_back(r);
-          if (r->right) pending.push_back(r->right.get());
-          if (r->left) pending.push_back(r->left.get());
-        }
-      }
-      const auto nodes = d.versions[v].nodes();
-      for (std::size_t i = 0; i < records.size(); ++i) {
-        const record* r = records[i];
-        const auto& n = nodes[i];
-        const bool shared = !d.shared.empty() && d.shared[v][i];
-        const std::uint32_t folded = d.folded.empty() ? 0 : d.folded[v][i];
-        out += first ? "[" : ",[";
-        first = false;
-        out += json_number(static_cast<long long>(reinterpret_cast<std::uintptr_t>(r))) + "," +
-               json_number(static_cast<long long>(v)) + "," + json_number(static_cast<long long>(n.xcoord)) + "," +
-               json_number(static_cast<long long>(n.ycoord)) + "," + json_number(static_cast<long long>(r->height)) +
-               "," + json_number(static_cast<long long>(r->size)) + "," + (shared ? "1" : "0") + "," +
-               json_string(tool::key_label(r->key)) + "," + json_number(static_cast<long long>(folded)) + "]";
-      }
+    for (const tool::placed_node& n : placed.nodes) {
+      out += first ? "[" : ",[";
+      first = false;
+      out += json_number(static_cast<long long>(reinterpret_cast<std::uintptr_t>(n.record))) + "," +
+             json_number(static_cast<long long>(n.version)) + "," + json_number(static_cast<long long>(n.x)) + "," +
+             json_number(static_cast<long long>(n.y)) + "," + json_number(static_cast<long long>(n.height)) + "," +
+             json_number(static_cast<long long>(n.size)) + "," + (n.shared ? "1" : "0") + "," + json_string(n.label) +
+             "," + json_number(static_cast<long long>(n.folded)) + "," +
+             json_number(static_cast<long long>(static_cast<int>(n.colour))) + "," + json_string(n.annotation) + "]";
     }
     return out + "]}";
   }
@@ -213,7 +216,7 @@ class script_run final : public run, private tool::steps<Key> {
                                 " and the right tree (" + summary(call.right) + ") give " + summary(call.result);
     std::string out =
         "{\"key\":" + json_string(tool::key_label(call.key)) + ",\"caption\":" + json_string(caption) + ",\"parts\":[";
-    const tree<Key>* parts[] = {&call.left, &call.right, &call.result};
+    const tool::scheme_set<Key>* parts[] = {&call.left, &call.right, &call.result};
     for (std::size_t i = 0; i < 3; ++i) {
       out += (i == 0 ? "" : ",");
       out += "{\"summary\":" + json_string(summary(*parts[i])) +
@@ -223,18 +226,40 @@ class script_run final : public run, private tool::steps<Key> {
   }
 
   [[nodiscard]] std::string join_picture(std::size_t step, std::size_t trace, std::size_t index, int part,
-                                         std::size_t depth) const override {
+                                         const fold& f) const override {
     const tool::join_call<Key>& call = join_call(trace_at(step, trace), index);
-    const tree<Key>& t = part == 0 ? call.left : part == 1 ? call.right : call.result;
     if (part < 0 || part > 2) throw std::out_of_range("no such part of a join");
+    const tool::scheme_set<Key>& t = part == 0 ? call.left : part == 1 ? call.right : call.result;
     if (!t) return {};
     std::string svg;
     pictures::string_sink sink(svg);
-    tool::draw_set(sink, style_of({depth, {}}), t);
+    t.draw(sink, style_of({f.depth, {}, f.annotate}, scheme_));
     return svg;
   }
 
  private:
+  // Every statement under every scheme, one interpreter for each, as the
+  // tool's comparison runs them: for each set a statement makes or draws,
+  // its version under each scheme, drawn alone; the file a draw names
+  // stays with the run's own scheme.
+  void compare(tool::progress& quiet) {
+    std::vector<tool::interpreter<Key>> runs;
+    runs.reserve(std::size(tool::every_balance));
+    for (const tool::balance b : tool::every_balance) runs.emplace_back(tool::operations_of<Key>(b), false, quiet);
+    for (std::size_t i = 0; i < script_.statements.size(); ++i) {
+      std::vector<collected<Key>> made(runs.size());
+      for (std::size_t j = 0; j < runs.size(); ++j) runs[j].run_statement(script_, i, made[j]);
+      // Every scheme makes the same sets of a statement, in the same order.
+      for (std::size_t k = 0; k < made.front().sets.size(); ++k) {
+        for (std::size_t j = 0; j < runs.size(); ++j) {
+          const tool::balance b = tool::every_balance[j];
+          const auto& m = made[j].sets[k];
+          steps_[i].pictures.push_back({m.set.name, b, {}, m.set.set, b == scheme_ ? m.file : std::string()});
+        }
+      }
+    }
+  }
+
   [[nodiscard]] const step<Key>& at(std::size_t i) const {
     if (i >= steps_.size()) throw std::out_of_range("no such step");
     return steps_[i];
@@ -254,8 +279,11 @@ class script_run final : public run, private tool::steps<Key> {
     return op.calls[i];
   }
 
-  [[nodiscard]] drawing::style style_of(const fold& f) const {
-    drawing::style s = style_;
+  // The style joinery-draw draws the sets of scheme `b` in, with
+  // `--annotate f.annotate` and `--depth f.depth`.
+  [[nodiscard]] static drawing::style style_of(const fold& f, tool::balance b) {
+    drawing::style s =
+        f.annotate.empty() ? tool::tool_style() : tool::style_under(options_of({"--annotate", f.annotate}), b);
     if (f.depth != 0) s.fold_depth = f.depth;
     return s;
   }
@@ -272,27 +300,27 @@ class script_run final : public run, private tool::steps<Key> {
   }
 
   void assigned(const tool::statement<Key>& s, const std::vector<tool::named_set<Key>>& results,
-                const tree<Key>& before) override {
-    for (const tool::named_set<Key>& r : results) of(s).pictures.push_back({r.name, before, r.set, {}});
+                const tool::scheme_set<Key>& before) override {
+    for (const tool::named_set<Key>& r : results) of(s).pictures.push_back({r.name, scheme_, before, r.set, {}});
   }
   void traced(const tool::statement<Key>& s, const std::string& what,
               const std::vector<tool::join_call<Key>>& calls) override {
     of(s).traces.push_back({what, calls});
   }
-  void drawn(const tool::statement<Key>& s, const tree<Key>& t) override {
-    of(s).pictures.push_back({s.operands[0], {}, t, s.file.value_or("")});
+  void drawn(const tool::statement<Key>& s, const tool::scheme_set<Key>& t) override {
+    of(s).pictures.push_back({s.operands[0], scheme_, {}, t, s.file.value_or("")});
   }
 
   tool::script<Key> script_;
+  tool::balance scheme_;
+  bool compare_;
   std::vector<step<Key>> steps_;
-  // The style joinery-draw draws in when no option changes it.
-  drawing::style style_ = tool::tool_style();
 };
 
 template <class Key>
 std::unique_ptr<run> start_with(const request& r) {
   tool::script<Key> s = r.keys_only ? keys_script<Key>(r.text) : tool::parse_script<Key>(r.text, script_name);
-  return std::make_unique<script_run<Key>>(std::move(s), r.trace);
+  return std::make_unique<script_run<Key>>(std::move(s), r);
 }
 
 }  // namespace

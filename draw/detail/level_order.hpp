@@ -5,10 +5,12 @@
 // in pre-order waits for each record in turn, since the next one to read is
 // known only once the last has arrived. A queue in level order already names
 // the records some way ahead, so they can be asked for before they are
-// needed. The visit copies each record's height and key and notes where its
-// children stand in the queue, which is all a later walk in any order needs.
+// needed. The visit copies each record's height (or counts it) and key and
+// notes where its children stand in the queue, which is all a later walk in
+// any order needs.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -17,6 +19,13 @@
 #include "../../tree/node.hpp"
 
 namespace joinery::drawing::detail {
+
+// Whether a record keeps its subtree's height (an AVL record does); the
+// records of other schemes have theirs counted by the drawing.
+template <class Record>
+concept keeps_height = requires(const Record& r) {
+  r.height;
+};
 
 template <class Key>
 class level_order_notes {
@@ -29,10 +38,12 @@ class level_order_notes {
     bool right;
   };
 
-  // Reads every record of the non-empty tree `t`.
-  template <class Compare, class Storage>
-  explicit level_order_notes(const tree<Key, Compare, Storage>& t) {
-    using record = typename tree<Key, Compare, Storage>::record;
+  // Reads every record of the non-empty tree `t`. A record that keeps no
+  // height (one of a scheme other than AVL) has its height counted from its
+  // children's, once all are read.
+  template <class Compare, class Storage, class Balance>
+  explicit level_order_notes(const tree<Key, Compare, Storage, Balance>& t) {
+    using record = typename tree<Key, Compare, Storage, Balance>::record;
     constexpr std::size_t ahead = 16;
     // Entry i names the i-th record in level order until that record is
     // visited, and then where its children are. A record is visited once
@@ -44,7 +55,11 @@ class level_order_notes {
         joinery::detail::prefetch_record(reinterpret_cast<const record*>(entries_[i + ahead]));
       }
       const record* r = reinterpret_cast<const record*>(entries_[i]);
-      infos_.emplace_back(r->height, r->key);
+      if constexpr (keeps_height<record>) {
+        infos_.emplace_back(r->height, r->key);
+      } else {
+        infos_.emplace_back(1, r->key);
+      }
       std::uintptr_t entry = static_cast<std::uintptr_t>(entries_.size()) << flag_bits;
       if (r->left) {
         entry |= has_left;
@@ -55,6 +70,16 @@ class level_order_notes {
         entries_.push_back(reinterpret_cast<std::uintptr_t>(r->right.get()));
       }
       entries_[i] = entry;
+    }
+    if constexpr (!keeps_height<record>) {
+      // Children stand after their parents in level order.
+      for (std::size_t i = infos_.size(); i-- > 0;) {
+        const children c = children_of(i);
+        std::ptrdiff_t below = 0;
+        if (c.left || c.right) below = infos_[c.first].first;
+        if (c.left && c.right) below = std::max(below, infos_[c.first + 1].first);
+        infos_[i].first = below + 1;
+      }
     }
   }
 

@@ -14,10 +14,15 @@
 namespace joinery::drawing::reading {
 
 struct drawn_node {
-  std::string fill;   // the disc's colour, "#RRGGBB"
-  std::string label;  // as written, escaped
-  double x = 0;       // where the label starts, in picture units
-  double y = 0;       // its baseline
+  std::string fill;        // the disc's colour, "#RRGGBB"
+  std::string label;       // as written, escaped
+  double x = 0;            // where the label starts, in picture units
+  double y = 0;            // its baseline
+  std::string ring;        // the ring's colour
+  std::string label_fill;  // the label's colour
+  std::string annotation;  // the text beside the disc, if any
+  double annotation_x = 0;
+  double annotation_y = 0;
 };
 
 struct document_view {
@@ -69,22 +74,35 @@ inline document_view view_of(std::string_view document) {
   return v;
 }
 
-// Every node drawn, in the order drawn.
+// Every node drawn, in the order drawn. A text's group right after a
+// label's is the annotation of that label's node.
 inline std::vector<drawn_node> nodes_of(std::string_view document) {
   static constexpr std::string_view label_group = "<g transform=\"translate(";
   std::vector<drawn_node> nodes;
   for (std::size_t at = document.find(label_group); at != std::string_view::npos;
        at = document.find(label_group, at + 1)) {
-    drawn_node n;
     std::size_t used = 0;
     const std::string place(document.substr(at + label_group.size(), 60));
-    n.x = std::stod(place, &used);
-    n.y = std::stod(place.substr(used));
-    n.label = std::string(detail::between(document, document.find("<text", at), ">", "</text>"));
+    const double x = std::stod(place, &used);
+    const double y = std::stod(place.substr(used));
+    const std::size_t text = document.find("<text", at);
+    const std::string written(detail::between(document, text, ">", "</text>"));
+    if (!nodes.empty() && document.substr(0, at).ends_with("</text></g>")) {
+      nodes.back().annotation = written;
+      nodes.back().annotation_x = x;
+      nodes.back().annotation_y = y;
+      continue;
+    }
+    drawn_node n;
+    n.x = x;
+    n.y = y;
+    n.label = written;
+    n.label_fill = std::string(detail::between(document.substr(0, document.find(">", text)), text, "fill=\"", "\""));
     // Before the group: the ring's use element, and before it the disc's.
     const std::size_t ring = document.rfind("<use ", at);
     const std::size_t disc = document.rfind("<use ", ring - 1);
     n.fill = std::string(detail::between(document.substr(0, ring), disc, "fill=\"", "\""));
+    n.ring = std::string(detail::between(document.substr(0, at), ring, "stroke=\"", "\""));
     nodes.push_back(std::move(n));
   }
   return nodes;

@@ -159,6 +159,9 @@ TEST(Style, RefusesSizesScalesAndColoursOutOfRangeBeforeAnythingIsPrinted) {
       {[=](style& s) { s.ink.a = nan; }, "style: ink must be a colour whose components are from 0 to 1"},
       {[](style& s) { s.background.r = -0.1; }, "style: background must be a colour whose components are from 0 to 1"},
       {[](style& s) { s.shared_fill.b = 2; }, "style: shared_fill must be a colour whose components are from 0 to 1"},
+      {[](style& s) { s.red_fill.r = 1.25; }, "style: red_fill must be a colour whose components are from 0 to 1"},
+      {[=](style& s) { s.black_fill.g = nan; }, "style: black_fill must be a colour whose components are from 0 to 1"},
+      {[=](style& s) { s.annotation_size = inf; }, "style: annotation_size must be a number from 0 to 1e6"},
   };
   testing::scratch_dir dir;
   const std::string file = dir / "refused.svg";

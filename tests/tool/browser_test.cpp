@@ -16,7 +16,10 @@
 #include <vector>
 
 #include <joinery/draw.hpp>
+#include <joinery/red_black.hpp>
+#include <joinery/treap.hpp>
 #include <joinery/tree.hpp>
+#include <joinery/weight_balanced.hpp>
 
 #include "browser.hpp"
 #include "program.hpp"
@@ -32,32 +35,44 @@ constexpr double disc_radius = 3.75;
 constexpr int disc_gray = 0xE6;
 constexpr int shared_disc_gray = (0xAD + 0xD9 + 0xE6) / 3;  // the default shared fill, #ADD9E6
 
+constexpr int red_disc_gray = (0xC6 + 0x28 + 0x28) / 3;  // the default red fill, #C62828
+constexpr int black_disc_gray = 0x26;                    // and black fill, #262626
+
 struct centre {
   double x;
   double y;
   std::size_t label_bytes;
   int fill_gray;
+  bool light_label = false;  // on a coloured disc, the label is in the ground's colour
 };
 
 // Where the drawing puts each node's centre, in pixels from the picture's
 // top left corner, and the grey its disc is filled with: the versions
 // laid out side by side as the library lays them out, framed as it frames
-// them; a node of a record that two versions share has the shared fill.
-std::vector<centre> centres_of(const std::vector<tree<std::int64_t>>& versions) {
+// them; a node of a record that two versions share has the shared fill,
+// one of a red-black record its colour.
+template <class Tree = tree<std::int64_t>>
+std::vector<centre> centres_of(const std::vector<Tree>& versions) {
   auto label = [](std::int64_t k) { return std::to_string(k); };
   const drawing::style defaults;
   const drawing::pens pens(defaults);
-  const auto drawing = drawing::detail::lay_out_drawing(
-      label, std::span<const tree<std::int64_t>>(versions.data(), versions.size()), defaults, pens);
+  const auto drawing =
+      drawing::detail::lay_out_drawing(label, std::span<const Tree>(versions.data(), versions.size()), defaults, pens);
   const pictures::box& view = drawing.frame.view;
   std::vector<centre> result;
+  std::size_t index = 0;
   for (std::size_t i = 0; i < drawing.versions.size(); ++i) {
     const auto nodes = drawing.versions[i].nodes();
-    for (std::size_t j = 0; j < nodes.size(); ++j) {
+    for (std::size_t j = 0; j < nodes.size(); ++j, ++index) {
       const bool shared = !drawing.shared.empty() && drawing.shared[i][j];
+      const drawing::disc_colour colour = drawing.colours.empty() ? drawing::disc_colour::none : drawing.colours[index];
+      const int gray = colour == drawing::disc_colour::red     ? red_disc_gray
+                       : colour == drawing::disc_colour::black ? black_disc_gray
+                       : shared                                ? shared_disc_gray
+                                                               : disc_gray;
       result.push_back({(static_cast<double>(nodes[j].xcoord) - view.origin.x) * pixels_per_unit,
                         (view.origin.y + view.extent.h + static_cast<double>(nodes[j].ycoord)) * pixels_per_unit,
-                        std::to_string(nodes[j].info.second).size(), shared ? shared_disc_gray : disc_gray});
+                        std::to_string(nodes[j].info.second).size(), gray, colour != drawing::disc_colour::none});
     }
   }
   return result;
@@ -77,13 +92,17 @@ void expect_the_drawing(const testing::image& shot, const std::vector<centre>& n
     // The disc's fill below the label, and the ground well above the disc.
     EXPECT_NEAR(at(0, 0.6 * r), c.fill_gray, 12) << "no disc at (" << x << ", " << y << ")";
     EXPECT_GE(at(0, -1.5 * r), 245) << "no ground above (" << x << ", " << y << ")";
-    // The label: dark pixels in the box its text takes over the centre.
+    // The label: dark pixels (light ones on a coloured disc) in the box its
+    // text takes over the centre.
     const double half_width = 0.5 * 2.25 * static_cast<double>(c.label_bytes) * pixels_per_unit;
-    int dark = 0;
+    int inked = 0;
     for (double dy = -0.5 * r; dy <= 0.25 * r; dy += 1) {
-      for (double dx = -half_width; dx <= half_width; dx += 1) dark += at(dx, dy) >= 0 && at(dx, dy) < 110;
+      for (double dx = -half_width; dx <= half_width; dx += 1) {
+        const int g = at(dx, dy);
+        inked += c.light_label ? g > 200 : g >= 0 && g < 110;
+      }
     }
-    EXPECT_GE(dark, 8) << "no label over the disc at (" << x << ", " << y << ")";
+    EXPECT_GE(inked, 8) << "no label over the disc at (" << x << ", " << y << ")";
   }
 }
 
@@ -154,6 +173,83 @@ TEST_F(Browser, ThePageShowsEachStatementsPicture) {
     SCOPED_TRACE("b");
     const tree<std::int64_t> a = added(keys);
     expect_the_drawing(shot, centres_of({a, remove(4, a)}), b_left, b_top);
+  }
+}
+
+template <class Balance>
+using tree_under = tree<std::int64_t, std::compare_three_way, pooled, Balance>;
+
+template <class Tree>
+Tree added_under(const std::vector<std::int64_t>& in_order) {
+  Tree t;
+  for (const std::int64_t k : in_order) t = add(k, t);
+  return t;
+}
+
+// A comparison's page: each set under the four schemes side by side, each
+// picture where the page puts it showing its tree as the layout places it,
+// red-black records in their colours; in a narrower window the four are
+// scaled into it together, and their labels stand level above them.
+TEST_F(Browser, TheComparisonShowsEachSchemesTreeUnderItsLabel) {
+  std::string list;
+  for (const std::int64_t k : keys) list += " " + std::to_string(k);
+  write("s.jd", "a = [" + list + " ]\n");
+  ASSERT_EQ(tool({"-f", "s.jd", "--compare", "--html", "page.html"}).status, 0);
+  std::string probe = read("page.html");
+  const std::string script =
+      "<script>window.addEventListener('load', () => { const p = document.createElement('pre'); p.id = 'at';"
+      " p.textContent = [...document.images].map(i => { const r = i.getBoundingClientRect();"
+      " return r.left + ' ' + r.top + ' ' + r.right + ' ' + i.width + ' ' + i.naturalWidth; }).join(' ') + ' ' +"
+      " [...document.querySelectorAll('.label')].map(l => l.getBoundingClientRect().top + ' ' + l.textContent)"
+      ".join(' '); document.body.appendChild(p); });</script>";
+  probe.insert(probe.rfind("</body>"), script);
+  write("probe.html", probe);
+  struct placed {
+    double left = 0, top = 0, right = 0, width = 0, natural = 0;
+  };
+  struct labelled {
+    double top = 0;
+    std::string title, height_word, height;
+  };
+  const auto placed_in = [&](int width, std::vector<placed>& pictures, std::vector<labelled>& labels) {
+    const std::string dom = browser_->dom(dir_.path() / "probe.html", width, 1400);
+    const std::size_t from = dom.find("<pre id=\"at\">");
+    ASSERT_NE(from, std::string::npos) << dom;
+    std::istringstream at(dom.substr(from + 13));
+    pictures.resize(4);
+    labels.resize(4);
+    for (placed& p : pictures) ASSERT_TRUE(at >> p.left >> p.top >> p.right >> p.width >> p.natural) << dom;
+    for (labelled& l : labels) ASSERT_TRUE(at >> l.top >> l.title >> l.height_word >> l.height) << dom;
+  };
+  const std::vector<std::vector<centre>> expected = {
+      centres_of(std::vector{added(keys)}),
+      centres_of(std::vector{added_under<tree_under<weight_balanced>>(keys)}),
+      centres_of(std::vector{added_under<tree_under<red_black>>(keys)}),
+      centres_of(std::vector{added_under<tree_under<treap>>(keys)}),
+  };
+  // Wide enough for all four at their full size.
+  constexpr int wide = 4600;
+  std::vector<placed> pictures;
+  std::vector<labelled> labels;
+  placed_in(wide, pictures, labels);
+  const testing::image shot = browser_->screenshot(dir_.path() / "page.html", wide, 1400);
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE("scheme " + std::to_string(i));
+    EXPECT_NEAR(pictures[i].width, pictures[i].natural, 1) << "shown at its full size";
+    if (i > 0) {
+      EXPECT_GT(pictures[i].left, pictures[i - 1].right) << "to the right of the one before";
+    }
+    expect_the_drawing(shot, expected[i], pictures[i].left, pictures[i].top);
+  }
+  constexpr int narrow = 1400;
+  placed_in(narrow, pictures, labels);
+  const char* const titles[] = {"AVL:", "weight-balanced:", "red-black:", "treap:"};
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_LE(pictures[i].right, narrow) << "picture " << i << " runs off the window";
+    EXPECT_LT(pictures[i].width, pictures[i].natural - 1) << "picture " << i << " scaled into the window";
+    EXPECT_EQ(labels[i].title, titles[i]);
+    EXPECT_EQ(labels[i].height_word, "height");
+    EXPECT_NEAR(labels[i].top, labels[0].top, 1) << labels[i].title << " stands level with the others";
   }
 }
 
@@ -257,6 +353,7 @@ TEST_F(Browser, LabelsOfKeysBeyondAsciiStandOnTheirDiscs) {
 struct label_row {
   const char* name;
   std::vector<std::string> arguments;
+  std::size_t texts;  // labels, and annotations beside the discs
 };
 
 class Labels : public Browser, public ::testing::WithParamInterface<label_row> {};
@@ -291,7 +388,7 @@ TEST_P(Labels, NeverOverlap) {
     EXPECT_GT(b.right - b.left, 0) << "a label drawn with no width";
     boxes.push_back(b);
   }
-  EXPECT_EQ(boxes.size(), GetParam().arguments.size() - (GetParam().arguments.front().rfind("--", 0) == 0 ? 2 : 0));
+  EXPECT_EQ(boxes.size(), GetParam().texts);
   for (std::size_t i = 0; i < boxes.size(); ++i) {
     for (std::size_t j = i + 1; j < boxes.size(); ++j) {
       const bool apart = boxes[i].right <= boxes[j].left || boxes[j].right <= boxes[i].left ||
@@ -301,13 +398,20 @@ TEST_P(Labels, NeverOverlap) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, Labels,
-                         ::testing::Values(label_row{"default_style_short_keys",
-                                                     {"5", "3", "8", "1", "4", "7", "2", "6"}},
-                                           label_row{"fitted_style_long_words",
-                                                     {"--strings", "--spread-labels", "pear", "strawberry", "fig",
-                                                      "apple", "blackcurrant", "kiwi", "elderberry"}}),
-                         [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Rows, Labels,
+    ::testing::Values(
+        label_row{"default_style_short_keys", {"5", "3", "8", "1", "4", "7", "2", "6"}, 8},
+        label_row{"fitted_style_long_words",
+                  {"--strings", "--spread-labels", "pear", "strawberry", "fig", "apple", "blackcurrant", "kiwi",
+                   "elderberry"},
+                  7},
+        label_row{"annotated_in_the_default_style", {"--annotate", "size", "5", "3", "8", "1", "4", "7", "2", "6"}, 16},
+        label_row{"annotated_and_fitted_long_words",
+                  {"--strings", "--spread-labels", "--annotate", "weight", "--annotation-size", "5", "pear",
+                   "strawberry", "fig", "apple", "blackcurrant", "kiwi", "elderberry"},
+                  14}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace joinery::tool::browser_test

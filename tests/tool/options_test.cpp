@@ -37,6 +37,9 @@ std::string summary(const options& o) {
   file("html", o.html);
   if (o.strings) out << "strings ";
   if (o.trace) out << "trace ";
+  if (o.scheme != balance::avl) out << "balance=" << balance_option(o.scheme) << " ";
+  if (o.compare) out << "compare ";
+  if (o.annotate_kept) out << "annotate=scheme ";
   if (o.help) out << "help ";
   if (o.version) out << "version ";
   if (o.help || o.version) out << "asked@" << o.asked_at.column << " ";
@@ -54,6 +57,9 @@ std::string summary(const options& o) {
   if (s.fit_width_mm) out << "fit=" << *s.fit_width_mm << " ";
   if (s.spacing_fits_labels) out << "spread ";
   if (s.fold_depth) out << "depth=" << *s.fold_depth << " ";
+  size("annotation", s.annotation_size, d.annotation_size);
+  if (s.annotate != d.annotate) out << "annotate=" << static_cast<int>(s.annotate) << " ";
+  if (!s.colour_discs) out << "plain ";
   const auto paint = [&](const char* name, const pictures::color& c, const pictures::color& default_c) {
     if (pictures::hex_text(c).view() != pictures::hex_text(default_c).view()) {
       out << name << "=" << pictures::hex_text(c).view() << " ";
@@ -63,6 +69,8 @@ std::string summary(const options& o) {
   paint("ink", s.ink, d.ink);
   paint("background", s.background, d.background);
   paint("shared", s.shared_fill, d.shared_fill);
+  paint("red", s.red_fill, d.red_fill);
+  paint("black", s.black_fill, d.black_fill);
   std::string text = out.str();
   if (!text.empty()) text.pop_back();
   return text;
@@ -101,7 +109,18 @@ INSTANTIATE_TEST_SUITE_P(
                  {"--fill", "#ff8000", "--ink=#123", "--background", "#FEFEFE", "--shared-fill", "#0a0B0c"},
                  "fill=#FF8000 ink=#112233 background=#FEFEFE shared=#0A0B0C"},
         read_row{"label_spacing", {"1", "--spread-labels"}, "key=1@1 spread"},
-        read_row{"fold_depth", {"--depth", "3", "7"}, "key=7@11 depth=3"}),
+        read_row{"fold_depth", {"--depth", "3", "7"}, "key=7@11 depth=3"},
+        read_row{"a_scheme_and_its_comparison",
+                 {"--balance", "red-black", "--compare", "--html", "p.html"},
+                 "html=p.html@38 balance=red-black compare"},
+        read_row{"each_scheme_by_its_name", {"--balance=weight", "1"}, "balance=weight key=1@18"},
+        read_row{"what_each_scheme_keeps", {"--annotate", "scheme", "1"}, "annotate=scheme key=1@19"},
+        read_row{"numbers_beside_the_discs",
+                 {"--annotate=black-height", "--annotation-size", "3", "1"},
+                 "key=1@45 annotation=3 annotate=5"},
+        read_row{"disc_colours",
+                 {"--red-fill", "#f00", "--black-fill=#111111", "--plain-discs", "1"},
+                 "key=1@52 plain red=#FF0000 black=#111111"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 struct error_row {
@@ -176,6 +195,25 @@ INSTANTIATE_TEST_SUITE_P(
         error_row{"colour_not_hex",
                   {"--ink", "#12345g"},
                   "<command line>:1:7: --ink takes a colour as #RRGGBB or #RGB, not '#12345g'"},
+        error_row{"unknown_scheme",
+                  {"--balance", "splay"},
+                  "<command line>:1:11: --balance takes avl, weight, red-black or treap, not 'splay'"},
+        error_row{"scheme_given_twice",
+                  {"--balance", "treap", "--balance=avl"},
+                  "<command line>:1:17: --balance is given twice"},
+        error_row{"comparison_without_page",
+                  {"1", "--compare"},
+                  "<command line>:1:3: --compare draws onto the page: it needs --html"},
+        error_row{"comparison_with_a_trace",
+                  {"--html", "p.html", "--trace", "--compare", "1"},
+                  "<command line>:1:23: --compare cannot be given with --trace, which follows one scheme's joins"},
+        error_row{"unknown_annotation",
+                  {"--annotate", "depth"},
+                  "<command line>:1:12: --annotate takes none, height, size, weight, priority, black-height, or "
+                  "scheme, not 'depth'"},
+        error_row{"annotation_size_negative",
+                  {"--annotation-size", "-2"},
+                  "<command line>:1:19: --annotation-size takes a number from 0 to 1e6, not '-2'"},
         error_row{"control_bytes_stay_on_one_line",
                   {"--x\ny"},
                   "<command line>:1:1: unknown option '--x\\x0ay' (see --help)"}),

@@ -12,11 +12,16 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include <joinery/draw.hpp>
+#include <joinery/red_black.hpp>
+#include <joinery/treap.hpp>
 #include <joinery/tree.hpp>
 #include <joinery/version.hpp>
+#include <joinery/weight_balanced.hpp>
 
 #include "program.hpp"
 #include "same_bytes.hpp"
@@ -46,16 +51,22 @@ class Program : public ::testing::Test {
     return names;
   }
 
-  // The library's own drawing of `keys` added in order.
-  template <class Key>
-  std::string library_drawing(const std::vector<Key>& keys) {
-    tree<Key> t;
+  // The library's own drawing of `keys` added in order, into a tree of the
+  // type `Tree`.
+  template <class Key, class Tree = tree<Key>>
+  std::string library_drawing(const std::vector<Key>& keys, const drawing::style& s = {}) {
+    Tree t;
     for (const Key& k : keys) t = add(k, t);
+    return library_drawing_of(t, s);
+  }
+  template <class Tree>
+  std::string library_drawing_of(const Tree& t, const drawing::style& s = {}) {
+    using Key = typename Tree::key_type;
     const std::string file = dir_ / "library.svg";
     if constexpr (std::is_same_v<Key, std::string>) {
-      drawing::draw([](const std::string& k) { return k; }, file, t);
+      drawing::draw([](const std::string& k) { return k; }, file, t, s);
     } else {
-      drawing::draw([](std::int64_t k) { return std::to_string(k); }, file, t);
+      drawing::draw([](std::int64_t k) { return std::to_string(k); }, file, t, s);
     }
     std::string bytes = read_file(file);
     std::filesystem::remove(file);
@@ -105,6 +116,152 @@ TEST_F(Program, DrawsTheLibrarysPictureOfTheKeysInOrder) {
   const ending bom_keys = run({}, "bom.txt");
   ASSERT_EQ(bom_keys.status, 0) << bom_keys.err;
   EXPECT_TRUE(joinery::testing::same_bytes(expected, bom_keys.out));
+}
+
+template <class Balance>
+using tree_under = tree<std::int64_t, std::compare_three_way, pooled, Balance>;
+
+// Under each scheme the picture is the library's drawing of the tree that
+// scheme makes of the keys, with what it keeps beside the discs when asked.
+TEST_F(Program, DrawsUnderEachSchemeAsTheLibraryDoes) {
+  const std::vector<std::int64_t> keys = {5, 3, 8, 1, 4, -7, 40, 2, 9, 11, 6};
+  std::vector<std::string> arguments;
+  for (const std::int64_t k : keys) arguments.push_back(std::to_string(k));
+  const auto run_with = [&](std::vector<std::string> options) {
+    options.insert(options.end(), arguments.begin(), arguments.end());
+    const ending e = run(options);
+    EXPECT_EQ(e.status, 0) << e.err;
+    return read("tree.svg");
+  };
+  drawing::style kept;
+  kept.annotate = drawing::annotation::black_height;
+  const struct {
+    const char* scheme;
+    std::string expected;
+    std::string expected_kept;
+  } rows[] = {
+      {"avl", library_drawing(keys), ""},
+      {"weight", library_drawing<std::int64_t, tree_under<weight_balanced>>(keys), ""},
+      {"red-black", library_drawing<std::int64_t, tree_under<red_black>>(keys),
+       library_drawing<std::int64_t, tree_under<red_black>>(keys, kept)},
+      {"treap", library_drawing<std::int64_t, tree_under<treap>>(keys), ""},
+  };
+  for (const auto& row : rows) {
+    EXPECT_TRUE(joinery::testing::same_bytes(row.expected, run_with({"--balance", row.scheme, "-o", "tree.svg"})))
+        << row.scheme;
+    if (!row.expected_kept.empty()) {
+      EXPECT_TRUE(joinery::testing::same_bytes(
+          row.expected_kept, run_with({"--balance", row.scheme, "--annotate", "scheme", "-o", "tree.svg"})))
+          << row.scheme;
+    }
+  }
+  // A treap makes another tree of these keys.
+  EXPECT_TRUE(rows[0].expected != rows[3].expected);
+}
+
+// Folded under each scheme, with what it keeps written beside what is
+// drawn, the picture is the library's folded drawing.
+TEST_F(Program, DrawsFoldedUnderEachSchemeAsTheLibraryDoes) {
+  std::vector<std::int64_t> keys;
+  for (std::int64_t i = 0; i < 60; ++i) keys.push_back((i * 37) % 61);
+  std::vector<std::string> arguments = {"--depth", "3", "--annotate", "scheme", "-o", "tree.svg"};
+  for (const std::int64_t k : keys) arguments.push_back(std::to_string(k));
+  const auto folded = [](drawing::annotation kept) {
+    drawing::style s;
+    s.fold_depth = 3;
+    s.annotate = kept;
+    return s;
+  };
+  const struct {
+    const char* scheme;
+    std::string expected;
+  } rows[] = {
+      {"avl", library_drawing(keys, folded(drawing::annotation::height))},
+      {"weight", library_drawing<std::int64_t, tree_under<weight_balanced>>(keys, folded(drawing::annotation::weight))},
+      {"red-black",
+       library_drawing<std::int64_t, tree_under<red_black>>(keys, folded(drawing::annotation::black_height))},
+      {"treap", library_drawing<std::int64_t, tree_under<treap>>(keys, folded(drawing::annotation::priority))},
+  };
+  for (const auto& row : rows) {
+    std::vector<std::string> options = {"--balance", row.scheme};
+    options.insert(options.end(), arguments.begin(), arguments.end());
+    const ending e = run(options);
+    ASSERT_EQ(e.status, 0) << e.err;
+    const std::string drawn = read("tree.svg");
+    EXPECT_TRUE(joinery::testing::same_bytes(row.expected, drawn)) << row.scheme;
+    EXPECT_NE(drawn.find(">h"), std::string::npos) << row.scheme << ": no mark";
+  }
+}
+
+// The bytes that the base64 text `text` encodes.
+std::string base64_decoded(std::string_view text) {
+  constexpr std::string_view digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  std::uint32_t bits = 0;
+  int held = 0;
+  for (const char c : text) {
+    if (c == '=') break;
+    bits = bits << 6 | static_cast<std::uint32_t>(digits.find(c));
+    held += 6;
+    if (held >= 8) {
+      held -= 8;
+      out += static_cast<char>((bits >> held) & 0xFF);
+    }
+  }
+  return out;
+}
+
+// A comparison's page shows every set a statement makes under each scheme,
+// left to right, each picture the library's drawing of that scheme's tree
+// and labelled with its height; the draws' files are drawn under --balance.
+TEST_F(Program, ComparesTheSchemesSideBySideOnOnePage) {
+  write("s.jd", "a = [1 2 3 4 5 6 7 8 9 10]\nb = [11 12 13]\nu = union a b\ndraw u u.svg\n");
+  const ending e = run({"-f", "s.jd", "--compare", "--html", "page.html", "--balance", "red-black"});
+  ASSERT_EQ(e.status, 0) << e.err;
+  EXPECT_EQ(files(), (std::set<std::string>{"page.html", "s.jd", "u.svg"}));
+  const std::vector<std::int64_t> a = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+  const std::vector<std::int64_t> b = {11, 12, 13};
+  const auto of = [&]<class Tree>(const Tree&, const std::vector<std::int64_t>& keys) {
+    Tree t;
+    for (const std::int64_t k : keys) t = add(k, t);
+    return t;
+  };
+  const auto pictures_of = [&]<class Tree>(const Tree& kind) {
+    const Tree u = union_(of(kind, a), of(kind, b));
+    return std::vector<std::pair<std::string, std::ptrdiff_t>>{{library_drawing_of(of(kind, a)), 0},
+                                                               {library_drawing_of(of(kind, b)), 0},
+                                                               {library_drawing_of(u), measured_height(u)},
+                                                               {library_drawing_of(u), measured_height(u)}};
+  };
+  const std::vector<std::vector<std::pair<std::string, std::ptrdiff_t>>> expected = {
+      pictures_of(tree<std::int64_t>()), pictures_of(tree_under<weight_balanced>()),
+      pictures_of(tree_under<red_black>()), pictures_of(tree_under<treap>())};
+  const char* const titles[] = {"AVL", "weight-balanced", "red-black", "treap"};
+  const std::string page = read("page.html");
+  // Four rows of four pictures: a, b, u, and the u that draw shows.
+  std::vector<std::string> shown;
+  std::vector<std::string> labels;
+  for (std::size_t at = page.find("<span class=\"label\">"); at != std::string::npos;
+       at = page.find("<span class=\"label\">", at + 1)) {
+    const std::size_t from = at + 20;
+    labels.push_back(page.substr(from, page.find("</span>", from) - from));
+    const std::size_t data = page.find("base64,", at) + 7;
+    shown.push_back(base64_decoded(std::string_view(page).substr(data, page.find('"', data) - data)));
+  }
+  ASSERT_EQ(shown.size(), 16u);
+  for (std::size_t row = 0; row < 4; ++row) {
+    for (std::size_t scheme = 0; scheme < 4; ++scheme) {
+      const auto& [picture, height] = expected[scheme][row];
+      EXPECT_TRUE(joinery::testing::same_bytes(picture, shown[4 * row + scheme])) << row << " " << titles[scheme];
+      EXPECT_TRUE(labels[4 * row + scheme].starts_with("<b>" + std::string(titles[scheme]) + "</b>: height "))
+          << labels[4 * row + scheme];
+      if (height != 0) {
+        EXPECT_EQ(labels[4 * row + scheme],
+                  "<b>" + std::string(titles[scheme]) + "</b>: height " + std::to_string(height));
+      }
+    }
+  }
+  EXPECT_TRUE(joinery::testing::same_bytes(expected[2][2].first, read("u.svg")));
 }
 
 struct label_row {

@@ -3,6 +3,7 @@
 // are refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -10,6 +11,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "shape.hpp"
@@ -20,17 +22,46 @@
 #include "tool/pictures.hpp"
 #include "tool/plan.hpp"
 #include "tool/script.hpp"
+#include "tool/sets.hpp"
 #include "tool/steps.hpp"
+#include "tree/red_black/red_black.hpp"
+#include "tree/treap/treap.hpp"
+#include "tree/weight_balanced/weight_balanced.hpp"
 
 namespace joinery::tool::script_test {
 namespace {
 
+template <class Key, class Balance>
+using tree_under = tree<Key, std::compare_three_way, pooled, Balance>;
+
 // The (L k R) notation, with keys as their labels: integers and strings.
-template <class Key>
-std::string shape_of(const tree<Key>& t) {
+template <class Key, class Compare, class Storage, class Balance>
+std::string shape_of(const tree<Key, Compare, Storage, Balance>& t) {
   if (!t) return ".";
   if (!t->left && !t->right) return key_label(t->key);
   return "(" + shape_of(t->left) + " " + key_label(t->key) + " " + shape_of(t->right) + ")";
+}
+
+// `f` of the tree that a set of a script holds, as the type of its scheme.
+template <class Key, class F>
+decltype(auto) with_tree(const scheme_set<Key>& t, F&& f) {
+  if (!t.has_scheme()) return f(tree<Key>());
+  switch (t.operations().scheme()) {
+    case balance::weight_balanced:
+      return f(t.template as<tree_under<Key, weight_balanced>>());
+    case balance::red_black:
+      return f(t.template as<tree_under<Key, red_black>>());
+    case balance::treap:
+      return f(t.template as<tree_under<Key, treap>>());
+    case balance::avl:
+      break;
+  }
+  return f(t.template as<tree<Key>>());
+}
+
+template <class Key>
+std::string shape_of(const scheme_set<Key>& t) {
+  return with_tree(t, [](const auto& typed) { return shape_of(typed); });
 }
 
 // Notes what each statement shows, one entry a step: "name=shape",
@@ -38,13 +69,13 @@ std::string shape_of(const tree<Key>& t) {
 template <class Key>
 class recorded final : public steps<Key> {
  public:
-  void assigned(const statement<Key>&, const std::vector<named_set<Key>>& results, const tree<Key>&) override {
+  void assigned(const statement<Key>&, const std::vector<named_set<Key>>& results, const scheme_set<Key>&) override {
     for (const named_set<Key>& r : results) note(r.name + "=" + shape_of(r.set));
   }
   void traced(const statement<Key>&, const std::string& what, const std::vector<join_call<Key>>& calls) override {
     note("trace " + what + ": " + std::to_string(calls.size()) + " joins");
   }
-  void drawn(const statement<Key>& s, const tree<Key>& t) override {
+  void drawn(const statement<Key>& s, const scheme_set<Key>& t) override {
     note("draw " + shape_of(t) + (s.file ? " " + *s.file : ""));
   }
 
@@ -55,11 +86,11 @@ class recorded final : public steps<Key> {
 };
 
 template <class Key>
-std::string outcome(const std::string& text, bool trace = false) {
+std::string outcome(const std::string& text, bool trace = false, balance b = balance::avl) {
   try {
     const script<Key> s = parse_script<Key>(text, "s.jd");
     progress quiet(-1);
-    interpreter<Key> sets(trace, quiet);
+    interpreter<Key> sets(operations_of<Key>(b), trace, quiet);
     recorded<Key> out;
     sets.run(s, out);
     return out.text;
@@ -198,10 +229,13 @@ TEST(Shapes, AChainOfAMillionIsReadWithoutRecursion) {
   EXPECT_EQ(s.statements[0].shape.size(), static_cast<std::size_t>(n));
 }
 
-// Random scripts against std::set: every set a statement makes holds the
-// keys the model says, and those not built with node are AVL trees; the
-// traced forms give the very same shapes as the plain ones.
-TEST(Model, RandomScriptsMakeTheModelsSets) {
+// Random scripts against std::set, under every scheme: every set a
+// statement makes holds the keys the model says, and under AVL those not
+// built with node are AVL trees; the traced forms give the very same shapes
+// as the plain ones.
+class Model : public ::testing::TestWithParam<balance> {};
+
+TEST_P(Model, RandomScriptsMakeTheModelsSets) {
   std::mt19937 random(20'260'101);
   const auto key = [&] { return std::to_string(static_cast<int>(random() % 40) - 10); };
   for (int round = 0; round < 200; ++round) {
@@ -261,49 +295,91 @@ TEST(Model, RandomScriptsMakeTheModelsSets) {
     }
     const script<std::int64_t> s = parse_script<std::int64_t>(text, "model.jd");
     progress quiet(-1);
-    interpreter<std::int64_t> plain(false, quiet);
-    interpreter<std::int64_t> traced(true, quiet);
+    const scheme_operations<std::int64_t>& scheme = operations_of<std::int64_t>(GetParam());
+    interpreter<std::int64_t> plain(scheme, false, quiet);
+    interpreter<std::int64_t> traced(scheme, true, quiet);
     recorded<std::int64_t> plain_out;
     recorded<std::int64_t> traced_out;
     plain.run(s, plain_out);
     traced.run(s, traced_out);
     for (std::size_t i = 0; i < model.size(); ++i) {
-      const tree<std::int64_t>& t = plain.sets().at(name(i));
-      EXPECT_EQ(elements(t), std::vector<std::int64_t>(model[i].begin(), model[i].end())) << text << name(i);
-      const testing::verdict v = testing::verify(t);
-      EXPECT_EQ(v.fault, "") << text << name(i);
+      const scheme_set<std::int64_t>& t = plain.sets().at(name(i));
+      EXPECT_EQ(t.operations().scheme(), GetParam());
+      EXPECT_EQ(with_tree(t, [](const auto& typed) { return elements(typed); }),
+                std::vector<std::int64_t>(model[i].begin(), model[i].end()))
+          << text << name(i);
+      if (GetParam() == balance::avl) {
+        const testing::verdict v = testing::verify(t.as<tree<std::int64_t>>());
+        EXPECT_EQ(v.fault, "") << text << name(i);
+      }
       EXPECT_EQ(shape_of(t), shape_of(traced.sets().at(name(i)))) << text << name(i);
     }
   }
 }
 
-// Each recorded join is join_avl of its inputs, and the recursion's last
-// join gives the operation's result.
-TEST(Trace, EachJoinIsTheAvlJoinOfItsInputs) {
+const auto scheme_name = [](const auto& row) {
+  std::string name(balance_option(row.param));
+  std::replace(name.begin(), name.end(), '-', '_');
+  return name;
+};
+
+INSTANTIATE_TEST_SUITE_P(Schemes, Model, ::testing::ValuesIn(every_balance), scheme_name);
+
+// Under every scheme, each recorded join is the scheme's join of its
+// inputs, and the recursion's last join gives the operation's result.
+class Trace : public ::testing::TestWithParam<balance> {};
+
+TEST_P(Trace, EachJoinIsTheSchemesJoinOfItsInputs) {
   const script<std::int64_t> s =
       parse_script<std::int64_t>("a = [1 5 9 13 17 21 25 29]\nb = [3 7 11 15 19 23]\nu = union a b", "u.jd");
   struct joins final : steps<std::int64_t> {
     void assigned(const statement<std::int64_t>&, const std::vector<named_set<std::int64_t>>& r,
-                  const tree<std::int64_t>&) override {
+                  const scheme_set<std::int64_t>&) override {
       last = r.back().set;
     }
     void traced(const statement<std::int64_t>&, const std::string&,
                 const std::vector<join_call<std::int64_t>>& c) override {
       calls = c;
     }
-    void drawn(const statement<std::int64_t>&, const tree<std::int64_t>&) override {}
+    void drawn(const statement<std::int64_t>&, const scheme_set<std::int64_t>&) override {}
     std::vector<join_call<std::int64_t>> calls;
-    tree<std::int64_t> last;
+    scheme_set<std::int64_t> last;
   } out;
   progress quiet(-1);
-  interpreter<std::int64_t> sets(true, quiet);
+  interpreter<std::int64_t> sets(operations_of<std::int64_t>(GetParam()), true, quiet);
   sets.run(s, out);
   ASSERT_FALSE(out.calls.empty());
   for (const join_call<std::int64_t>& call : out.calls) {
-    EXPECT_EQ(shape_of(call.result), shape_of(join_avl(call.left, call.key, call.right)));
+    with_tree(call.result, [&](const auto& result) {
+      using tree_type = std::remove_cvref_t<decltype(result)>;
+      const tree_type joined =
+          tree_type::balance_type::join(call.left.as<tree_type>(), call.key, call.right.as<tree_type>());
+      EXPECT_EQ(shape_of(result), shape_of(joined));
+    });
   }
-  EXPECT_EQ(out.calls.back().result.get(), out.last.get());
-  EXPECT_EQ(shape_of(out.last), shape_of(union_(sets.sets().at("a"), sets.sets().at("b"))));
+  const auto root = [](const scheme_set<std::int64_t>& t) {
+    return with_tree(t, [](const auto& typed) { return static_cast<const void*>(typed.get()); });
+  };
+  EXPECT_EQ(root(out.calls.back().result), root(out.last));
+  with_tree(out.last, [&](const auto& u) {
+    using tree_type = std::remove_cvref_t<decltype(u)>;
+    EXPECT_EQ(shape_of(u), shape_of(union_(sets.sets().at("a").as<tree_type>(), sets.sets().at("b").as<tree_type>())));
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(Schemes, Trace, ::testing::ValuesIn(every_balance), scheme_name);
+
+// A chain far deeper than any recursion could follow is made under every
+// scheme as written, with node, and released.
+TEST(Shapes, AChainIsMadeUnderEverySchemeWithoutRecursion) {
+  constexpr int n = 200'000;
+  tree<std::int64_t> chain;
+  for (int k = n; k > 0; --k) chain = node(tree<std::int64_t>(), std::int64_t{k}, std::move(chain));
+  for (const balance b : every_balance) {
+    const scheme_set<std::int64_t> made = operations_of<std::int64_t>(b).of_shape(chain);
+    EXPECT_EQ(made.size(), static_cast<std::size_t>(n)) << balance_option(b);
+    EXPECT_EQ(made.height(), n) << balance_option(b);
+  }
 }
 
 // Outputs that keep what is written in memory, as a program without files
@@ -334,10 +410,10 @@ TEST(Steps, DrawOntoOutputsOfTheProgramsOwn) {
   kept_outputs memory;
   opened_outputs opened = open_outputs(plan, memory);
   std::optional<html_page> page;
-  page.emplace(*opened.page, o.style);
+  page.emplace(*opened.page, versions_legend(o.style, balance::avl));
   progress quiet(-1);
-  drawing_steps<std::int64_t> shown(o, s.file, plan, opened, &*page, quiet);
-  interpreter<std::int64_t>(false, quiet).run(s, shown);
+  drawing_steps<std::int64_t> shown(o.style, s.file, plan, opened, &*page, quiet);
+  interpreter<std::int64_t>(operations_of<std::int64_t>(balance::avl), false, quiet).run(s, shown);
   page->finish();
   opened.page->commit();
 
@@ -347,7 +423,7 @@ TEST(Steps, DrawOntoOutputsOfTheProgramsOwn) {
     draw_set(sink, o.style, t);
     return document;
   };
-  const tree<std::int64_t> a = insert_all<std::int64_t>({5, 3, 8}, quiet);
+  const tree<std::int64_t> a = add(8, add(3, add(5, tree<std::int64_t>())));
   ASSERT_EQ(memory.committed.size(), 3u);
   EXPECT_EQ(memory.committed.at("a.svg"), drawn(a));
   EXPECT_EQ(memory.committed.at("main.svg"), drawn(add(1, a)));

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
@@ -178,6 +179,30 @@ TEST(Schemes, ATreapsShapeDependsOnlyOnItsKeys) {
   EXPECT_EQ(testing::shape(union_(odds, evens)), expected);
   EXPECT_EQ(testing::shape(diff(extra, Set(shuffled.begin(), shuffled.end()))), testing::shape(diff(extra, built)));
   EXPECT_EQ(testing::shape(removed), expected);
+}
+
+// The string of a tree of words in the (L k R) notation.
+template <class Tree>
+std::string words(const Tree& t) {
+  if (!t) return ".";
+  if (!t->left && !t->right) return t->key;
+  return "(" + words(t->left) + " " + t->key + " " + words(t->right) + ")";
+}
+
+// A treap's priorities are mixed from a hash of its keys that is the same
+// wherever it runs, so these shapes are those of every standard library and
+// of a 32-bit size_t (the playground's WebAssembly engine) alike.
+TEST(Schemes, ATreapsShapeIsTheSameOnEveryPlatform) {
+  tree<std::int64_t, std::compare_three_way, pooled, treap> wide;
+  for (const std::int64_t k : {5, -3, 8, 1, 4, 7, 2, 6, -40}) wide = add(k, wide);
+  wide = add(std::int64_t{9'000'000'000}, wide);
+  EXPECT_EQ(testing::shape(wide), "(((. -40 -3) 1 .) 2 (((. 4 5) 6 7) 8 9000000000))");
+  tree<int, std::compare_three_way, pooled, treap> narrow;
+  for (const int k : {5, -3, 8, 1, 4, 7, 2, 6, -40}) narrow = add(k, narrow);
+  EXPECT_EQ(testing::shape(narrow), "(((. -40 -3) 1 .) 2 (((. 4 5) 6 7) 8 .))");
+  tree<std::string, std::compare_three_way, pooled, treap> fruit;
+  for (const char* k : {"pear", "fig", "apple", "kiwi", "plum", "date", "lime"}) fruit = add(std::string(k), fruit);
+  EXPECT_EQ(words(fruit), "((. apple (date fig (. kiwi (. lime pear)))) plum .)");
 }
 
 }  // namespace

@@ -149,7 +149,8 @@ function asBytes(page, call, ...args) {
   }, call, args);
 }
 const svgOf = (page, step, index) => asBytes(page, "svgBytes", step, index);
-const joinSvgOf = (page, step, trace, index, part) => asBytes(page, "joinBytes", step, trace, index, part);
+const joinSvgOf = (page, step, trace, index, part, depth = 0) =>
+  asBytes(page, "joinBytes", step, trace, index, part, depth);
 
 // --- The tests.
 
@@ -189,7 +190,7 @@ async function expectEveryDisc(page, what) {
     const r = 3.75 * unit;
     const centres = layout.nodes.map((n) => ({
       x: box.left + (n[2] - vx) * unit, y: box.top + (vy + vh + n[3]) * unit, shared: n[6] === 1,
-      label: n[8] > 0 ? String(n[8]) : n[7], mark: n[8] > 0,
+      label: n[8] > 0 ? String(n[8]) : n[7], mark: n[8] > 0, colour: n[9],
     }));
     // The nodes in the view, with room for the checks around them; those
     // beyond it are panned to.
@@ -197,7 +198,10 @@ async function expectEveryDisc(page, what) {
                           c.y + 2 * r <= seen.bottom;
     for (const c of centres.filter(inView)) {
       const where = `${what}: the node ${c.label} at (${c.x.toFixed(1)}, ${c.y.toFixed(1)})`;
-      const fill = c.shared ? Math.round((0xad + 0xd9 + 0xe6) / 3) : 0xe6;
+      // A red-black record's disc is red or black, its label white; a shared
+      // one is ringed in the shared colour instead.
+      const fill = c.colour === 1 ? Math.round((0xc6 + 0x28 + 0x28) / 3) : c.colour === 2 ? 0x26
+                 : c.shared ? Math.round((0xad + 0xd9 + 0xe6) / 3) : 0xe6;
       // A disc's fill shows below its label; a mark's, a triangle with its
       // size inside, near its base and beside the label.
       const [fx, fy] = c.mark ? [c.x - 0.55 * r, c.y + 1.1 * r] : [c.x, c.y + 0.6 * r];
@@ -206,10 +210,10 @@ async function expectEveryDisc(page, what) {
       let dark = 0;
       const half = 0.5 * 2.25 * c.label.length * unit;
       const labelY = c.mark ? c.y + 0.45 * r : c.y;
+      const ink = c.colour ? (g) => g > fill + 50 : (g) => g >= 0 && g < (c.mark ? 130 : 110);
       for (let dy = -0.5 * r; dy <= 0.25 * r; dy += 1) {
         for (let dx = -half; dx <= half; dx += 1) {
-          const g = shot.gray(c.x + dx, labelY + dy);
-          if (g >= 0 && g < (c.mark ? 130 : 110)) ++dark;
+          if (ink(shot.gray(c.x + dx, labelY + dy))) ++dark;
         }
       }
       // A mark's size is one or two small digits, which darken fewer pixels.
@@ -308,12 +312,22 @@ test("a learner types three statements, runs them with Ctrl+Enter and steps thro
   await settled(page, 0);
   assert.equal(await page.$eval("#back", (b) => b.disabled), true);
   // Heights and sizes on request, in pre-order: a is (1 . 3) 4 (5 . 8),
-  // each key put at the root by the join that adds it.
-  await page.select("#marks", "height");
-  const marks = () => page.$$eval("#stage .marks text", (all) => all.map((m) => m.textContent).join(" "));
-  assert.equal(await marks(), "3 2 1 2 1");
-  await page.select("#marks", "size");
-  assert.equal(await marks(), "5 2 1 2 1");
+  // each key put at the root by the join that adds it; the engine writes
+  // them into the picture, as joinery-draw --annotate does.
+  const numbers = (want) => page.waitForFunction((w) => {
+    const f = window.playground.state.shown[0];
+    return f?.layout && f.layout.nodes.map((n) => n[10]).join(" ") === w && f.img.complete;
+  }, {timeout: 20000}, want);
+  for (const [word, want] of [["height", "3 2 1 2 1"], ["size", "5 2 1 2 1"]]) {
+    await page.select("#annotate", word);
+    await numbers(want);
+    await settled(page, 0);
+    assert.equal(await svgOf(page, 0, 0), tool(["--annotate", word, "-o", "-", "5", "3", "8", "1", "4"]).out, word);
+    await expectEveryDisc(page, `a with its ${word}s`);
+  }
+  assert.equal(new URLSearchParams((await page.evaluate(() => location.hash)).slice(1)).get("numbers"), "size");
+  await page.select("#annotate", "");
+  await numbers("    ");
   await closed(opened);
 });
 
@@ -408,6 +422,173 @@ test("every picture of every step is byte for byte what joinery-draw draws for t
   assert.equal(drawn.status, 0, drawn.err);
   await page.evaluate((k) => window.playground.run({text: k, keysOnly: true, strings: false}), keys.join(" "));
   assert.equal(await svgOf(page, 0, 0), drawn.out);
+  await closed(opened);
+});
+
+// Chooses the scheme and the numbers in the page's own controls, as a
+// person does.
+async function choose(page, {scheme = "avl", annotate = ""} = {}) {
+  await page.select("#scheme", scheme);
+  await page.select("#annotate", annotate);
+}
+
+test("under every scheme, and all four side by side, the pictures are joinery-draw's for the same script",
+     async () => {
+  const script = [
+    "a = [1 2 3 4 5 6 7 8 9 10 11 12]",
+    "b = [20 14 17 13 19]",
+    "u = union a b",
+    "v = remove u 4 5 6",
+    "lo hi = split v 9",
+    "c = node ((1 2 3) 4 (. 5 (. 6 7)))",
+    "d = inter u c",
+    "draw v v.svg",
+    "",
+  ].join("\n");
+  const opened = await open();
+  const {page} = opened;
+  assert.deepEqual(await page.$$eval("#scheme option", (all) => all.map((o) => o.value)),
+                   ["avl", "weight", "red-black", "treap", "compare"]);
+  assert.equal(await page.$eval("#scheme-choice", (c) => c.hidden), false);
+  // Each scheme under its own run, traced, with what its records keep
+  // written beside the discs, and one folded.
+  const rows = [
+    {scheme: "weight", annotate: "weight", args: []},
+    {scheme: "red-black", annotate: "black-height", args: []},
+    {scheme: "treap", annotate: "priority", args: []},
+    {scheme: "red-black", annotate: "", args: ["--depth", "2"], fold: "2"},
+    {scheme: "treap", annotate: "scheme", args: ["--depth", "3"], fold: "3"},
+  ];
+  for (const row of rows) {
+    const what = `${row.scheme}, --annotate ${row.annotate || "none"} ${row.args.join(" ")}`;
+    const dir = fs.mkdtempSync(path.join(scratch, "scheme-"));
+    fs.writeFileSync(path.join(dir, "s.jd"), script);
+    const made = tool(["-f", "s.jd", "--html", "page.html", "--trace", "--balance", row.scheme,
+                       ...(row.annotate ? ["--annotate", row.annotate] : []), ...row.args], {cwd: dir});
+    assert.equal(made.status, 0, made.err);
+    const figures = figuresOfToolPage(fs.readFileSync(path.join(dir, "page.html"), "latin1"));
+    await choose(page, row);
+    await page.select("#fold", row.fold ?? "auto");
+    await typeScript(page, script);
+    await runWithKeys(page);
+    const outline = await page.evaluate(() => window.playground.state.outline);
+    let next = 0;
+    for (let step = 0; step < outline.steps.length; ++step) {
+      const s = outline.steps[step];
+      for (let t = 0; t < s.traces.length; ++t) {
+        for (let j = 0; j < Math.min(100, s.traces[t].joins); ++j) {
+          const figure = figures[next++];
+          assert.match(figure.caption, new RegExp(`^join ${j + 1} of ${s.traces[t].joins}:`), what);
+          for (const {alt, svg} of figure.images) {
+            const part = ["left", "right", "result"].indexOf(alt);
+            assert.equal(await joinSvgOf(page, step, t, j, part, Number(row.fold ?? 0)), svg,
+                         `${what}: step ${step + 1}, join ${j + 1}, ${alt}`);
+          }
+        }
+      }
+      for (let i = 0; i < s.pictures.length; ++i) {
+        const figure = figures[next++];
+        const ours = await svgOf(page, step, i);
+        assert.equal(ours, figure.images[0].svg, `${what}: step ${step + 1} (${s.text}), picture ${i + 1}`);
+        if (s.pictures[i].file) assert.equal(ours, fs.readFileSync(path.join(dir, s.pictures[i].file), "latin1"));
+      }
+    }
+    assert.equal(next, figures.length, `${what}: the tool's page has as many figures`);
+    if (row.scheme === "red-black") {
+      assert.ok((await svgOf(page, 2, 0)).includes('fill="#C62828"'), `${what}: no red disc`);
+      await expectEveryDisc(page, what);
+    }
+  }
+  // Words under a treap: their priorities are hashed alike in the engine
+  // and in the tool.
+  {
+    const words = ["pear", "fig", "apple", "kiwi", "plum", "date", "lime", "\u00e9clair", "quince", "yuzu"];
+    const drawn = tool(["--strings", "--balance", "treap", "--annotate", "priority", "-o", "-", ...words]);
+    assert.equal(drawn.status, 0, drawn.err);
+    await choose(page, {scheme: "treap", annotate: "priority"});
+    await page.select("#fold", "auto");
+    await page.evaluate((k) => window.playground.run({text: k, keysOnly: true, strings: true}), words.join(" "));
+    assert.equal(await svgOf(page, 0, 0), drawn.out, "words under a treap");
+  }
+  // All four side by side, as joinery-draw --compare shows them; the
+  // picture a draw writes is the run's own scheme's.
+  await page.select("#fold", "auto");
+  for (const own of ["avl", "treap"]) {
+    const dir = fs.mkdtempSync(path.join(scratch, "compare-"));
+    fs.writeFileSync(path.join(dir, "s.jd"), script);
+    const made = tool(["-f", "s.jd", "--html", "page.html", "--compare", "--balance", own, "--annotate", "scheme"],
+                      {cwd: dir});
+    assert.equal(made.status, 0, made.err);
+    const figures = figuresOfToolPage(fs.readFileSync(path.join(dir, "page.html"), "latin1"));
+    await choose(page, {scheme: "compare", annotate: "scheme"});
+    assert.equal(await page.$eval("#trace", (t) => t.disabled), true, "no trace of all four");
+    const outline = await page.evaluate((t, b) => window.playground.run({text: t, keysOnly: false, balance: b,
+                                                                         compare: true}), script, own);
+    let next = 0;
+    for (let step = 0; step < outline.steps.length; ++step) {
+      const s = outline.steps[step];
+      assert.equal(s.traces.length, 0);
+      assert.equal(s.pictures.length % 4, 0);
+      for (let i = 0; i < s.pictures.length; i += 4) {
+        const figure = figures[next++];
+        assert.deepEqual(figure.images.map((m) => m.alt),
+                         ["AVL", "weight-balanced", "red-black", "treap"].map((t) => `${s.pictures[i].name} under ${t}`));
+        for (let j = 0; j < 4; ++j) {
+          const ours = await svgOf(page, step, i + j);
+          assert.equal(ours, figure.images[j].svg, `compared: step ${step + 1} (${s.text}), ${figure.images[j].alt}`);
+          const file = s.pictures[i + j].file;
+          assert.equal(Boolean(file), s.text.startsWith("draw") && s.pictures[i + j].scheme === own);
+          if (file) assert.equal(ours, fs.readFileSync(path.join(dir, file), "latin1"));
+        }
+      }
+    }
+    assert.equal(next, figures.length, "compared: the tool's page has as many figures");
+  }
+  await closed(opened);
+});
+
+test("all four schemes side by side: a row of pictures for each set, each named with its height, and a link to them",
+     async () => {
+  // Wide enough that the four fit at a size where every label is read.
+  const opened = await open(pageUrl, {width: 2400, height: 900});
+  const {page} = opened;
+  await choose(page, {scheme: "compare"});
+  await typeScript(page, "a = [1 2 3 4 5 6 7 8 9 10]\nb = add a 0 -1\n");
+  await runWithKeys(page);
+  assert.equal(await text(page, "#position"), "step 2 of 2");
+  const seen = await page.evaluate(() => window.playground.state.shown.map((f) => ({
+    left: f.element.offsetLeft, top: f.element.offsetTop, label: f.element.querySelector("figcaption").textContent,
+    caption: f.caption.textContent, colours: f.layout.nodes.filter((n) => n[9] > 0).length,
+    nodes: f.layout.nodes.length,
+  })));
+  assert.deepEqual(seen.map((f) => f.label.replace(/\d+$/, "N")),
+                   ["AVL: height N", "weight-balanced: height N", "red-black: height N", "treap: height N"]);
+  assert.match(seen[0].caption, /^b under AVL: 12 keys, height \d+ /);
+  for (let i = 1; i < 4; ++i) {
+    assert.equal(seen[i].top, seen[0].top, "in one row");
+    assert.ok(seen[i].left > seen[i - 1].left, "left to right");
+  }
+  // Only the red-black records keep a colour; every picture shows the set alone.
+  assert.deepEqual(seen.map((f) => f.colours > 0), [false, false, true, false]);
+  assert.deepEqual(seen.map((f) => f.nodes), [12, 12, 12, 12]);
+  await expectEveryDisc(page, "all four side by side");
+  // Each scheme's height is the one its picture's caption gives.
+  const heights = await page.evaluate(() => window.playground.state.outline.steps[1].pictures.map((p) => p.height));
+  assert.deepEqual(seen.map((f) => Number(/height (\d+)$/.exec(f.label)[1])), heights);
+  // The link brings the comparison back; and one scheme, too.
+  await page.click("#link");
+  const linked = new URLSearchParams((await page.evaluate(() => location.hash)).slice(1));
+  assert.equal(linked.get("scheme"), "compare");
+  const again = await open(`${pageUrl}#${linked.toString()}`);
+  assert.equal(await again.page.$eval("#scheme", (s) => s.value), "compare");
+  assert.equal(await again.page.evaluate(() => window.playground.state.shown.length), 4);
+  await closed(again);
+  linked.set("scheme", "red-black");
+  const one = await open(`${pageUrl}#${linked.toString()}`);
+  assert.equal(await one.page.$eval("#scheme", (s) => s.value), "red-black");
+  assert.match(await text(one.page, "#captions"), /^b: 12 keys, height \d+/);
+  assert.ok((await svgOf(one.page, 1, 0)).includes('fill="#C62828"'), "red discs");
+  await closed(one);
   await closed(opened);
 });
 
@@ -589,6 +770,8 @@ test("a large set is drawn folded, a click opens a mark and another folds it aga
   assert.equal(await page.$$eval("#stage figure .held button", (b) => b.length), 1);
   assert.equal(await page.$$eval("#stage img", (i) => i.length), 0);
   await page.select("#fold", "auto");
+  // The step is drawn again in the worker: wait for its picture.
+  await page.waitForSelector("#stage img", {timeout: 20000});
   await settled(page, 1);
   assert.equal(await page.$$eval("#stage img", (i) => i.length), 1);
   await closed(opened);

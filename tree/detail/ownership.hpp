@@ -10,6 +10,7 @@
 // them (release.hpp).
 #pragma once
 
+#include <type_traits>
 #include <utility>
 
 #include "../scheme.hpp"
@@ -44,15 +45,24 @@ struct ownership {
   [[nodiscard]] static const record* release(Tree& t) noexcept { return std::exchange(t.root_, nullptr); }
 
   // Frees a record whose children have been taken over or released: its key
-  // is destroyed, its children's handles are left as they are.
+  // and data are destroyed, its children's handles are left as they are.
   static void dispose(const record* r) noexcept {
     const auto placed = placement_of<typename Tree::balance_type>(*r);
-    r->key.~key_type();
+    destroy_key_and_data(r);
     storage::template deallocate<record>(const_cast<record*>(r), placed);
+  }
+
+  // Destroys what a record holds besides its children: its key, and its
+  // scheme's data where that is more than numbers (an augmented value that
+  // holds a container).
+  static void destroy_key_and_data(const record* r) noexcept {
+    r->key.~key_type();
+    if constexpr (!std::is_trivially_destructible_v<data>) static_cast<const data*>(r)->~data();
   }
 
  private:
   using key_type = typename Tree::key_type;
+  using data = data_of<typename Tree::balance_type>;
 };
 
 }  // namespace joinery::detail

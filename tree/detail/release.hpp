@@ -17,7 +17,6 @@ template <class Tree>
 void release(const typename Tree::record* r) noexcept {
   using own = ownership<Tree>;
   using record = typename Tree::record;
-  using key_type = typename Tree::key_type;
   using storage = typename Tree::storage_type;
   // A record whose two children both die leaves one of them pending. The
   // pending list lives in the storage of records already taken apart, so
@@ -38,7 +37,7 @@ void release(const typename Tree::record* r) noexcept {
     const record* first = left != nullptr ? own::drop(left) : nullptr;
     const record* second = right != nullptr ? own::drop(right) : nullptr;
     const std::ptrdiff_t placed = placement_of<typename Tree::balance_type>(*current);
-    current->key.~key_type();
+    own::destroy_key_and_data(current);
     void* const shell = const_cast<record*>(current);
     if (first != nullptr && second != nullptr) {
       pending = ::new (shell) pending_frame{pending, second, placed};

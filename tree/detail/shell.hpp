@@ -11,10 +11,11 @@
 // rebuilds what it owns takes no storage and frees none, and writes into
 // memory it has just read. A shell left unused is freed with its key.
 //
-// Shells carry the keys of trees whose keys move without throwing, so that
-// building a record in a shell cannot fail once its size is checked; other
-// keys are copied out of the records taken apart, and the storage freed,
-// as before (`taken_key`).
+// Shells carry the keys of trees whose keys move, and whose records' data
+// copies, without throwing, so that building a record in a shell cannot
+// fail once its size is checked and its data made; other keys are copied
+// out of the records taken apart, and the storage freed, as before
+// (`taken_key`).
 #pragma once
 
 #include <type_traits>
@@ -71,9 +72,13 @@ template <class Tree, class Given>
 [[nodiscard]] shell<Tree> make_shell(Given&& key);
 
 // Whether the records of `Tree` are kept as shells when taken apart: when
-// its keys move without throwing.
+// its keys move, and its scheme's data copies, without throwing (an
+// augmented value may hold a container), so that a record built in a shell
+// cannot fail once its data is made.
 template <class Tree>
-inline constexpr bool keeps_shells = std::is_nothrow_move_constructible_v<typename Tree::key_type>;
+inline constexpr bool keeps_shells =
+    std::is_nothrow_move_constructible_v<typename Tree::key_type> &&
+    std::is_nothrow_copy_constructible_v<data_of<typename Tree::balance_type>>;
 
 // What an update holds of a key taken out of a record: its shell, or a copy.
 template <class Tree>

@@ -24,6 +24,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 
@@ -52,16 +53,33 @@ concept treap_tree = requires(const typename Tree::record& r) {
   return z ^ (z >> 31);
 }
 
+// The hash that a key's priority is mixed from. An integer is its own
+// 64-bit value (what std::hash gives where size_t has 64 bits), and a byte
+// string its FNV-1a hash, so that their shapes are the same on every
+// platform: std::hash differs between standard libraries, and with the
+// width of size_t. Any other key has its std::hash.
+template <class Hashed>
+[[nodiscard]] std::uint64_t key_hash(const Hashed& part) {
+  if constexpr (std::is_integral_v<Hashed>) {
+    return static_cast<std::uint64_t>(part);
+  } else if constexpr (std::is_convertible_v<const Hashed&, std::string_view>) {
+    std::uint64_t h = 0xCBF29CE484222325u;
+    for (const char c : std::string_view(part)) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001B3u;
+    return h;
+  } else {
+    static_assert(
+        requires { std::hash<Hashed>{}(part); },
+        "joinery: a treap's priorities are hashes of its keys: give the key type a std::hash");
+    return static_cast<std::uint64_t>(std::hash<Hashed>{}(part));
+  }
+}
+
 // The priority of a key of a tree ordered by `Compare`: the high half of
 // its mixed hash.
 template <class Compare, class Key>
 [[nodiscard]] std::uint32_t priority_of(const Key& key) {
   const auto& part = ordered_part<Compare>(key);
-  using hashed = std::remove_cvref_t<decltype(part)>;
-  static_assert(
-      requires { std::hash<hashed>{}(part); },
-      "joinery: a treap's priorities are hashes of its keys: give the key type a std::hash");
-  return static_cast<std::uint32_t>(mixed(static_cast<std::uint64_t>(std::hash<hashed>{}(part))) >> 32);
+  return static_cast<std::uint32_t>(mixed(key_hash<std::remove_cvref_t<decltype(part)>>(part)) >> 32);
 }
 
 }  // namespace detail

@@ -69,7 +69,13 @@ function fragmentOf(request, step) {
   fields.set(request.keysOnly ? "keys" : "script", request.text);
   if (request.strings) fields.set("strings", "1");
   if (!request.trace) fields.set("trace", "0");
+  if (request.compare) {
+    fields.set("scheme", compareAll);
+  } else if (request.balance && request.balance !== "avl") {
+    fields.set("scheme", request.balance);
+  }
   if ($("fold").value !== "auto") fields.set("fold", $("fold").value);
+  if (elements.annotate.value) fields.set("numbers", elements.annotate.value);
   if (step >= 0) fields.set("step", String(step + 1));
   return "#" + fields.toString();
 }
@@ -88,8 +94,13 @@ function requestInFragment() {
   const step = Number.parseInt(fields.get("step") ?? "", 10);
   const fold = fields.get("fold");
   if (fold && [...$("fold").options].some((o) => o.value === fold)) $("fold").value = fold;
+  const numbers = fields.get("numbers");
+  if (numbers && [...elements.annotate.options].some((o) => o.value === numbers)) elements.annotate.value = numbers;
+  // The scheme is checked against those the engine offers once it is ready.
+  const scheme = fields.get("scheme") ?? "avl";
   return {
-    request: {text, keysOnly, strings: fields.get("strings") === "1", trace: fields.get("trace") !== "0"},
+    request: {text, keysOnly, strings: fields.get("strings") === "1", trace: fields.get("trace") !== "0",
+              balance: scheme === compareAll ? "avl" : scheme, compare: scheme === compareAll},
     step: Number.isFinite(step) ? step - 1 : -1,
   };
 }
@@ -102,15 +113,27 @@ function putInEditor(request) {
   }
   elements.strings.checked = request.strings;
   elements.trace.checked = request.trace;
+  const scheme = request.compare ? compareAll : request.balance ?? "avl";
+  if ([...elements.scheme.options].some((o) => o.value === scheme)) elements.scheme.value = scheme;
+  showScheme();
   showMode();
   renderGutter();
 }
 function requestInEditor() {
   const keysOnly = elements.mode.value === "keys";
+  const scheme = elements.scheme.value || "avl";
   return {
     text: keysOnly ? elements.keys.value : elements.script.value,
     keysOnly,
     strings: elements.strings.checked,
     trace: elements.trace.checked,
+    balance: scheme === compareAll ? "avl" : scheme,
+    compare: scheme === compareAll,
   };
 }
+// All four schemes side by side follow no one scheme's joins, as
+// joinery-draw --compare follows none.
+function showScheme() {
+  elements.trace.disabled = elements.scheme.value === compareAll;
+}
+elements.scheme.addEventListener("change", showScheme);

@@ -7,8 +7,12 @@ const $ = (id) => document.getElementById(id);
 const example = "# A set, a version with one key more, and their union.\n" +
                 "a = [5 3 8 1 4]\nb = add a 7\nu = union a b\n";
 const svgNamespace = "http://www.w3.org/2000/svg";
-// The drawing's own look, for the discs that move between two steps.
-const look = {radius: 3.75, font: 3.75, stroke: 0.46875, fill: "#e6e6e6", shared: "#add9e6"};
+// The drawing's own look, for the discs that move between two steps: a
+// red-black record's disc is filled with its colour, its label in white.
+const look = {radius: 3.75, font: 3.75, stroke: 0.46875, fill: "#e6e6e6", shared: "#add9e6",
+              colours: [null, "#c62828", "#262626"]};
+// The scheme choice that runs a script under all four side by side.
+const compareAll = "compare";
 const animationMs = 420;
 // Labels smaller than this many pixels are no longer read: the first
 // view of a large picture zooms out no further.
@@ -70,7 +74,7 @@ const timings = {};
 
 const elements = {
   script: $("script"), keys: $("keys"), mode: $("mode"), strings: $("strings"), trace: $("trace"),
-  marks: $("marks"), gutter: $("gutter"), errorLine: $("error-line"), error: $("error"), steps: $("steps"),
+  scheme: $("scheme"), annotate: $("annotate"), gutter: $("gutter"), errorLine: $("error-line"), error: $("error"), steps: $("steps"),
   stage: $("stage"), viewport: $("viewport"), position: $("position"), status: $("status"), busy: $("busy"),
 };
 

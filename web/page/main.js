@@ -61,10 +61,13 @@ const asked = requestInFragment();
 putInEditor(asked ? asked.request : {text: example, keysOnly: false, strings: false, trace: true});
 const started = engineReady.then(async (about) => {
   timings.engine = performance.now();
-  // The balancing schemes the engine offers; the choice shows once there
-  // is one to make.
-  $("scheme").replaceChildren(...about.schemes.map((name) => new Option(name, name)));
+  // The balancing schemes the engine offers, and all of them side by side;
+  // the choice shows once there is one to make.
+  const options = about.schemes.map((s) => new Option(s.title, s.name));
+  if (about.schemes.length > 1) options.push(new Option("all four side by side", compareAll));
+  elements.scheme.replaceChildren(...options);
   $("scheme-choice").hidden = about.schemes.length < 2;
+  if (asked) putInEditor(asked.request);
   $("run").disabled = false;
   await run(requestInEditor(), asked ? asked.step : -1);
   timings.usable = performance.now();
@@ -80,8 +83,9 @@ window.playground = {
   go: (step) => go(step, {animate: true}),
   svg: async (step, index = 0) => new TextDecoder().decode((await picture(step, index)).bytes),
   svgBytes: async (step, index = 0) => (await picture(step, index)).bytes,
-  joinBytes: (step, trace, index, part, depth = 0) => ask("joinPicture", {step, trace, index, part, depth}),
+  joinBytes: (step, trace, index, part, depth = 0) => ask("joinPicture", {step, trace, index, part, depth,
+                                                                          annotate: elements.annotate.value}),
   layout: async (step, index = 0) => (await picture(step, index)).layout,
   joinSvg: async (step, trace, index, part) => new TextDecoder().decode(await ask("joinPicture",
-                                                                                 {step, trace, index, part})),
+      {step, trace, index, part, annotate: elements.annotate.value})),
 };

@@ -13,10 +13,11 @@ function openedIn(step, index) { return [...(opened.get(`${step}:${index}`) ?? [
 function picture(step, index) {
   const depth = depthOf(step, index);
   const marks = depth === 0 ? [] : openedIn(step, index);
-  const key = `${step}:${index}:${depth}:${marks.join(",")}`;
+  const annotate = elements.annotate.value;
+  const key = `${step}:${index}:${depth}:${marks.join(",")}:${annotate}`;
   let made = pictures.get(key);
   if (!made) {
-    const which = {step, index, depth, opened: marks};
+    const which = {step, index, depth, opened: marks, annotate};
     made = Promise.all([ask("picture", which), ask("layout", which)]).then(([bytes, layout]) => ({
       bytes, layout, depth, url: URL.createObjectURL(new Blob([bytes], {type: "image/svg+xml"})),
     }));
@@ -140,6 +141,7 @@ async function go(step, {animate = false, fresh = false} = {}) {
   const before = animate && !fresh && !reducedMotion() ? placesOnScreen() : null;
   const anchor = fresh ? null : rootOnScreen();
   state.step = step;
+  elements.stage.classList.toggle("compared", Boolean(state.request?.compare));
   elements.stage.replaceChildren(...figures.map((f) => f.element));
   $("captions").replaceChildren(...figures.map((f) => f.caption));
   state.shown = figures;
@@ -148,6 +150,8 @@ async function go(step, {animate = false, fresh = false} = {}) {
   } else {
     firstView();
   }
+  // A change still animated from an earlier step gives way to this one.
+  endTransition();
   if (before) animateFrom(before);
   updateControls();
   state.trace = 0;
@@ -195,8 +199,22 @@ async function figureOf(step, index, made) {
                                            caption.childNodes[1]);
   img.width = figure.width;
   img.height = figure.height;
-  renderMarks(figure);
+  // Side by side, each picture says its scheme and its height under it, as
+  // joinery-draw --compare labels them.
+  if (state.request?.compare) {
+    const label = schemeLabelOf(info);
+    // As large as the picture's own labels.
+    label.style.fontSize = `${look.font * unitPx(figure)}px`;
+    element.append(label);
+  }
   return figure;
+}
+function schemeLabelOf(info) {
+  const label = document.createElement("figcaption");
+  const title = document.createElement("b");
+  title.textContent = info.title;
+  label.append(title, info.nodes === 0 ? ": empty" : `: height ${info.height}`);
+  return label;
 }
 
 // In place of a picture too large to show at once: what it holds, and a
@@ -215,6 +233,7 @@ function heldFigureOf(step, index) {
   });
   box.append(draw);
   element.append(box);
+  if (state.request?.compare) element.append(schemeLabelOf(info));
   const caption = document.createElement("span");
   caption.className = "caption";
   caption.textContent = info.caption;
@@ -224,7 +243,7 @@ function heldFigureOf(step, index) {
 function fileNameOf(step, index) {
   const info = state.outline.steps[step].pictures[index];
   if (info.file) return info.file.split("/").pop();
-  return `step${step + 1}-${info.name}.svg`;
+  return `step${step + 1}-${info.name}${state.request?.compare ? "-" + info.scheme : ""}.svg`;
 }
 
 // Where a node of a figure stands, in pixels from the figure's top left
@@ -235,31 +254,9 @@ function nodePlace(figure, node) {
   return {x: (node[2] - vx) / vw * figure.width, y: (vy + vh + node[3]) / vh * figure.height};
 }
 
-// The marks: each node's height or size beside its disc.
-function renderMarks(figure) {
-  figure.element.querySelector(".marks")?.remove();
-  const which = elements.marks.value;
-  if (!which) return;
-  const [, , vw, vh] = figure.layout.view;
-  const marks = document.createElementNS(svgNamespace, "svg");
-  marks.setAttribute("class", "marks");
-  marks.setAttribute("width", figure.width);
-  marks.setAttribute("height", figure.height);
-  marks.setAttribute("viewBox", `0 0 ${vw} ${vh}`);
-  const [vx, vy] = figure.layout.view;
-  for (const node of figure.layout.nodes) {
-    const text = document.createElementNS(svgNamespace, "text");
-    text.setAttribute("x", node[2] - vx + 0.8 * look.radius);
-    text.setAttribute("y", vy + vh + node[3] - 0.8 * look.radius);
-    text.setAttribute("font-size", "2.6");
-    text.setAttribute("font-family", "sans-serif");
-    text.setAttribute("fill", "#b3261e");
-    text.setAttribute("stroke", "#fff");
-    text.setAttribute("stroke-width", "0.7");
-    text.setAttribute("paint-order", "stroke");
-    text.textContent = String(which === "height" ? node[4] : node[5]);
-    marks.append(text);
-  }
-  figure.element.append(marks);
-}
-elements.marks.addEventListener("change", () => state.shown.filter((f) => f.layout).forEach(renderMarks));
+// What is written beside the discs is drawn by the engine, as
+// joinery-draw --annotate writes it: another choice draws the step again.
+elements.annotate.addEventListener("change", () => {
+  writeFragment();
+  if (state.step >= 0) go(state.step);
+});

@@ -41,7 +41,8 @@ async function renderJoin() {
     return nodes > foldedAbove ? autoDepth : 0;
   };
   const parts = await Promise.all([0, 1, 2].map((part) => info.parts[part].nodes === 0 ? null
-      : ask("joinPicture", {...which, part, depth: depthFor(info.parts[part].nodes)})));
+      : ask("joinPicture", {...which, part, depth: depthFor(info.parts[part].nodes),
+                            annotate: elements.annotate.value})));
   if (generation !== state.generation || which.index !== state.join || which.trace !== state.trace) return;
   $("join-caption").textContent = info.caption;
   const word = (text) => {

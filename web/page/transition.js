@@ -10,7 +10,7 @@ function placesOnScreen() {
     for (const node of figure.layout.nodes) {
       const at = nodePlace(figure, node);
       places.push({id: node[0], version: node[1], label: node[8] > 0 ? String(node[8]) : node[7],
-                   shared: node[6] === 1, folded: node[8] > 0,
+                   shared: node[6] === 1, folded: node[8] > 0, colour: look.colours[node[9]] ?? null,
                    x: v.x + (figure.element.offsetLeft + at.x) * v.scale,
                    y: v.y + (figure.element.offsetTop + at.y) * v.scale, k});
     }
@@ -30,6 +30,11 @@ function parentsOf(nodes) {
     open.push({index: i, end: i + nodes[i][5]});
   }
   return parents;
+}
+// Ends any change being animated, showing the stage as it is.
+function endTransition() {
+  elements.viewport.querySelectorAll(".transition").forEach((layer) => layer.remove());
+  elements.stage.style.visibility = "";
 }
 function animateFrom(before) {
   const after = placesOnScreen();
@@ -54,14 +59,17 @@ function animateFrom(before) {
     } else {
       circle.setAttribute("r", r);
     }
-    circle.setAttribute("fill", p.shared ? look.shared : look.fill);
-    circle.setAttribute("stroke", "#000");
-    circle.setAttribute("stroke-width", look.stroke * p.k);
+    // A coloured disc keeps its colour, and a shared one is ringed in the
+    // shared colour, as the drawing does.
+    circle.setAttribute("fill", p.colour ?? (p.shared ? look.shared : look.fill));
+    circle.setAttribute("stroke", p.colour && p.shared ? look.shared : "#000");
+    circle.setAttribute("stroke-width", look.stroke * p.k * (p.colour && p.shared ? 3 : 1));
     const text = document.createElementNS(svgNamespace, "text");
     text.setAttribute("text-anchor", "middle");
     text.setAttribute("dominant-baseline", "central");
     text.setAttribute("font-family", "monospace");
     text.setAttribute("font-size", look.font * p.k);
+    if (p.colour) text.setAttribute("fill", "#fff");
     text.textContent = p.label;
     g.append(circle, text);
     layer.append(g);

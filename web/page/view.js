@@ -42,6 +42,9 @@ function firstView() {
   state.view.scale = scale;
   if (size.width * scale <= box.width - 2 * margin) {
     state.view.x = (box.width - size.width * scale) / 2;
+  } else if (state.request?.compare) {
+    // Side by side, the row is read from the left: AVL first.
+    state.view.x = margin;
   } else {
     const root = rootOnStage() ?? {x: size.width / 2};
     state.view.x = box.width / 2 - root.x * scale;

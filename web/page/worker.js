@@ -35,16 +35,19 @@ function withText(text, call) {
 }
 
 const ops = {
-  run: ({text, keysOnly, strings, trace}) =>
-    withText(text, (address) => answerJson(engine._playground_run(address, keysOnly ? 1 : 0, strings ? 1 : 0,
-                                                                    trace ? 1 : 0))),
-  picture: ({step, index, depth = 0, opened = []}) =>
-    withText(opened.join(","), (list) => pictureOf(engine._playground_picture(step, index, depth, list))),
-  layout: ({step, index, depth = 0, opened = []}) =>
-    withText(opened.join(","), (list) => answerJson(engine._playground_layout(step, index, depth, list))),
+  run: ({text, keysOnly, strings, trace, balance = "avl", compare = false}) =>
+    withText(text, (address) => withText(balance, (scheme) => answerJson(
+      engine._playground_run(address, keysOnly ? 1 : 0, strings ? 1 : 0, trace ? 1 : 0, scheme, compare ? 1 : 0)))),
+  picture: ({step, index, depth = 0, opened = [], annotate = ""}) =>
+    withText(opened.join(","), (list) => withText(annotate, (numbers) =>
+      pictureOf(engine._playground_picture(step, index, depth, list, numbers)))),
+  layout: ({step, index, depth = 0, opened = [], annotate = ""}) =>
+    withText(opened.join(","), (list) => withText(annotate, (numbers) =>
+      answerJson(engine._playground_layout(step, index, depth, list, numbers)))),
   join: ({step, trace, index}) => answerJson(engine._playground_join(step, trace, index)),
-  joinPicture: ({step, trace, index, part, depth = 0}) =>
-    pictureOf(engine._playground_join_picture(step, trace, index, part, depth)),
+  joinPicture: ({step, trace, index, part, depth = 0, annotate = ""}) =>
+    withText(annotate, (numbers) => pictureOf(engine._playground_join_picture(step, trace, index, part, depth,
+                                                                              numbers))),
 };
 
 const waiting = [];
