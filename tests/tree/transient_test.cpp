@@ -1,31 +1,58 @@
-// The transient set (and the map's), for every balancing scheme: random
-// updates checked against std::set (std::map), with persistent trees taken
-// from it and given to it
-// along the way, each checked unchanged at the end, record for record; and
-// every update with each of its fallible steps (an allocation, a key's
-// copy, a comparison) failing in turn, after which the transient must be
-// as it was, and nothing be left alive.
+// The transient set (and the map's), for every balancing scheme and for
+// the augmented scheme over each: random updates checked against std::set
+// (std::map) after every step, for the scheme's invariant and every
+// record's augmented value too, with persistent trees taken from it and
+// given to it along the way, each checked unchanged at the end, record for
+// record; and every update with each of its fallible steps (an allocation,
+// a key's copy, a comparison, an augmented combination) failing in turn,
+// after which the transient must be as it was, and nothing be left
+// alive.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <new>
 #include <random>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "augmented.hpp"
 #include "faults.hpp"
 #include "schemes.hpp"
+#include "tree/augmented_map.hpp"
 #include "tree/tree.hpp"
 
 namespace joinery::transient_test {
 namespace {
 
-// Each record's key, size and what its scheme keeps, top down: two trees
-// give the same list exactly when they are the same tree record for record.
+// A row of the augmented scheme over a row's scheme: the same invariant,
+// and every record's augmented value (the tests' traced one).
+template <class Row>
+struct augmented_row : Row {
+  using base_row = Row;
+  using balance = augmented<testing::traced, typename Row::balance>;
+};
+
+using rows = ::testing::Types<testing::avl_row, testing::weight_balanced_row, testing::red_black_row,
+                              testing::treap_row, augmented_row<testing::avl_row>,
+                              augmented_row<testing::weight_balanced_row>, augmented_row<testing::red_black_row>,
+                              augmented_row<testing::treap_row>>;
+
 template <class Tree>
+inline constexpr bool is_augmented = joinery::detail::is_augmented<typename Tree::balance_type>::value;
+
+void push_value(std::vector<std::int64_t>& out, std::int64_t v) { out.push_back(v); }
+void push_value(std::vector<std::int64_t>& out, const testing::trace& v) {
+  out.insert(out.end(), {v.sum, v.max, static_cast<std::int64_t>(v.scale), static_cast<std::int64_t>(v.shift)});
+}
+
+// Each record's key, size, what its scheme keeps and its augmented value,
+// top down: two trees give the same list exactly when they are the same
+// tree record for record.
+template <class Row, class Tree>
 std::vector<std::int64_t> records_of(const Tree& t) {
   std::vector<std::int64_t> out;
   std::vector<const Tree*> pending{&t};
@@ -43,7 +70,8 @@ std::vector<std::int64_t> records_of(const Tree& t) {
       out.push_back(key.value);
     }
     out.push_back((*at)->size);
-    out.push_back(testing::row_of<Tree>::kept(**at));
+    out.push_back(Row::kept(**at));
+    if constexpr (is_augmented<Tree>) push_value(out, (*at)->augmented_value);
     pending.push_back(&(*at)->right);
     pending.push_back(&(*at)->left);
   }
@@ -52,13 +80,22 @@ std::vector<std::int64_t> records_of(const Tree& t) {
 
 template <class Row>
 class TransientModel : public ::testing::Test {};
-TYPED_TEST_SUITE(TransientModel, testing::scheme_rows);
+TYPED_TEST_SUITE(TransientModel, rows);
 
-template <class Tree>
-void expect_matches(const Tree& t, const std::set<int>& keys) {
-  const testing::verdict verdict = testing::verify_scheme<testing::row_of<Tree>>(t);
+// The scheme's invariant, every augmented value and the keys.
+template <class Row, class Tree>
+void expect_sound(const Tree& t) {
+  const testing::verdict verdict = testing::verify_scheme<Row>(t);
   ASSERT_EQ(verdict.fault, "");
-  ASSERT_EQ(verdict.size, keys.size());
+  if constexpr (is_augmented<Tree>) {
+    ASSERT_EQ(testing::verify_augmented(t), "");
+  }
+}
+
+template <class Row, class Tree>
+void expect_matches(const Tree& t, const std::set<int>& keys) {
+  expect_sound<Row>(t);
+  ASSERT_EQ(t.size(), keys.size());
   ASSERT_EQ(elements(t), std::vector<int>(keys.begin(), keys.end()));
 }
 
@@ -92,7 +129,7 @@ TYPED_TEST(TransientModel, AgreesWithStdSetAndLeavesPersistentTreesAsTheyWere) {
       switch (uniform(0, 99)) {
         case 0:
           kept.push_back({t.persistent(), {}, m});
-          kept.back().records = records_of(kept.back().tree);
+          kept.back().records = records_of<TypeParam>(kept.back().tree);
           break;
         case 1:
           if (!kept.empty()) {
@@ -132,19 +169,19 @@ TYPED_TEST(TransientModel, AgreesWithStdSetAndLeavesPersistentTreesAsTheyWere) {
           }
       }
       ASSERT_EQ(t.size(), m.size());
-      if (step % 97 == 0) expect_matches(t.persistent(), m);
+      expect_matches<TypeParam>(t.persistent(), m);
     }
-    for (int i = 0; i < 2; ++i) expect_matches(live[i].persistent(), model[i]);
+    for (int i = 0; i < 2; ++i) expect_matches<TypeParam>(live[i].persistent(), model[i]);
     for (const auto& k : kept) {
-      expect_matches(k.tree, k.keys);
-      EXPECT_EQ(records_of(k.tree), k.records);
+      expect_matches<TypeParam>(k.tree, k.keys);
+      EXPECT_EQ(records_of<TypeParam>(k.tree), k.records);
     }
   }
 }
 
 // Every key inserted in an order of its own and removed in another, each
-// state checked now and then: every path and rotation of the removal, down
-// to the empty tree. The tree taken when full is unchanged at the end.
+// state checked: every path and rotation of the removal, down to the empty
+// tree. The tree taken when full is unchanged at the end.
 TYPED_TEST(TransientModel, FillsAndEmpties) {
   using set = testing::scheme_set<TypeParam>;
   std::vector<int> keys(3000);
@@ -152,19 +189,22 @@ TYPED_TEST(TransientModel, FillsAndEmpties) {
   std::mt19937 random(7);
   std::shuffle(keys.begin(), keys.end(), random);
   typename set::transient t;
-  for (int k : keys) ASSERT_TRUE(t.insert(k));
+  for (int k : keys) {
+    ASSERT_TRUE(t.insert(k));
+    ASSERT_NO_FATAL_FAILURE(expect_sound<TypeParam>(t.persistent()));
+  }
   const set full = t.persistent();
-  const std::vector<std::int64_t> full_records = records_of(full);
+  const std::vector<std::int64_t> full_records = records_of<TypeParam>(full);
   std::shuffle(keys.begin(), keys.end(), random);
   std::set<int> model(keys.begin(), keys.end());
   for (std::size_t i = 0; i < keys.size(); ++i) {
     ASSERT_EQ(t.erase(keys[i]), 1u);
     model.erase(keys[i]);
-    if (i % 211 == 0) expect_matches(t.persistent(), model);
+    ASSERT_NO_FATAL_FAILURE(expect_matches<TypeParam>(t.persistent(), model));
   }
   EXPECT_TRUE(t.empty());
   EXPECT_EQ(t.persistent().get(), nullptr);
-  EXPECT_EQ(records_of(full), full_records);
+  EXPECT_EQ(records_of<TypeParam>(full), full_records);
 }
 
 TEST(Transient, GivesItsTreeInConstantTimeAndChangesNothingItNeedNot) {
@@ -216,7 +256,7 @@ TYPED_TEST(TransientModel, OfAMapAgreesWithStdMap) {
   model m;
   std::vector<std::pair<map_type, model>> kept;
   const auto expect_equal = [](const map_type& got, const model& want) {
-    ASSERT_EQ(testing::verify_scheme<TypeParam>(got.entries()).fault, "");
+    ASSERT_NO_FATAL_FAILURE(expect_sound<TypeParam>(got.entries()));
     using entries = std::vector<std::pair<int, int>>;
     ASSERT_EQ(entries(got.begin(), got.end()), entries(want.begin(), want.end()));
   };
@@ -240,15 +280,37 @@ TYPED_TEST(TransientModel, OfAMapAgreesWithStdMap) {
     }
     ASSERT_EQ(t.size(), m.size());
     ASSERT_EQ(t.contains(k), m.count(k) != 0);
-    if (step % 101 == 0) expect_equal(t.persistent(), m);
+    expect_equal(t.persistent(), m);
   }
   expect_equal(std::move(t).persistent(), m);
   for (const auto& [taken, then] : kept) expect_equal(taken, then);
 }
 
+// The sums of the keys below each record, for the sets of faulty keys,
+// whose combination is a fallible step, as one that allocates would be.
+struct faulty_sum {
+  using value_type = std::int64_t;
+  static std::int64_t of(const testing::faulty_key& k) { return k.value; }
+  static std::int64_t combine(std::int64_t a, std::int64_t b) {
+    testing::faults::step<std::bad_alloc>();
+    return a + b;
+  }
+  static std::int64_t identity() { return 0; }
+};
+
+// The scheme of a row's sets of faulty keys.
+template <class Row>
+struct faulty_scheme {
+  using type = typename Row::balance;
+};
+template <class Row>
+struct faulty_scheme<augmented_row<Row>> {
+  using type = augmented<faulty_sum, typename Row::balance>;
+};
+
 template <class Row>
 class TransientFaults : public ::testing::Test {};
-TYPED_TEST_SUITE(TransientFaults, testing::scheme_rows);
+TYPED_TEST_SUITE(TransientFaults, rows);
 
 // Each update, on a transient that owns its records, one that shares them
 // all with a persistent tree and one that shares part of them, with its
@@ -257,7 +319,7 @@ TYPED_TEST_SUITE(TransientFaults, testing::scheme_rows);
 // record, and so is the persistent tree; no key or record is left alive.
 TYPED_TEST(TransientFaults, LeaveTheTransientAsItWas) {
   using testing::faulty_key;
-  using set = tree<faulty_key, testing::faulty_order, testing::faulty_storage, typename TypeParam::balance>;
+  using set = tree<faulty_key, testing::faulty_order, testing::faulty_storage, typename faulty_scheme<TypeParam>::type>;
   using transient = typename set::transient;
   struct update {
     const char* name;
@@ -276,8 +338,8 @@ TYPED_TEST(TransientFaults, LeaveTheTransientAsItWas) {
         if (sharing == 1) other = t.persistent();
         if (sharing == 2) other = t.persistent()->left;
         const int key = u.key >= 0 ? u.key : t.persistent()->key.value;
-        const std::vector<std::int64_t> before = records_of(t.persistent());
-        const std::vector<std::int64_t> other_before = records_of(other);
+        const std::vector<std::int64_t> before = records_of<TypeParam>(t.persistent());
+        const std::vector<std::int64_t> other_before = records_of<TypeParam>(other);
         const faulty_key k(key);
         bool done = false;
         try {
@@ -291,10 +353,13 @@ TYPED_TEST(TransientFaults, LeaveTheTransientAsItWas) {
         } catch (const testing::comparison_refused&) {
         }
         if (!done) {
-          EXPECT_EQ(records_of(t.persistent()), before) << u.name << ", sharing " << sharing << ", step " << n;
+          EXPECT_EQ(records_of<TypeParam>(t.persistent()), before) << u.name << ", sharing " << sharing << ", step " << n;
         }
-        EXPECT_EQ(records_of(other), other_before) << u.name << ", sharing " << sharing << ", step " << n;
+        EXPECT_EQ(records_of<TypeParam>(other), other_before) << u.name << ", sharing " << sharing << ", step " << n;
         EXPECT_EQ(testing::verify_scheme<TypeParam>(t.persistent()).fault, "") << u.name;
+        if constexpr (is_augmented<set>) {
+          EXPECT_EQ(testing::verify_augmented(t.persistent()), "") << u.name;
+        }
         return done;
       });
       EXPECT_EQ(trial.fault, "") << u.name << ", sharing " << sharing;
