@@ -36,10 +36,10 @@ struct augmented_row : Row {
   using balance = augmented<testing::traced, typename Row::balance>;
 };
 
-using rows = ::testing::Types<testing::avl_row, testing::weight_balanced_row, testing::red_black_row,
-                              testing::treap_row, augmented_row<testing::avl_row>,
-                              augmented_row<testing::weight_balanced_row>, augmented_row<testing::red_black_row>,
-                              augmented_row<testing::treap_row>>;
+using rows =
+    ::testing::Types<testing::avl_row, testing::weight_balanced_row, testing::red_black_row, testing::treap_row,
+                     augmented_row<testing::avl_row>, augmented_row<testing::weight_balanced_row>,
+                     augmented_row<testing::red_black_row>, augmented_row<testing::treap_row>>;
 
 template <class Tree>
 inline constexpr bool is_augmented = joinery::detail::is_augmented<typename Tree::balance_type>::value;
@@ -353,7 +353,8 @@ TYPED_TEST(TransientFaults, LeaveTheTransientAsItWas) {
         } catch (const testing::comparison_refused&) {
         }
         if (!done) {
-          EXPECT_EQ(records_of<TypeParam>(t.persistent()), before) << u.name << ", sharing " << sharing << ", step " << n;
+          EXPECT_EQ(records_of<TypeParam>(t.persistent()), before)
+              << u.name << ", sharing " << sharing << ", step " << n;
         }
         EXPECT_EQ(records_of<TypeParam>(other), other_before) << u.name << ", sharing " << sharing << ", step " << n;
         EXPECT_EQ(testing::verify_scheme<TypeParam>(t.persistent()).fault, "") << u.name;

@@ -76,8 +76,7 @@ template <class Tree, class Given>
 // augmented value may hold a container), so that a record built in a shell
 // cannot fail once its data is made.
 template <class Tree>
-inline constexpr bool keeps_shells =
-    std::is_nothrow_move_constructible_v<typename Tree::key_type> &&
+inline constexpr bool keeps_shells = std::is_nothrow_move_constructible_v<typename Tree::key_type>&&
     std::is_nothrow_copy_constructible_v<data_of<typename Tree::balance_type>>;
 
 // What an update holds of a key taken out of a record: its shell, or a copy.
