@@ -16,7 +16,10 @@
 /// keys as `add` and `remove` would, but not, in general, the same shapes:
 /// for AVL trees they are the textbook insertion and removal with
 /// rotations, made in place (avl/in_place.hpp); a scheme without updates
-/// in place takes its persistent ones, with the join shapes.
+/// in place takes its persistent ones, with the join shapes. So does an
+/// augmented scheme, even over AVL: its values are made by the scheme's own
+/// factory from the keys below, which an update that cannot fail once it
+/// starts rebuilding could not ask of a combination that may throw.
 #pragma once
 
 #include <cstddef>
@@ -78,8 +81,8 @@ template <class Tree>
 /// The trees are balanced for the tree's scheme and hold the keys that
 /// `add` and `remove` would give, but an AVL transient makes them by the
 /// textbook insertion and removal with rotations, so their shapes are in
-/// general not those of `add` and `remove` (the other schemes take their
-/// persistent updates, and give those shapes).
+/// general not those of `add` and `remove` (the other schemes, and the
+/// augmented ones, take their persistent updates, and give those shapes).
 ///
 /// Every update gives the strong guarantee: should it throw (a comparison,
 /// a key's copy, the storage, or `std::length_error` past 4294967295
