@@ -48,14 +48,16 @@ struct number_text {
 template <class ValuePrinter>
 class augmented_value_printer {
  public:
+  /// Writes the values with `value_printer`.
   explicit augmented_value_printer(ValuePrinter value_printer) : value_printer_(std::move(value_printer)) {}
 
   /// The text of the augmented value of the root of `subtree`, not empty.
   template <class Tree>
   decltype(auto) operator()(const Tree& subtree) {
-    static_assert(requires(const Tree& t) { t->augmented_value; },
-                  "joinery: augmented_values() annotates the trees of augmented sets and maps, whose records keep an "
-                  "augmented value");
+    static_assert(
+        requires(const Tree& t) { t->augmented_value; },
+        "joinery: augmented_values() annotates the trees of augmented sets and maps, whose records keep an "
+        "augmented value");
     return value_printer_(subtree->augmented_value);
   }
 

@@ -159,7 +159,8 @@ TEST(AugmentedLook, WithoutAnnotationsTheBytesAreThoseOfThePlainTree) {
        [](const style& s) { return draw_to_string(decimal, inserted<plain<red_black>>(60), s); }},
       {"treap", [](const style& s) { return draw_to_string(decimal, inserted<sums<treap>>(60), s); },
        [](const style& s) { return draw_to_string(decimal, inserted<plain<treap>>(60), s); }},
-      {"weight-balanced", [](const style& s) { return draw_to_string(decimal, inserted<sums<weight_balanced>>(60), s); },
+      {"weight-balanced",
+       [](const style& s) { return draw_to_string(decimal, inserted<sums<weight_balanced>>(60), s); },
        [](const style& s) { return draw_to_string(decimal, inserted<plain<weight_balanced>>(60), s); }},
       {"AVL, two versions",
        [](const style& s) {
