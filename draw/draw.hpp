@@ -49,7 +49,9 @@
 /// number written beside every disc (`annotate`): the height, size or
 /// weight of the node's subtree, or the priority or black height that its
 /// record keeps. `annotated(key_printer, annotate)` gives each node a text
-/// of the caller's there instead, made from the subtree rooted at it.
+/// of the caller's there instead, made from the subtree rooted at it;
+/// `annotated(key_printer, augmented_values())` the augmented value that
+/// each record of an augmented set or map keeps (augmented_values.hpp).
 /// In a folded drawing the nodes drawn show their colours and numbers as
 /// they would unfolded; a mark, which stands for many records, shows no
 /// colour, and beside it only the numbers it does not already show (a
@@ -83,6 +85,7 @@
 #include "../picture/sink.hpp"
 #include "../picture/svg.hpp"
 #include "../tree/node.hpp"
+#include "augmented_values.hpp"
 #include "detail/label_store.hpp"
 #include "detail/shared_records.hpp"
 #include "file.hpp"

@@ -3,7 +3,7 @@
 /// `ordered_container` (declared, and documented, in ordered_container.hpp),
 /// which sets and maps share, and those of `joinery::tree` (in node.hpp):
 /// construction from keys, the updates by key, the deduction guides;
-/// equality and order of whole trees; and the builder.
+/// and equality and order of whole trees.
 ///
 /// Look-ups and positions are each one descent from the root, O(log n) on a
 /// balanced tree; updates are those of the set header (`add`, `remove`,
@@ -481,52 +481,5 @@ requires requires(const Key& k) { k < k; } || std::three_way_comparable<Key>
     if (const auto order = detail::synth_three_way(*p, *q); order != 0) return order;
   }
 }
-
-// ------------------------------------------------------------ the builder
-
-/// A set under construction, for a loop of many updates.
-///
-/// Each update hands the set over, so that the records that only it holds
-/// are taken apart and reused rather than copied and released: the builder
-/// is `t = add(k, std::move(t))` written once, and gives the same trees. The
-/// set started from is shared, not changed: records that another tree
-/// still holds are copied, as any update copies them.
-///
-/// A builder is one mutable object, to be used by one thread at a time; the
-/// tree it finishes is an ordinary immutable tree.
-///
-/// \headerfile container.hpp <joinery/set.hpp>
-template <class Key, class Compare, class Storage, class Balance>
-class tree<Key, Compare, Storage, Balance>::builder {
- public:
-  /// A builder of the empty set.
-  builder() noexcept = default;
-  /// A builder that starts from `start` (handed over with `std::move` when
-  /// nothing else needs it, so that its records are reused too).
-  explicit builder(tree start) noexcept : set_(std::move(start)) {}
-
-  /// Adds `key`, O(log n). Throws as `tree::insert` does; the set built so
-  /// far may then be left empty.
-  builder& insert(const Key& key) {
-    set_ = add(key, std::move(set_));
-    return *this;
-  }
-  /// Removes `key`, O(log n). Throws as `tree::erase` does; the set built
-  /// so far may then be left empty.
-  builder& erase(const Key& key) {
-    set_ = remove(key, std::move(set_));
-    return *this;
-  }
-  /// The number of keys so far, O(1).
-  [[nodiscard]] size_type size() const noexcept { return set_.size(); }
-  /// Whether `key` is in the set so far, O(log n).
-  [[nodiscard]] bool contains(const Key& key) const { return set_.contains(key); }
-
-  /// The set built, O(1); the builder is left empty.
-  [[nodiscard]] tree finish() noexcept { return std::move(set_); }
-
- private:
-  tree set_;
-};
 
 }  // namespace joinery

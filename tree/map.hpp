@@ -108,6 +108,9 @@ class map : public ordered_container<map<Key, Value, Compare, Storage, Balance>,
   /// The tree of the entries, ordered by their keys.
   using entries_type = detail::entries_of<Key, Value, Compare, Storage, Balance>;
   ///@}
+  /// A map changed in place, for a loop of updates, that gives an immutable
+  /// map in O(1), as a set's transient does (below).
+  class transient;
 
   /// The empty map. O(1); allocates nothing.
   constexpr map() noexcept = default;
@@ -299,6 +302,75 @@ class map : public ordered_container<map<Key, Value, Compare, Storage, Balance>,
 
   // A compiler that refuses `auto [it, ok] = m.insert(k, v)` shows this line:
   entries_type entries_;  // no pair to unpack: insert returns the new map, m = m.insert(k, v)
+};
+
+/// A map for a loop of updates: one mutable object, changed in place by
+/// `insert` and `erase`, whose `persistent()` is the immutable map of its
+/// entries; the transient of a set (engines/transient.hpp) for the tree of
+/// the entries, with the same costs, sharing and guarantees. It starts from
+/// any map in O(1), sharing its records, and copies first, once, a record
+/// that a persistent map still shares. For AVL maps `insert` and `erase`
+/// are the textbook updates in place; `insert_or_assign`, which may change
+/// a value, is the map's own, on a copy of the path. Every update gives
+/// the strong guarantee: should it throw, the transient is as it was.
+///
+/// \headerfile map.hpp <joinery/map.hpp>
+template <class Key, class Value, class Compare, class Storage, class Balance>
+class map<Key, Value, Compare, Storage, Balance>::transient {
+ public:
+  using key_type = Key;                            ///< The keys.
+  using mapped_type = Value;                       ///< The values.
+  using value_type = std::pair<const Key, Value>;  ///< The entries.
+  using size_type = std::size_t;                   ///< Counts of entries.
+
+  /// An empty map. O(1).
+  transient() noexcept = default;
+  /// The map of `start`'s entries, sharing its records. O(1).
+  explicit transient(map start) noexcept : entries_(std::move(start.entries_)) {}
+
+  /// Adds the entry (key, value) when the key is absent (a present key keeps
+  /// its value, as `std::map`'s insert does); whether it was absent.
+  /// O(log n).
+  bool insert(const Key& key, const Value& value) { return detail::insert_into(entries_, value_type(key, value)); }
+  /// Gives `key` the value `value`, adding the entry when the key is absent;
+  /// whether it was absent. O(log n).
+  bool insert_or_assign(const Key& key, const Value& value) {
+    entries_type updated = map::assigned(entries_, key, value);
+    const bool added = updated.size() != entries_.size();
+    entries_ = std::move(updated);
+    return added;
+  }
+  /// Removes the entry of `key`; 1 if there was one, else 0. O(log n).
+  size_type erase(const Key& key) {
+    if constexpr (requires { Balance::erase_in_place(entries_, key); }) {
+      const detail::in_place_result done = Balance::erase_in_place(entries_, key);
+      if (done != detail::in_place_result::declined) return done == detail::in_place_result::done ? 1 : 0;
+    }
+    entries_type updated = map::erased(entries_, key);
+    const bool changed = updated.get() != entries_.get();
+    entries_ = std::move(updated);
+    return changed ? 1 : 0;
+  }
+  /// Removes every entry.
+  void clear() noexcept { entries_ = entries_type(); }
+
+  /// Whether `key` has an entry. O(log n).
+  template <class Probe = Key>
+  requires detail::probe_order<Compare, Probe, Key>
+  [[nodiscard]] bool contains(const Probe& key) const { return entries_.contains(key); }
+  /// The number of entries. O(1).
+  [[nodiscard]] size_type size() const noexcept { return entries_.size(); }
+  /// Whether the map has no entry. O(1).
+  [[nodiscard]] bool empty() const noexcept { return entries_.empty(); }
+
+  /// The immutable map of the entries, sharing every record with the
+  /// transient, which goes on. O(1).
+  [[nodiscard]] map persistent() const& noexcept { return map(entries_); }
+  /// The immutable map of the entries; the transient is left empty. O(1).
+  [[nodiscard]] map persistent() && noexcept { return map(std::move(entries_)); }
+
+ private:
+  entries_type entries_;
 };
 
 /// `map(first, last)` is the map of what the iterators give, pairs of a key

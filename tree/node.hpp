@@ -45,6 +45,7 @@
 #include "detail/raise.hpp"
 #include "detail/refcount.hpp"
 #include "detail/release.hpp"
+#include "detail/shell.hpp"
 #include "detail/side.hpp"
 #include "order.hpp"
 #include "ordered_container.hpp"
@@ -66,6 +67,8 @@ requires std::constructible_from<Key, Given>
 namespace detail {
 template <class Tree, class Left, class Key, class Right, class... Choice>
 [[nodiscard]] Tree make_node(Left&& left, Key&& key, Right&& right, const Choice&... choice);
+template <class Tree, class Left, class Right>
+[[nodiscard]] Tree make_node_resized(shell<Tree>&& key, Left&& left, Right&& right, std::int64_t keys_added) noexcept;
 }  // namespace detail
 
 /// A persistent ordered set: an immutable value holding the keys of a
@@ -127,7 +130,9 @@ class tree : public ordered_container<tree<Key, Compare, Storage, Balance>, tree
   using storage_type = Storage;  ///< The storage policy of the records.
   using balance_type = Balance;  ///< The balancing scheme.
   ///@}
-  class builder;
+  /// A set changed in place, for a loop of updates, that gives an immutable
+  /// tree in O(1) (engines/transient.hpp).
+  class transient;
 
   /// The empty tree. O(1); allocates nothing.
   constexpr tree() noexcept = default;
@@ -234,15 +239,17 @@ class tree : public ordered_container<tree<Key, Compare, Storage, Balance>, tree
   /// and `s.contains(k)` first to know whether `k` was there.
   ///
   /// On a tree handed over, `std::move(t).insert(k)`, the records that only
-  /// it held are taken apart and their storage reused instead of copied, as
-  /// with `add(k, std::move(t))`: the result is the same, the tree handed
-  /// over is consumed, and iterators made from it may be left dangling.
+  /// it held are made again in their own storage instead of copied, as with
+  /// `add(k, std::move(t))`: the result is the same, the tree handed over is
+  /// consumed, and iterators made from it may be left dangling.
   ///
   /// They may throw `std::bad_alloc` (or what the storage policy throws),
   /// `std::length_error` when a tree of 4294967295 keys would grow, and what
   /// copying a key or comparing two throws. The tree given is then as it
-  /// was, except that one handed over may be left empty. The forms by
-  /// position and by range are those of `ordered_container`.
+  /// was; one handed over too, where its keys move without throwing, but
+  /// for a failure copying records that it shares with another tree, or of
+  /// an augmented tree's augmentation, which may leave it empty. The forms by position and by range are those of
+  /// `ordered_container`.
   ///@{
 
   using container::erase;
@@ -260,6 +267,8 @@ class tree : public ordered_container<tree<Key, Compare, Storage, Balance>, tree
  private:
   template <class Tree, class Left, class K, class Right, class... Choice>
   friend Tree detail::make_node(Left&&, K&&, Right&&, const Choice&...);
+  template <class Tree, class Left, class Right>
+  friend Tree detail::make_node_resized(detail::shell<Tree>&&, Left&&, Right&&, std::int64_t) noexcept;
   friend struct detail::ownership<tree>;
   friend container;
 
@@ -283,8 +292,10 @@ class tree : public ordered_container<tree<Key, Compare, Storage, Balance>, tree
 /// reaches it.
 ///
 /// Only `node` (and the operations, through it) builds records, and every
-/// field is const, so a record reached through any tree stays the same
-/// until it is freed, when the last tree that reaches it is dropped. Its
+/// field is read through a const record, so a record reached through any
+/// tree stays the same until it is freed, when the last tree that reaches
+/// it is dropped. (An update that alone holds a record may have the factory
+/// build a new one in its storage: nothing else reaches it.) Its
 /// first fields are those of its scheme's data (`Balance::data`, its base:
 /// the `height` of an AVL record), computed by `node`; its count of
 /// references is private.
@@ -294,7 +305,11 @@ template <class Key, class Compare, class Storage, class Balance>
 struct tree<Key, Compare, Storage, Balance>::record : detail::data_of<Balance> {
   const std::uint32_t size;  ///< Keys in the subtree rooted here.
   const tree left;           ///< The keys less than `key`.
-  const Key key;             ///< The key of this node.
+  /// The key of this node. Reached only through const records, like every
+  /// field; it is not declared const so that the factory, building a record
+  /// in the storage of one that an update alone holds (detail/shell.hpp),
+  /// can move the key from the old record into the new one.
+  Key key;
 
  private:
   friend class tree;
@@ -313,6 +328,8 @@ struct tree<Key, Compare, Storage, Balance>::record : detail::data_of<Balance> {
  private:
   template <class Tree, class Left, class K, class Right, class... Choice>
   friend Tree detail::make_node(Left&&, K&&, Right&&, const Choice&...);
+  template <class Tree, class Left, class Right>
+  friend Tree detail::make_node_resized(detail::shell<Tree>&&, Left&&, Right&&, std::int64_t) noexcept;
 
   template <class Left, class K, class Right>
   record(const detail::data_of<Balance>& d, std::uint32_t n, Left&& l, K&& k, Right&& r)
@@ -358,6 +375,12 @@ template <class Key, class Given>
 // records from parts they hold, and each handle passed on by value is one
 // more move. A scheme's join that chooses part of the data (a colour) gives
 // its choice; the scheme computes the data from the parts and the choice.
+//
+// Given the shell of a record taken apart (shell.hpp) instead of a key, it
+// builds the record in the shell's storage, with the shell's key: the old
+// record is destroyed first (its children were taken over), and nothing is
+// allocated. Should the size or the scheme's limits be passed, it throws
+// before anything is destroyed; past that it cannot fail.
 template <class Tree, class Left, class Key, class Right, class... Choice>
 [[nodiscard]] JOINERY_ALWAYS_INLINE Tree make_node(Left&& left, Key&& key, Right&& right, const Choice&... choice) {
   using record = typename Tree::record;
@@ -365,19 +388,77 @@ template <class Tree, class Left, class Key, class Right, class... Choice>
   using balance = typename Tree::balance_type;
   const std::uint64_t n = std::uint64_t{1} + left.size() + right.size();
   const typename balance::data data =
-      balance::make(std::as_const(left), std::as_const(key), std::as_const(right), choice...);
+      balance::make(std::as_const(left), key_in(std::as_const(key)), std::as_const(right), choice...);
   // One test for both limits, so that the common path has one branch.
   if (n > Tree::max_size() || !fits<balance>(data)) [[unlikely]] {
     raise_length_error("joinery: a tree holds at most 4294967295 keys and is at most 2147483647 high");
   }
-  const std::ptrdiff_t placed = placement<balance>(data, n);
-  void* const place = storage::template allocate<record>(placed);
-  try {
-    return Tree(::new (place) record(data, static_cast<std::uint32_t>(n), std::forward<Left>(left),
-                                     std::forward<Key>(key), std::forward<Right>(right)));
-  } catch (...) {
-    storage::template deallocate<record>(place, placed);
-    throw;
+  if constexpr (is_shell_of<Key, Tree>) {
+    record* const place = key.take();
+    using key_type = typename Tree::key_type;
+    key_type kept(std::move(place->key));
+    ownership<Tree>::destroy_key_and_data(place);
+    return Tree(::new (static_cast<void*>(place)) record(data, static_cast<std::uint32_t>(n), std::forward<Left>(left),
+                                                         std::move(kept), std::forward<Right>(right)));
+  } else {
+    const std::ptrdiff_t placed = placement<balance>(data, n);
+    void* const place = storage::template allocate<record>(placed);
+    try {
+      return Tree(::new (place) record(data, static_cast<std::uint32_t>(n), std::forward<Left>(left),
+                                       std::forward<Key>(key), std::forward<Right>(right)));
+    } catch (...) {
+      storage::template deallocate<record>(place, placed);
+      throw;
+    }
+  }
+}
+
+// The record of `key`'s shell made again in its own storage over `left` and
+// `right` when those have the heights (all that its scheme's data is made
+// from) of its old subtrees, and hold `keys_added` keys more than they did
+// (fewer, below zero): its data is the old record's, and its size the old
+// one's with the keys added, so neither subtree's record is read. For an
+// update in place above the level where its subtree stopped changing
+// height; the caller has seen that the tree's size stays within its limit.
+template <class Tree, class Left, class Right>
+[[nodiscard]] JOINERY_ALWAYS_INLINE Tree make_node_resized(shell<Tree>&& key, Left&& left, Right&& right,
+                                                           std::int64_t keys_added) noexcept {
+  using record = typename Tree::record;
+  using key_type = typename Tree::key_type;
+  static_assert(keeps_shells<Tree>);
+  record* const place = key.take();
+  const typename Tree::balance_type::data data = *place;
+  const auto n = static_cast<std::uint32_t>(static_cast<std::int64_t>(place->size) + keys_added);
+  key_type kept(std::move(place->key));
+  ownership<Tree>::destroy_key_and_data(place);
+  return Tree(::new (static_cast<void*>(place))
+                  record(data, n, std::forward<Left>(left), std::move(kept), std::forward<Right>(right)));
+}
+
+// The shell of a record made for `key` alone, for an update that builds
+// with shells: the storage that the key's record will take, taken before
+// anything is taken apart. May throw what the storage and the key's copy
+// throw.
+template <class Tree, class Given>
+[[nodiscard]] shell<Tree> make_shell(Given&& key) {
+  Tree made = make_node<Tree>(Tree(), std::forward<Given>(key), Tree());
+  const auto* r = ownership<Tree>::root(made);
+  ownership<Tree>::forget(made);
+  return shell<Tree>(r);
+}
+
+// A key given to a join, as the join builds with it: a taken key as it
+// is; any other key, where the tree keeps shells, in the shell of a record
+// made for it, and otherwise as `own_key` takes it.
+template <class Tree, class Given>
+[[nodiscard]] JOINERY_ALWAYS_INLINE decltype(auto) join_key(Given&& key) {
+  using key_type = typename Tree::key_type;
+  if constexpr (std::is_same_v<std::remove_cvref_t<Given>, taken_key<Tree>> && !std::is_lvalue_reference_v<Given>) {
+    return static_cast<taken_key<Tree>&&>(key);
+  } else if constexpr (keeps_shells<Tree>) {
+    return make_shell<Tree>(own_key<key_type>(std::forward<Given>(key)));
+  } else {
+    return own_key<key_type>(std::forward<Given>(key));
   }
 }
 

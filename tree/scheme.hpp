@@ -71,7 +71,17 @@
 /// where inserting m keys one by one in ascending order gives a tree that
 /// depends on m alone: a node over the balanced tree of its first
 /// `ascending_left_size(m)` keys and the tree that so inserting the others
-/// gives, which the parallel partition then builds directly.
+/// gives, which the parallel partition then builds directly; and
+///
+///     static in_place_result insert_in_place(Tree& t, Key&& or const Key& key);
+///     static in_place_result erase_in_place(Tree& t, const Key& or a probe key);
+///
+/// the updates of a transient set (engines/transient.hpp): `t` changed in
+/// place where its owner alone holds its records, copying first those that
+/// another tree shares, into any tree of the scheme's balance with the keys
+/// that `add` and `remove` give; `done` or `unchanged`, and `t` as it was
+/// should they throw. They may decline a tree (one out of the balance they
+/// take), which the transient then updates by `add` and `remove`.
 #pragma once
 
 #include <bit>
@@ -93,6 +103,13 @@ concept balancing_scheme = std::is_class_v<Balance> && requires {
 } && std::is_class_v<typename Balance::data> && !std::is_final_v<typename Balance::data>;
 
 namespace detail {
+
+// What an update in place of a transient set did.
+enum class in_place_result {
+  done,       // the key was added or removed
+  unchanged,  // the key was already there, or was not
+  declined,   // the tree is not one that the update takes: the caller takes another way
+};
 
 // What a record of `Balance` keeps besides its size: its data, or nothing
 // for a type that is no scheme, which the tree refuses with its own message

@@ -53,7 +53,7 @@ template <class Tree, class Given>
   if constexpr (requires { balance::add(key, std::forward<Given>(t)); }) {
     return balance::add(key, std::forward<Given>(t));
   } else {
-    return add_to<true>(join_of<Tree>, key, Tree(std::forward<Given>(t)));
+    return add_to<true>(join_of<Tree>, key, std::forward<Given>(t));
   }
 }
 
@@ -64,7 +64,7 @@ template <class Tree, class Given>
   if constexpr (requires { balance::remove(key, std::forward<Given>(t)); }) {
     return balance::remove(key, std::forward<Given>(t));
   } else {
-    return remove_from<true>(join_of<Tree>, key, Tree(std::forward<Given>(t)));
+    return remove_from<true>(join_of<Tree>, key, std::forward<Given>(t));
   }
 }
 
@@ -87,10 +87,14 @@ template <class Key, class Compare, class Storage, class Balance>
   return detail::add_by_scheme<tree<Key, Compare, Storage, Balance>>(key, t);
 }
 /// The same, on a set handed over, `t = add(key, std::move(t))`: the records of
-/// the old version that nothing else holds are taken apart and their storage
-/// reused, instead of being copied and released. The result is the same; the
-/// set handed over is consumed, and may be left empty should the update fail
-/// partway.
+/// the old version that nothing else holds are made again in their own
+/// storage, instead of being copied and released, and the insertion takes
+/// one record, for the new key. The result is the same; the set handed over
+/// is consumed. It is taken apart only once the comparisons are made and
+/// the new key's record is made: should the update fail, it is left as it
+/// was, where its keys move without throwing (a failure copying records
+/// that it shares with another set, as the update goes, or an augmented
+/// set's augmentation throwing, may leave it empty).
 template <class Key, class Compare, class Storage, class Balance>
 [[nodiscard]] tree<Key, Compare, Storage, Balance> add(const std::type_identity_t<Key>& key,
                                                        tree<Key, Compare, Storage, Balance>&& t) {
@@ -110,8 +114,10 @@ template <class Key, class Compare, class Storage, class Balance>
   return detail::remove_by_scheme<tree<Key, Compare, Storage, Balance>>(key, t);
 }
 /// The same, on a set handed over, `t = remove(key, std::move(t))`: as for
-/// `add`, its records that nothing else holds are taken apart instead of
-/// copied, and it is consumed.
+/// `add`, its records that nothing else holds are made again in their own
+/// storage instead of copied, and it is consumed; the removal takes no
+/// record, and frees the key's. Should it fail, the set is left as `add`
+/// leaves it.
 template <class Key, class Compare, class Storage, class Balance>
 [[nodiscard]] tree<Key, Compare, Storage, Balance> remove(const std::type_identity_t<Key>& key,
                                                           tree<Key, Compare, Storage, Balance>&& t) {
@@ -235,3 +241,4 @@ template <class Range, class Key, class Compare, class Storage, class Balance>
 }  // namespace joinery
 
 #include "container.hpp"
+#include "engines/transient.hpp"

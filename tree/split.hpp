@@ -21,7 +21,9 @@
 /// tree handed over (moved in), it takes apart the records on its path that
 /// the tree alone holds instead of copying them; the results are the same.
 /// A tree handed over is consumed: should the update fail partway, it may
-/// be left empty. The tree is moved from only once every argument is bound,
+/// be left empty (`add_gen` and `remove_gen` take it over only once all that
+/// may fail before anything is taken apart is done, but for copies of
+/// records that it shares). The tree is moved from only once every argument is bound,
 /// so a key may be read from the very tree handed over, as in
 /// `remove_gen(join, t->key, std::move(t))`. Failures of the join, of the
 /// comparison and of the storage (`std::bad_alloc`) pass through.
@@ -86,9 +88,9 @@ template <class Join, class Tree>
   while (!path.empty()) {
     auto up = path.pop();
     if (up.went_left) {
-      result.right = join(std::move(result.right), std::move(up.key), std::move(up.other));
+      result.right = join(std::move(result.right), for_join<Join, Tree>(std::move(up.key)), std::move(up.other));
     } else {
-      result.left = join(std::move(up.other), std::move(up.key), std::move(result.left));
+      result.left = join(std::move(up.other), for_join<Join, Tree>(std::move(up.key)), std::move(result.left));
     }
   }
   return result;
@@ -100,8 +102,16 @@ template <class Join, class Tree>
   return halves(join, path);
 }
 
+// remove_max_elt with the greatest key as the update holds it (shell.hpp),
+// for a caller that joins it back at once.
+template <class Tree>
+struct taken_max {
+  Tree rest;
+  taken_key<Tree> max;
+};
+
 template <class Join, class Tree>
-[[nodiscard]] auto remove_max_of(Join& join, Tree t) {
+[[nodiscard]] taken_max<Tree> remove_max_taken(Join& join, Tree t) {
   if (!t) detail::raise_failure("arbre vide");
   // Down the right spine to the node with no right subtree: its left
   // subtree is the rest of the bottom and its key the greatest.
@@ -111,10 +121,24 @@ template <class Join, class Tree>
   // Back up the spine, each node passed joined over the rest.
   while (!spine.empty()) {
     auto up = spine.pop();
-    rest = join(std::move(up.other), std::move(up.key), std::move(rest));
+    rest = join(std::move(up.other), for_join<Join, Tree>(std::move(up.key)), std::move(rest));
   }
+  return {std::move(rest), std::move(max)};
+}
+
+template <class Join, class Tree>
+[[nodiscard]] auto remove_max_of(Join& join, Tree t) {
+  auto [rest, max] = remove_max_taken(join, std::move(t));
   return max_result<typename Tree::key_type, typename Tree::key_order, typename Tree::storage_type,
-                    typename Tree::balance_type>{std::move(rest), std::move(max)};
+                    typename Tree::balance_type>{std::move(rest), released(std::move(max))};
+}
+
+// merge, the greatest key of `left` handed to the join as it was taken.
+template <class Join, class Tree>
+[[nodiscard]] Tree merge_trees(Join& join, Tree left, Tree right) {
+  if (!left) return right;
+  auto [rest, max] = remove_max_taken(join, std::move(left));
+  return join(std::move(rest), for_join<Join, Tree>(std::move(max)), std::move(right));
 }
 
 }  // namespace detail
@@ -206,44 +230,61 @@ template <class Join, class Key, class Compare, class Storage, class Balance>
 template <class Join, class Key, class Compare, class Storage, class Balance>
 [[nodiscard]] tree<Key, Compare, Storage, Balance> merge(Join&& join, tree<Key, Compare, Storage, Balance> left,
                                                          tree<Key, Compare, Storage, Balance> right) {
-  if (!left) return right;
-  auto [rest, max] = remove_max_elt(join, std::move(left));
-  return join(std::move(rest), std::move(max), std::move(right));
+  return detail::merge_trees(join, std::move(left), std::move(right));
 }
 
 namespace detail {
 
+// The key that add_gen joins in, copied for `Join`.
+template <class Join, class Tree>
+[[nodiscard]] auto inserted_key(const typename Tree::key_type& key) {
+  if constexpr (takes_shells<std::remove_cvref_t<Join>>) {
+    return taken_key<Tree>(join_key<Tree>(key));
+  } else {
+    return typename Tree::key_type(key);
+  }
+}
+
 // add_gen: split at the key; if it was present, the very tree given, else
 // the join of the two halves around it. With `Shortcut`, a present key is
 // seen in the descent and no split is made: no join is called and nothing
-// is built.
-template <bool Shortcut, class Join, class Tree>
-[[nodiscard]] Tree add_to(Join& join, const typename Tree::key_type& key, Tree t) {
-  search_path<Tree> path(std::move(t), key);
+// is built. A tree handed over (`Given` a tree moved in) is taken over only
+// once all that may fail before anything is taken apart is done.
+template <bool Shortcut, class Join, class Given>
+[[nodiscard]] std::remove_cvref_t<Given> add_to(Join& join, const typename std::remove_cvref_t<Given>::key_type& key,
+                                                Given&& t) {
+  using Tree = std::remove_cvref_t<Given>;
+  search_path<Tree> path(std::as_const(t), borrowed, key);
   if (path.found()) {
-    Tree given = path.give_back();
     // The split is made all the same, on the tree as it is, and dropped:
     // its joins are called, and their failures pass through.
-    if constexpr (!Shortcut) (void)split_tree(join, static_cast<const Tree&>(given), key);
-    return given;
+    if constexpr (!Shortcut) (void)split_tree(join, std::as_const(t), key);
+    return Tree(std::forward<Given>(t));
   }
+  if (t.size() == Tree::max_size()) raise_length_error("joinery: a tree holds at most 4294967295 keys");
   // Copied before the path is taken apart: in a tree out of order (made
-  // with `node`), `key` could be one of the keys freed there.
-  typename Tree::key_type inserted = key;
+  // with `node`), `key` could be one of the keys freed there. A join that
+  // builds with taken keys is given it in the record it will have, made
+  // first, so that nothing is taken apart should that fail.
+  auto inserted = inserted_key<Join, Tree>(key);
+  path.hold(Tree(std::forward<Given>(t)));
   auto [left, found, right] = halves(join, path);
   return join(std::move(left), std::move(inserted), std::move(right));
 }
 
 // remove_gen: split at the key; if it was present, the merge of the two
 // halves, else the very tree given (`Shortcut` as for add_to).
-template <bool Shortcut, class Join, class Tree>
-[[nodiscard]] Tree remove_from(Join& join, const typename Tree::key_type& key, Tree t) {
-  search_path<Tree> path(std::move(t), key);
+template <bool Shortcut, class Join, class Given>
+[[nodiscard]] std::remove_cvref_t<Given> remove_from(Join& join,
+                                                     const typename std::remove_cvref_t<Given>::key_type& key,
+                                                     Given&& t) {
+  using Tree = std::remove_cvref_t<Given>;
+  search_path<Tree> path(std::as_const(t), borrowed, key);
   if (!path.found()) {
-    Tree given = path.give_back();
-    if constexpr (!Shortcut) (void)split_tree(join, static_cast<const Tree&>(given), key);
-    return given;
+    if constexpr (!Shortcut) (void)split_tree(join, std::as_const(t), key);
+    return Tree(std::forward<Given>(t));
   }
+  path.hold(Tree(std::forward<Given>(t)));
   auto [left, found, right] = halves(join, path);
   return merge(join, std::move(left), std::move(right));
 }

@@ -1,7 +1,7 @@
 // The set against std::set, over four live versions. The input is a run of
 // steps, each an operation on versions that it picks: the single-key
 // updates, the set algebra, splits, partitions, builds from ranges, the
-// container's members and the builder, each given a version as it is or
+// container's members and the transient, each given a version as it is or
 // handed over with std::move, and copies and moves of whole versions. Each
 // step is applied to the models too; after it every live version is checked
 // against its model (keys, size, order, stored sizes, balance), and the
@@ -269,7 +269,7 @@ class set_run {
       case 14:
         return copy_or_move();
       case 15:
-        return builder();
+        return transient();
       case 16:
         return joins();
       case 17:
@@ -543,7 +543,9 @@ class set_run {
     }
   }
 
-  void builder() {
+  // A transient made from a version, as it is or handed over, given a few
+  // insertions and removals, each answering as the model does.
+  void transient() {
     const bool handed = in_.flag();
     const std::size_t a = slot();
     const std::size_t count = in_.below(17);
@@ -553,25 +555,28 @@ class set_run {
       edits.emplace_back(adding, number());
     }
     model m = v_[a].keys;
-    bool changed = false;
-    for (const auto& [adding, k] : edits) changed |= adding ? m.insert(k).second : m.erase(k) != 0;
     const auto* before = v_[a].kept.get();
     if (handed) handed_over_ = a;
-    typename set::builder b(handed ? std::move(v_[a].kept) : v_[a].kept);
+    typename set::transient t(handed ? std::move(v_[a].kept) : v_[a].kept);
+    bool changed = false;
     for (const auto& [adding, number] : edits) {
       const Key k = kind::make(number);
       if (adding) {
-        b.insert(k);
+        const bool added = t.insert(k);
+        require(added == m.insert(number).second, "the transient's insert answers wrongly");
+        changed |= added;
       } else {
-        b.erase(k);
+        const std::size_t erased = t.erase(k);
+        require(erased == m.erase(number), "the transient's erase answers wrongly");
+        changed |= erased != 0;
       }
-      require(b.contains(k) == adding, "the builder's contains is wrong");
+      require(t.contains(k) == adding, "the transient's contains is wrong");
     }
-    require(b.size() == m.size(), "the builder's size is wrong");
-    set t = b.finish();
-    require(b.size() == 0, "a finished builder is not empty");
-    if (!changed) require(t.get() == before, "a builder that changed nothing finished a new tree");
-    put(handed ? a : slot(), std::move(t), std::move(m), v_[a].balanced);
+    require(t.size() == m.size(), "the transient's size is wrong");
+    set made = std::move(t).persistent();
+    require(t.empty(), "a transient whose tree was taken is not empty");
+    if (!changed) require(made.get() == before, "a transient that changed nothing gave a new tree");
+    put(handed ? a : slot(), std::move(made), std::move(m), v_[a].balanced);
   }
 
   // The joins of the scheme on a split's halves: join gives the add, merge

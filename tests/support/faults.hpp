@@ -9,6 +9,7 @@
 
 #include <compare>
 #include <cstddef>
+#include <functional>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -59,6 +60,19 @@ struct faulty_key {
 
   friend bool operator==(const faulty_key& a, const faulty_key& b) noexcept { return a.value == b.value; }
   friend std::strong_ordering operator<=>(const faulty_key& a, const faulty_key& b) noexcept {
+    return a.value <=> b.value;
+  }
+};
+
+// What a comparison throws when it is the step chosen to fail.
+struct comparison_refused : std::runtime_error {
+  comparison_refused() : std::runtime_error("comparison refused") {}
+};
+
+// The order of faulty keys, with each comparison a fallible step.
+struct faulty_order {
+  std::strong_ordering operator()(const faulty_key& a, const faulty_key& b) const {
+    faults::step<comparison_refused>();
     return a.value <=> b.value;
   }
 };
@@ -131,3 +145,9 @@ fault_trial fail_each_step_in_turn(Attempt&& attempt, long limit = 100'000) {
 }
 
 }  // namespace joinery::testing
+
+// A treap's priorities are hashes of its keys.
+template <>
+struct std::hash<joinery::testing::faulty_key> {
+  std::size_t operator()(const joinery::testing::faulty_key& k) const noexcept { return std::hash<int>{}(k.value); }
+};

@@ -73,11 +73,14 @@ class shape_parser {
 // Builds the tree written in the notation with `node`, exactly as written.
 inline tree<int> parse_shape(std::string_view text) { return detail::shape_parser(text).parse(); }
 
-// A key as the notation writes it; an entry of a map is written as its key.
+// A key as the notation writes it; an entry of a map is written as its key,
+// and a key of the fault injection (faults.hpp) as its value.
 template <class Key>
 std::string key_text(const Key& k) {
   if constexpr (requires { k.first; }) {
     return key_text(k.first);
+  } else if constexpr (requires { k.value; }) {
+    return std::to_string(k.value);
   } else {
     return std::to_string(k);
   }

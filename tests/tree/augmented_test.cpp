@@ -3,10 +3,12 @@
 // record for record, every augmented value recomputed from its subtree);
 // the queries on a few fixed trees, with the results written out; trees
 // made with `node` out of balance, a million deep; augmented values that
-// are themselves sets; and bounds given as probes.
+// are themselves sets, and values that count themselves, each destroyed
+// with its record; and bounds given as probes.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <map>
 #include <random>
 #include <set>
 #include <string>
@@ -278,6 +280,78 @@ TEST(AugmentedValues, SetsOfValuesAreKeptAndReleased) {
   const set<int> got = augmented_range(m, 100, 300);
   EXPECT_EQ(std::vector<int>(got.begin(), got.end()), std::vector<int>(in_range.begin(), in_range.end()));
   for (const distinct& old : kept) EXPECT_EQ(testing::verify_augmented(old.entries()), "");
+}
+
+// A value that counts its instances alive, and copies without throwing,
+// as a handle does: where an update hands over a tree, it builds each
+// record it makes in the storage of one it took apart, and the old
+// record's value must be destroyed there as its key is.
+struct counted {
+  static inline long alive = 0;
+  std::int64_t sum = 0;
+
+  counted() noexcept { ++alive; }
+  explicit counted(std::int64_t s) noexcept : sum(s) { ++alive; }
+  counted(const counted& other) noexcept : sum(other.sum) { ++alive; }
+  counted& operator=(const counted&) noexcept = default;
+  ~counted() { --alive; }
+  friend bool operator==(const counted& a, const counted& b) noexcept { return a.sum == b.sum; }
+};
+struct counted_sum {
+  using value_type = counted;
+  static counted of(int, int value) { return counted(value); }
+  static counted of(int key) { return counted(key); }
+  static counted combine(const counted& a, const counted& b) { return counted(a.sum + b.sum); }
+  static counted identity() { return counted(); }
+};
+
+template <class Row>
+class AugmentedValuesOf : public ::testing::Test {};
+TYPED_TEST_SUITE(AugmentedValuesOf, testing::scheme_rows);
+
+TYPED_TEST(AugmentedValuesOf, EveryValueMadeIsDestroyed) {
+  using counted_map = augmented_map<int, int, counted_sum, std::compare_three_way, pooled, typename TypeParam::balance>;
+  using counted_set = augmented_set<int, counted_sum, std::compare_three_way, pooled, typename TypeParam::balance>;
+  const long before = counted::alive;
+  {
+    std::mt19937 random(5);
+    counted_map m;
+    counted_set s;
+    std::map<int, int> model;
+    std::vector<counted_map> kept;
+    for (int step = 0; step < 2000; ++step) {
+      const int k = static_cast<int>(random() % 300);
+      const int v = static_cast<int>(random() % 100);
+      switch (random() % 4) {
+        case 0:
+          m = std::move(m).erase(k);
+          s = remove(k, std::move(s));
+          model.erase(k);
+          break;
+        case 1: {
+          typename counted_map::transient t(std::move(m));
+          (void)t.insert_or_assign(k, v);
+          (void)t.erase(k + 1);
+          m = std::move(t).persistent();
+          model[k] = v;
+          model.erase(k + 1);
+          break;
+        }
+        default:
+          m = std::move(m).insert_or_assign(k, v);
+          s = add(k, std::move(s));
+          model[k] = v;
+      }
+      if (step % 400 == 0) kept.push_back(m);
+    }
+    ASSERT_EQ(testing::verify_augmented(m.entries()), "");
+    ASSERT_EQ(testing::verify_augmented(s), "");
+    std::int64_t sum = 0;
+    for (const auto& [k, v] : model) sum += v;
+    EXPECT_EQ(augmented_value(m).sum, sum);
+    for (const counted_map& old : kept) EXPECT_EQ(testing::verify_augmented(old.entries()), "");
+  }
+  EXPECT_EQ(counted::alive, before);
 }
 
 // ------------------------------------------------------------ probes

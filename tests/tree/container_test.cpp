@@ -1,7 +1,7 @@
 // The tree as a C++ container: iteration with the standard library's
 // algorithms and views, the comparators of the std convention, look-ups
-// with other types than the key, construction from keys, values, and the
-// builder. The model test checks the same members against std::set on
+// with other types than the key, construction from keys, and values. The
+// model test checks the same members against std::set on
 // random trees; here are the cases it would not reach.
 #include <gtest/gtest.h>
 
@@ -375,21 +375,6 @@ TEST(Members, UpdateIntoNewTreesAndLeaveTheOldOnes) {
   EXPECT_EQ(more.split_at(0).second.get(), more.get());
   EXPECT_EQ(more.take(9).get(), more.get());
   EXPECT_TRUE(more.drop(4).empty());
-}
-
-TEST(Builder, MakesTheSetThatRepeatedAddMakes) {
-  int_tree::builder b;
-  int_tree expected;
-  for (int k : {5, 1, 9, 3, 7, 3, 5}) {
-    b.insert(k);
-    expected = add(k, expected);
-  }
-  b.erase(9);
-  expected = remove(9, expected);
-  EXPECT_EQ(b.size(), 4u);
-  const int_tree built = b.finish();
-  EXPECT_EQ(shape(built), shape(expected));
-  EXPECT_EQ(b.size(), 0u);
 }
 
 }  // namespace

@@ -21,12 +21,6 @@
 #include "schemes.hpp"
 #include "tree/tree.hpp"
 
-// A treap's priorities are hashes of its keys.
-template <>
-struct std::hash<joinery::testing::faulty_key> {
-  std::size_t operator()(const joinery::testing::faulty_key& k) const noexcept { return std::hash<int>{}(k.value); }
-};
-
 namespace joinery::faults_test {
 namespace {
 
@@ -266,17 +260,32 @@ TEST_P(FailingSteps, LoseNothingAndFreeEverything) {
       const operands<Tree> o = operands_for(row, t);
       const Tree kept = row.how == given::as_is ? t : row.how == given::sharing ? t->left->right : Tree{};
       const std::vector<std::int64_t> kept_before = described(kept);
+      const std::vector<std::int64_t> given_before = described(t);
       std::vector<std::int64_t> got;
       const bool done = runs_to_its_end(n, [&] { got = apply(row, o, std::move(t)); });
       EXPECT_EQ(described(kept), kept_before) << "step " << n << " failing";
+      // A set handed over alone to add or remove is taken apart only once
+      // nothing more can fail: a failure leaves it as it was.
+      if (!done && row.how == given::alone && (row.operation == op::add || row.operation == op::remove)) {
+        EXPECT_EQ(described(t), given_before) << "step " << n << " failing";
+      }
       if (done) {
         EXPECT_EQ(got, want);
       }
       return done;
     });
     EXPECT_EQ(trial.fault, "");
-    // Every row makes records, so some step failed before one ran to its end.
-    EXPECT_GT(trial.failed_attempts, 0);
+    // A tree given as it is is copied where it is rebuilt, and a key added
+    // needs a record: those rows make records, so some step failed before
+    // one ran to its end. A removal from a tree handed over alone builds
+    // each record it makes in the storage of one it took apart, with that
+    // one's key: it makes no record and copies no key, so no step fails.
+    const bool removes = row.operation == op::remove || row.operation == op::split || row.operation == op::remove_max;
+    if (row.how == given::alone && removes) {
+      EXPECT_EQ(trial.failed_attempts, 0);
+    } else if (row.how == given::as_is || !removes) {
+      EXPECT_GT(trial.failed_attempts, 0);
+    }
   });
 }
 

@@ -21,6 +21,7 @@
 
 #include "../detail/inline.hpp"
 #include "../node.hpp"
+#include "in_place.hpp"
 #include "join.hpp"
 #include "update.hpp"
 
@@ -72,6 +73,20 @@ struct avl {
   [[nodiscard]] JOINERY_ALWAYS_INLINE static std::remove_cvref_t<Tree> remove(
       const typename std::remove_cvref_t<Tree>::key_type& key, Tree&& t) {
     return detail::remove_avl<std::remove_cvref_t<Tree>>(key, std::forward<Tree>(t));
+  }
+
+  /// The insertion of a transient set, in place (in_place.hpp): the
+  /// textbook AVL insertion.
+  template <class Tree, class Given>
+  [[nodiscard]] static detail::in_place_result insert_in_place(Tree& t, Given&& key) {
+    return detail::insert_in_place(t, std::forward<Given>(key));
+  }
+  /// The removal of a transient set, in place (in_place.hpp): the textbook
+  /// AVL removal, a key with two subtrees replaced by the least key of its
+  /// right one.
+  template <class Tree, class Probe>
+  [[nodiscard]] static detail::in_place_result erase_in_place(Tree& t, const Probe& key) {
+    return detail::erase_in_place(t, key);
   }
 
   /// A node over two halves built alike from ascending keys, their sizes

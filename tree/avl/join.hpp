@@ -89,7 +89,7 @@ template <side S, class Tree>
 // nested calls, and the records of it that the join alone holds are taken
 // apart, not copied (handover.hpp).
 template <side Tall, class Tree>
-[[nodiscard]] Tree join_avl_one_sided(Tree tall, typename Tree::key_type&& key, Tree low) {
+[[nodiscard]] Tree join_avl_one_sided(Tree tall, taken_key<Tree>&& key, Tree low) {
   constexpr side inward = opposite(Tall);
   using record = typename Tree::record;
 
@@ -163,8 +163,10 @@ requires detail::avl_tree<tree<Key, Compare, Storage, Balance>> && std::construc
 [[nodiscard]] tree<Key, Compare, Storage, Balance> join_avl_right(tree<Key, Compare, Storage, Balance> left,
                                                                   Given&& key,
                                                                   tree<Key, Compare, Storage, Balance> right) {
-  auto&& kept = detail::own_key<Key>(std::forward<Given>(key));
-  return detail::join_avl_one_sided<detail::side::left>(std::move(left), static_cast<Key&&>(kept), std::move(right));
+  using tree_type = tree<Key, Compare, Storage, Balance>;
+  auto&& kept = detail::join_key<tree_type>(std::forward<Given>(key));
+  return detail::join_avl_one_sided<detail::side::left>(
+      std::move(left), static_cast<detail::taken_key<tree_type>&&>(kept), std::move(right));
 }
 
 /// The mirror of `join_avl_right`: a `right` at least 2 taller than
@@ -173,8 +175,10 @@ template <class Key, class Compare, class Storage, class Balance, class Given = 
 requires detail::avl_tree<tree<Key, Compare, Storage, Balance>> && std::constructible_from<Key, Given>
 [[nodiscard]] tree<Key, Compare, Storage, Balance> join_avl_left(tree<Key, Compare, Storage, Balance> left, Given&& key,
                                                                  tree<Key, Compare, Storage, Balance> right) {
-  auto&& kept = detail::own_key<Key>(std::forward<Given>(key));
-  return detail::join_avl_one_sided<detail::side::right>(std::move(right), static_cast<Key&&>(kept), std::move(left));
+  using tree_type = tree<Key, Compare, Storage, Balance>;
+  auto&& kept = detail::join_key<tree_type>(std::forward<Given>(key));
+  return detail::join_avl_one_sided<detail::side::right>(
+      std::move(right), static_cast<detail::taken_key<tree_type>&&>(kept), std::move(left));
 }
 
 /// The type of `join_avl`: a function object, so that the AVL join can be
@@ -192,24 +196,32 @@ struct join_avl_fn {
   /// records on that spine taken apart when they alone hold them. The key
   /// is taken as `node` takes it.
   template <class Key, class Compare, class Storage, class Balance, class Given = Key>
-  requires detail::avl_tree<tree<Key, Compare, Storage, Balance>> && std::constructible_from<Key, Given>
-  [[nodiscard]] JOINERY_ALWAYS_INLINE tree<Key, Compare, Storage, Balance> operator()(
-      tree<Key, Compare, Storage, Balance> left, Given&& key, tree<Key, Compare, Storage, Balance> right) const {
-    auto&& kept = detail::own_key<Key>(std::forward<Given>(key));
+  requires detail::avl_tree<tree<Key, Compare, Storage, Balance>> &&
+      (std::constructible_from<Key, Given> || detail::is_shell_of<Given, tree<Key, Compare, Storage, Balance>>)
+          [[nodiscard]] JOINERY_ALWAYS_INLINE tree<Key, Compare, Storage, Balance>
+          operator()(tree<Key, Compare, Storage, Balance> left, Given&& key,
+                     tree<Key, Compare, Storage, Balance> right) const {
+    using tree_type = tree<Key, Compare, Storage, Balance>;
+    using taken = detail::taken_key<tree_type>;
+    auto&& kept = detail::join_key<tree_type>(std::forward<Given>(key));
     // The one-sided joins directly, not through join_avl_right and
     // join_avl_left: a handle passed on by value once more is one more move.
     if (height(left) > height(right) + 1) {
-      return detail::join_avl_one_sided<detail::side::left>(std::move(left), static_cast<Key&&>(kept),
+      return detail::join_avl_one_sided<detail::side::left>(std::move(left), static_cast<taken&&>(kept),
                                                             std::move(right));
     }
     if (height(right) > height(left) + 1) {
-      return detail::join_avl_one_sided<detail::side::right>(std::move(right), static_cast<Key&&>(kept),
+      return detail::join_avl_one_sided<detail::side::right>(std::move(right), static_cast<taken&&>(kept),
                                                              std::move(left));
     }
-    return detail::make_node<tree<Key, Compare, Storage, Balance>>(std::move(left), static_cast<Key&&>(kept),
-                                                                   std::move(right));
+    return detail::make_node<tree_type>(std::move(left), static_cast<taken&&>(kept), std::move(right));
   }
 };
+
+/// \cond
+template <>
+inline constexpr bool detail::takes_shells<join_avl_fn> = true;
+/// \endcond
 /// The AVL join (`join_avl_fn::operator()`), the join that the set
 /// operations are given.
 inline constexpr join_avl_fn join_avl{};

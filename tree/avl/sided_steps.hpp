@@ -44,17 +44,20 @@ class sided_steps {
   // the key.
   struct passed {
     Tree other;
-    typename Tree::key_type key;
+    taken_key<Tree> key;
   };
 
-  explicit sided_steps(Tree t) noexcept : root_(std::move(t)) {}
+  explicit sided_steps(Tree t) noexcept : start_(t.get()), root_(std::move(t)) {}
+  sided_steps(const Tree& t, borrowed_t) noexcept : start_(t.get()) {}
   sided_steps(const sided_steps&) = delete;
   sided_steps& operator=(const sided_steps&) = delete;
   ~sided_steps() {
     if (unfreed_ != 0) free_shells();
   }
 
-  [[nodiscard]] const record* root() const noexcept { return root_.get(); }
+  [[nodiscard]] const record* root() const noexcept { return start_; }
+  // Takes over the tree walked, which the caller held (the same tree).
+  void hold(Tree t) noexcept { root_ = std::move(t); }
 
   // The descent, top down. Both lists are written, and only the one of the
   // side taken grows.
@@ -99,8 +102,9 @@ class sided_steps {
   }
 
   // The records left behind on their right, for the greater half, and on
-  // their left, for the lesser, each deepest first. A shell is freed as soon
-  // as its key is copied; a key that fails to copy leaves it to the path.
+  // their left, for the lesser, each deepest first: those the path alone
+  // holds given as shells, the others copied. A key that fails to copy
+  // leaves its record to the path.
   [[nodiscard]] bool greater_empty() const noexcept { return greater_.count == 0; }
   [[nodiscard]] bool lesser_empty() const noexcept { return lesser_.count == 0; }
   [[nodiscard]] JOINERY_ALWAYS_INLINE passed pop_greater() { return pop(greater_, true); }
@@ -111,15 +115,23 @@ class sided_steps {
     const step s = list.steps[list.count - 1];
     const Tree& link = went_left ? s.at->right : s.at->left;
     if (s.depth >= shells_) {
+      passed p{link, key_of_shared<Tree>(s.at)};
       --list.count;
-      return {link, s.at->key};
+      return p;
     }
-    passed p{{}, s.at->key};
-    p.other = own::adopt(link);
-    --list.count;
-    --unfreed_;
-    own::dispose(s.at);
-    return p;
+    if constexpr (keeps_shells<Tree>) {
+      passed p{own::adopt(link), shell<Tree>(s.at)};
+      --list.count;
+      --unfreed_;
+      return p;
+    } else {
+      passed p{{}, s.at->key};
+      p.other = own::adopt(link);
+      --list.count;
+      --unfreed_;
+      own::dispose(s.at);
+      return p;
+    }
   }
 
   // Shells not yet rebuilt, when the rebuilding stopped on an exception:
@@ -137,6 +149,7 @@ class sided_steps {
     }
   }
 
+  const record* start_;
   Tree root_;
   const record* path_[Room];
   side_list lesser_;

@@ -77,7 +77,7 @@ class bounded_stack {
 template <class Tree>
 struct spine_node {
   Tree outer;
-  typename Tree::key_type key;
+  taken_key<Tree> key;
 };
 
 // `Outer` is the side of each node's subtree off the spine: a draft with its
@@ -85,11 +85,10 @@ struct spine_node {
 template <side Outer, class Tree>
 class spine_draft {
   static constexpr side inward = opposite(Outer);
-  using key_type = typename Tree::key_type;
 
   struct entry {
     Tree outer;
-    key_type key;
+    taken_key<Tree> key;
     std::ptrdiff_t height;  // of the subtree from this node down
   };
 

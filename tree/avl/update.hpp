@@ -20,6 +20,7 @@
 #include "../detail/handover.hpp"
 #include "../detail/inline.hpp"
 #include "../detail/prefetch.hpp"
+#include "../detail/raise.hpp"
 #include "../detail/search_path.hpp"
 #include "../detail/side.hpp"
 #include "../node.hpp"
@@ -32,7 +33,7 @@ namespace joinery::detail {
 
 // join_avl with `here` on side `S` of the key and `there` on the other.
 template <side S, class Tree>
-[[nodiscard]] Tree join_avl_with(Tree here, typename Tree::key_type&& key, Tree there) {
+[[nodiscard]] Tree join_avl_with(Tree here, taken_key<Tree>&& key, Tree there) {
   if constexpr (S == side::left) {
     return join_avl(std::move(here), std::move(key), std::move(there));
   } else {
@@ -84,7 +85,7 @@ JOINERY_ALWAYS_INLINE void hang_at_bottom(Half& half, node_parts<Tree>& bottom, 
 // apart on the way down while the join alone holds them, and copied from
 // the first one that is shared.
 template <side Outer, class Half, class Tree>
-[[gnu::noinline]] void hang_below_spine(Half& half, Tree&& tall, typename Tree::key_type&& key) {
+[[gnu::noinline]] void hang_below_spine(Half& half, Tree&& tall, taken_key<Tree>&& key) {
   constexpr side inward = opposite(Outer);
   using own = ownership<Tree>;
   using record = typename Tree::record;
@@ -97,21 +98,26 @@ template <side Outer, class Half, class Tree>
   const record* at = held.get();
   while (height(child<inward>(*at)) > low + 1) {
     prefetch_record(child<inward>(*at).get());
-    spine.emplace(Tree(), at->key);
     if (sole && own::sole(at)) {
-      spine.top().outer = own::adopt(child<Outer>(*at));
+      if constexpr (keeps_shells<Tree>) {
+        spine.emplace(own::adopt(child<Outer>(*at)), shell<Tree>(at));
+      } else {
+        spine.emplace(Tree(), at->key);
+        spine.top().outer = own::adopt(child<Outer>(*at));
+      }
       Tree inner = own::adopt(child<inward>(*at));
       own::forget(held);
-      own::dispose(at);
+      if constexpr (!keeps_shells<Tree>) own::dispose(at);
       held = std::move(inner);
       at = held.get();
     } else {
       sole = false;
-      spine.top().outer = child<Outer>(*at);
+      spine.emplace(child<Outer>(*at), key_of_shared<Tree>(at));
       at = child<inward>(*at).get();
     }
   }
-  node_parts<Tree> bottom = sole ? take_apart(std::move(held)) : node_parts<Tree>{at->left, at->key, at->right};
+  node_parts<Tree> bottom =
+      sole ? take_apart(std::move(held)) : node_parts<Tree>{at->left, key_of_shared<Tree>(at), at->right};
   hang_at_bottom<Outer>(half, bottom, std::move(key));
   while (!spine.empty()) {
     auto& up = spine.top();
@@ -123,7 +129,7 @@ template <side Outer, class Half, class Tree>
 // The half becomes join_avl(other, key, half), `other` on side `Outer`: a
 // plain node, or a descent into `other`, inline when it stops at its root.
 template <side Outer, class Half, class Tree>
-JOINERY_ALWAYS_INLINE void join_beside(Half& half, Tree&& other, typename Tree::key_type&& key) {
+JOINERY_ALWAYS_INLINE void join_beside(Half& half, Tree&& other, taken_key<Tree>&& key) {
   constexpr side inward = opposite(Outer);
   const std::ptrdiff_t ho = height(other);
   const std::ptrdiff_t hd = half.height();
@@ -146,7 +152,7 @@ JOINERY_ALWAYS_INLINE void join_beside(Half& half, Tree&& other, typename Tree::
 // join_avl(draft, key, low) for a draft on side `Outer` of the key at least
 // 2 taller than `low`: down the draft's open spine, then as join_beside.
 template <side Outer, class Tree>
-[[nodiscard]] Tree hang_into(spine_draft<Outer, Tree>& draft, typename Tree::key_type&& key, Tree low) {
+[[nodiscard]] Tree hang_into(spine_draft<Outer, Tree>& draft, taken_key<Tree>&& key, Tree low) {
   const std::ptrdiff_t hl = height(low);
   bounded_stack<spine_node<Tree>> spine;
   while (draft.height_below_top() > hl + 1) {
@@ -187,7 +193,7 @@ template <side Outer, class Tree>
 // the half joined beside `low`, so that a join that stops one level down,
 // the common case, is made inline.
 template <side Outer, class Tree>
-[[nodiscard]] Tree hang_into(made_half<Outer, Tree>& half, typename Tree::key_type&& key, Tree low) {
+[[nodiscard]] Tree hang_into(made_half<Outer, Tree>& half, taken_key<Tree>&& key, Tree low) {
   made_half<Outer, Tree> joined;
   joined.reset(std::move(low));
   join_beside<Outer>(joined, half.make(), std::move(key));
@@ -247,12 +253,12 @@ void rejoin_nodes(spine_draft<side::left, Tree>& from, std::size_t i, spine_draf
 // is walked to its end, through the draft's nodes and then the base's
 // records, and each node passed is joined back over the rest.
 template <class Tree>
-[[nodiscard]] typename Tree::key_type remove_max_into(spine_draft<side::left, Tree>& lesser,
-                                                      spine_draft<side::left, Tree>& rest) {
+[[nodiscard]] taken_key<Tree> remove_max_into(spine_draft<side::left, Tree>& lesser,
+                                              spine_draft<side::left, Tree>& rest) {
   if (!lesser.base()) {
     // The lowest node holds the greatest key.
     auto& lowest = lesser.node(0);
-    typename Tree::key_type max = std::move(lowest.key);
+    taken_key<Tree> max = std::move(lowest.key);
     rest.reset(std::move(lowest.outer));
     rejoin_nodes(lesser, 1, rest);
     return max;
@@ -272,7 +278,7 @@ template <class Tree>
 // The rebuilding of add(key, t) with join_avl, for a key that `path` found
 // absent: the split, then join_avl of its halves around the key.
 template <class Tree>
-[[nodiscard]] Tree split_then_join_avl(split_path<Tree>& path, typename Tree::key_type&& key) {
+[[nodiscard]] Tree split_then_join_avl(split_path<Tree>& path, taken_key<Tree>&& key) {
   made_half<side::left, Tree> lesser;
   made_half<side::right, Tree> greater;
   split_into_halves(path, lesser, greater);
@@ -304,25 +310,32 @@ template <class Tree>
 }
 
 // add(key, t) with join_avl; a present key is seen in the descent and `t`
-// itself returned.
-template <class Tree>
-[[nodiscard]] Tree add_avl(const typename Tree::key_type& key, Tree t) {
-  if (!fits_drafts(t)) return add_to<true>(join_avl, key, std::move(t));
-  split_path<Tree> path(std::move(t), key);
-  if (path.found()) return path.give_back();
-  // Copied before the path is taken apart: in a tree out of order (made
-  // with `node`), `key` could be one of the keys freed there.
-  typename Tree::key_type inserted = key;
+// itself returned. A tree handed over is taken over only once all that may
+// fail is done, but for the copies of records that it shares.
+template <class Tree, class Given>
+[[nodiscard]] Tree add_avl(const typename Tree::key_type& key, Given&& t) {
+  if (!fits_drafts(t)) return add_to<true>(join_avl, key, std::forward<Given>(t));
+  split_path<Tree> path(std::as_const(t), borrowed, key);
+  if (path.found()) return Tree(std::forward<Given>(t));
+  if (t.size() == Tree::max_size()) raise_length_error("joinery: a tree holds at most 4294967295 keys");
+  // Copied, into the record it will have, before the path is taken apart:
+  // in a tree out of order (made with `node`), `key` could be one of the
+  // keys freed there, and nothing is taken apart should the copy or the
+  // storage fail.
+  auto inserted = join_key<Tree>(key);
+  path.hold(Tree(std::forward<Given>(t)));
   return split_then_join_avl(path, std::move(inserted));
 }
 
 // remove(key, t) with join_avl; an absent key is seen in the descent and
-// `t` itself returned.
-template <class Tree>
-[[nodiscard]] Tree remove_avl(const typename Tree::key_type& key, Tree t) {
-  if (!fits_drafts(t)) return remove_from<true>(join_avl, key, std::move(t));
-  split_path<Tree> path(std::move(t), key);
-  if (!path.found()) return path.give_back();
+// `t` itself returned. A tree handed over is taken over once the key is
+// found.
+template <class Tree, class Given>
+[[nodiscard]] Tree remove_avl(const typename Tree::key_type& key, Given&& t) {
+  if (!fits_drafts(t)) return remove_from<true>(join_avl, key, std::forward<Given>(t));
+  split_path<Tree> path(std::as_const(t), borrowed, key);
+  if (!path.found()) return Tree(std::forward<Given>(t));
+  path.hold(Tree(std::forward<Given>(t)));
   return split_then_merge_avl(path);
 }
 

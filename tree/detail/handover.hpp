@@ -6,11 +6,13 @@
 // 1 belong to the update alone: the old tree dies as the new one replaces
 // it, and nobody else can see them (ownership.hpp). Those records are taken
 // apart instead of copied: the child that the path left behind moves out
-// with no change of counts, and the record's storage is freed as soon as its
-// key is copied, so neither the atomic increments of copying nor a release
-// walk over the old path are needed. A tree copied in shares its root, whose
-// count is then at least 2, and the whole path is copied as before. The
-// shapes are the same either way.
+// with no change of counts, and the record itself is kept as a shell
+// (shell.hpp), in whose storage the record made next with its key is built,
+// so that neither the atomic increments of copying, nor a release walk over
+// the old path, nor storage taken and freed are needed. A tree copied in
+// shares its root, whose count is then at least 2, and the whole path is
+// copied as before (each key into a record of its own, made at once, which
+// then serves as the shell). The shapes are the same either way.
 #pragma once
 
 #include <cstddef>
@@ -18,34 +20,59 @@
 
 #include "inline.hpp"
 #include "ownership.hpp"
+#include "shell.hpp"
 #include "small_stack.hpp"
 
 namespace joinery::detail {
 
-// The three parts of a node.
+// Says that a path walks a tree that its caller still holds, and that the
+// caller hands over (`hold`) only once the update has done all that may
+// fail before anything is taken apart, so that a failure leaves the tree
+// with its caller.
+struct borrowed_t {};
+inline constexpr borrowed_t borrowed{};
+
+// The three parts of a node, its key as an update holds it (shell.hpp).
 template <class Tree>
 struct node_parts {
   Tree left;
-  typename Tree::key_type key;
+  taken_key<Tree> key;
   Tree right;
 };
 
+// The key of a record that others hold too, copied: into a record of its
+// own, where the tree keeps shells.
+template <class Tree>
+[[nodiscard]] JOINERY_ALWAYS_INLINE taken_key<Tree> key_of_shared(const typename Tree::record* r) {
+  if constexpr (keeps_shells<Tree>) {
+    return make_shell<Tree>(r->key);
+  } else {
+    return r->key;
+  }
+}
+
 // The parts of a non-empty tree handed over by value. When the handle is its
 // record's only owner, the record is taken apart: its children move out with
-// no change of counts and its storage is freed at once. Otherwise they are
-// copied, and the handle is dropped. The key is copied either way (a record's
-// fields are const); a key that fails to copy leaves `t` whole.
+// no change of counts and the record is kept as a shell for its key.
+// Otherwise they are copied, and the handle is dropped. A key that fails to
+// copy leaves `t` whole.
 template <class Tree>
 [[nodiscard]] JOINERY_ALWAYS_INLINE node_parts<Tree> take_apart(Tree t) {
   using own = ownership<Tree>;
   const auto* r = t.get();
-  if (!own::sole(r)) return {r->left, r->key, r->right};
-  node_parts<Tree> parts{{}, r->key, {}};
-  parts.left = own::adopt(r->left);
-  parts.right = own::adopt(r->right);
-  own::forget(t);
-  own::dispose(r);
-  return parts;
+  if (!own::sole(r)) return {r->left, key_of_shared<Tree>(r), r->right};
+  if constexpr (keeps_shells<Tree>) {
+    node_parts<Tree> parts{own::adopt(r->left), shell<Tree>(r), own::adopt(r->right)};
+    own::forget(t);
+    return parts;
+  } else {
+    node_parts<Tree> parts{{}, r->key, {}};
+    parts.left = own::adopt(r->left);
+    parts.right = own::adopt(r->right);
+    own::forget(t);
+    own::dispose(r);
+    return parts;
+  }
 }
 
 // The two subtrees of a non-empty tree handed over by value, its key dropped:
@@ -80,18 +107,21 @@ class owned_path {
   // path did not take, the key, and the side the path took.
   struct passed {
     Tree other;
-    typename Tree::key_type key;
+    taken_key<Tree> key;
     bool went_left;
   };
 
-  explicit owned_path(Tree t) noexcept : root_(std::move(t)) {}
+  explicit owned_path(Tree t) noexcept : start_(t.get()), root_(std::move(t)) {}
+  owned_path(const Tree& t, borrowed_t) noexcept : start_(t.get()) {}
   owned_path(const owned_path&) = delete;
   owned_path& operator=(const owned_path&) = delete;
   ~owned_path() {
     if (shells_ != 0) free_shells();
   }
 
-  [[nodiscard]] const record* root() const noexcept { return root_.get(); }
+  [[nodiscard]] const record* root() const noexcept { return start_; }
+  // Takes over the tree walked, which the caller held (the same tree).
+  void hold(Tree t) noexcept { root_ = std::move(t); }
 
   // The descent, top down: `at` is the root or the child of the last step
   // on the side that step took.
@@ -122,7 +152,7 @@ class owned_path {
   // apart when the path alone holds it. After `take_apart`; once.
   [[nodiscard]] JOINERY_ALWAYS_INLINE node_parts<Tree> take_bottom() {
     if (below_.get() == bottom_) return detail::take_apart(std::move(below_));
-    return {bottom_->left, bottom_->key, bottom_->right};
+    return {bottom_->left, key_of_shared<Tree>(bottom_), bottom_->right};
   }
   // The same without the key, for a caller that drops it.
   [[nodiscard]] std::pair<Tree, Tree> take_bottom_children() {
@@ -142,23 +172,33 @@ class owned_path {
   // The record the descent stopped on; until `take_bottom`.
   [[nodiscard]] const record* bottom() const noexcept { return bottom_; }
 
-  // The records of the path, deepest first. A shell is freed as soon as
-  // its key is copied; a key that fails to copy leaves it to the path.
+  // The records of the path, deepest first: those the path alone holds
+  // given as shells, the others copied. A key that fails to copy leaves its
+  // record to the path.
   [[nodiscard]] bool empty() const noexcept { return steps_.empty(); }
   // The record that `pop` takes next; until then.
   [[nodiscard]] const record* next() const noexcept { return steps_.top().at; }
   [[nodiscard]] JOINERY_ALWAYS_INLINE passed pop() {
     const step s = steps_.top();
     if (steps_.size() > shells_) {
+      passed p{s.went_left ? s.at->right : s.at->left, key_of_shared<Tree>(s.at), s.went_left};
       (void)steps_.pop();
-      return {s.went_left ? s.at->right : s.at->left, s.at->key, s.went_left};
+      return p;
     }
-    passed p{{}, s.at->key, s.went_left};
-    p.other = own::adopt(s.went_left ? s.at->right : s.at->left);
-    (void)steps_.pop();
-    --shells_;
-    own::dispose(s.at);
-    return p;
+    const Tree& link = s.went_left ? s.at->right : s.at->left;
+    if constexpr (keeps_shells<Tree>) {
+      passed p{own::adopt(link), shell<Tree>(s.at), s.went_left};
+      (void)steps_.pop();
+      --shells_;
+      return p;
+    } else {
+      passed p{{}, s.at->key, s.went_left};
+      p.other = own::adopt(link);
+      (void)steps_.pop();
+      --shells_;
+      own::dispose(s.at);
+      return p;
+    }
   }
 
  private:
@@ -173,6 +213,7 @@ class owned_path {
     }
   }
 
+  const record* start_;
   Tree root_;
   small_stack<step> steps_;
   std::size_t shells_ = 0;  // the steps at the bottom of the stack that are shells

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <type_traits>
+#include <utility>
 
 #include "../scheme.hpp"
 
@@ -37,6 +38,11 @@ struct ownership {
   // Empties a handle without dropping its reference, which the caller now
   // holds by other means.
   static void forget(Tree& t) noexcept { t.root_ = nullptr; }
+
+  // The same two for a reference held as a bare pointer (null for the
+  // empty tree), as an update in place passes its records around.
+  [[nodiscard]] static Tree adopt_record(const record* r) noexcept { return Tree(r); }
+  [[nodiscard]] static const record* release(Tree& t) noexcept { return std::exchange(t.root_, nullptr); }
 
   // Frees a record whose children have been taken over or released: its key
   // and data are destroyed, its children's handles are left as they are.

@@ -21,15 +21,28 @@ class search_path : public Steps {
  public:
   // Walks from the root toward `key` (compared as the first operand), until
   // a record holds it or the path ends.
-  search_path(Tree t, const typename Tree::key_type& key)
-      : search_path(std::move(t),
-                    [&key](const record& at) { return order<typename Tree::key_order>::compare(key, at.key); }) {}
+  search_path(Tree t, const typename Tree::key_type& key) : search_path(std::move(t), toward(key)) {}
+  // The same walk of a tree that the caller still holds, and hands over to
+  // the path (`hold`) before it is taken apart.
+  search_path(const Tree& t, borrowed_t, const typename Tree::key_type& key) : Steps(t, borrowed) { walk(toward(key)); }
 
   // Walks from the root as `steer(record)` says at each record: below zero
   // to the left, above zero to the right, and zero where the path stops on a
   // record that is found.
-  //
-  // The joins on the way back up walk down the inner spines of the subtrees
+  template <class Steer>
+  requires std::is_invocable_v<Steer&, const record&> search_path(Tree t, Steer steer) : Steps(std::move(t)) {
+    walk(steer);
+  }
+
+  // Whether a record of the path holds the key (the record it stopped on).
+  [[nodiscard]] bool found() const noexcept { return found_; }
+
+ private:
+  [[nodiscard]] static auto toward(const typename Tree::key_type& key) {
+    return [&key](const record& at) { return order<typename Tree::key_order>::compare(key, at.key); };
+  }
+
+  // The walk. The joins on the way back up walk down the inner spines of the subtrees
   // that the descent leaves behind: the left spine of the latest right
   // subtree left behind, about as far as the descent has gone right since,
   // and the mirror. A cursor on each of these spines moves one record down
@@ -38,7 +51,7 @@ class search_path : public Steps {
   // for one level earlier. The walks' cache misses then overlap with the
   // descent's instead of following it one by one.
   template <class Steer>
-  requires std::is_invocable_v<Steer&, const record&> search_path(Tree t, Steer steer) : Steps(std::move(t)) {
+  void walk(Steer&& steer) {
     const record* left_spine = nullptr;
     const record* right_spine = nullptr;
     const record* at = this->root();
@@ -80,10 +93,6 @@ class search_path : public Steps {
     this->stop(at);
   }
 
-  // Whether a record of the path holds the key (the record it stopped on).
-  [[nodiscard]] bool found() const noexcept { return found_; }
-
- private:
   bool found_ = false;
 };
 

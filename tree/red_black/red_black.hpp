@@ -86,7 +86,7 @@ template <side S, class Tree>
 // rather than in nested calls, and the records of it that the join alone
 // holds are taken apart, not copied (handover.hpp).
 template <side Tall, class Tree>
-[[nodiscard]] Tree join_red_black_one_sided(Tree tall, typename Tree::key_type&& key, Tree low) {
+[[nodiscard]] Tree join_red_black_one_sided(Tree tall, taken_key<Tree>&& key, Tree low) {
   constexpr side inward = opposite(Tall);
   using record = typename Tree::record;
   const std::ptrdiff_t target = black_height(low);
@@ -126,7 +126,7 @@ template <side Tall, class Tree>
   // need no assignment.)
   struct top_parts {
     Tree outer;  // on side `Tall`
-    std::optional<typename Tree::key_type> key;
+    std::optional<taken_key<Tree>> key;
     Tree inner;
     colour c;
   };
@@ -171,25 +171,33 @@ struct join_red_black_fn {
   /// whose records are taken apart where an input moved in alone holds
   /// them. The key is taken as `node` takes it.
   template <class Key, class Compare, class Storage, class Balance, class Given = Key>
-  requires detail::red_black_tree<tree<Key, Compare, Storage, Balance>> && std::constructible_from<Key, Given>
-  [[nodiscard]] tree<Key, Compare, Storage, Balance> operator()(tree<Key, Compare, Storage, Balance> left, Given&& key,
-                                                                tree<Key, Compare, Storage, Balance> right) const {
+  requires detail::red_black_tree<tree<Key, Compare, Storage, Balance>> &&
+      (std::constructible_from<Key, Given> || detail::is_shell_of<Given, tree<Key, Compare, Storage, Balance>>)
+          [[nodiscard]] tree<Key, Compare, Storage, Balance>
+          operator()(tree<Key, Compare, Storage, Balance> left, Given&& key,
+                     tree<Key, Compare, Storage, Balance> right) const {
     using tree_type = tree<Key, Compare, Storage, Balance>;
-    auto&& kept = detail::own_key<Key>(std::forward<Given>(key));
+    using taken = detail::taken_key<tree_type>;
+    auto&& kept = detail::join_key<tree_type>(std::forward<Given>(key));
     const std::ptrdiff_t bl = black_height(left);
     const std::ptrdiff_t br = black_height(right);
     if (bl > br) {
-      return detail::join_red_black_one_sided<detail::side::left>(std::move(left), static_cast<Key&&>(kept),
+      return detail::join_red_black_one_sided<detail::side::left>(std::move(left), static_cast<taken&&>(kept),
                                                                   std::move(right));
     }
     if (br > bl) {
-      return detail::join_red_black_one_sided<detail::side::right>(std::move(right), static_cast<Key&&>(kept),
+      return detail::join_red_black_one_sided<detail::side::right>(std::move(right), static_cast<taken&&>(kept),
                                                                    std::move(left));
     }
     const colour c = !is_red(left) && !is_red(right) ? colour::red : colour::black;
-    return detail::make_node<tree_type>(std::move(left), static_cast<Key&&>(kept), std::move(right), c);
+    return detail::make_node<tree_type>(std::move(left), static_cast<taken&&>(kept), std::move(right), c);
   }
 };
+
+/// \cond
+template <>
+inline constexpr bool detail::takes_shells<join_red_black_fn> = true;
+/// \endcond
 /// The red-black join (`join_red_black_fn::operator()`).
 inline constexpr join_red_black_fn join_red_black{};
 

@@ -100,7 +100,7 @@ struct known_priority {
 // them that the join alone holds are taken apart, not copied
 // (handover.hpp).
 template <class Tree>
-[[nodiscard]] Tree join_treap_below(Tree left, typename Tree::key_type&& key, Tree right, std::uint32_t priority) {
+[[nodiscard]] Tree join_treap_below(Tree left, taken_key<Tree>&& key, Tree right, std::uint32_t priority) {
   using record = typename Tree::record;
   owned_path<Tree> lesser(std::move(left));
   owned_path<Tree> greater(std::move(right));
@@ -156,20 +156,28 @@ struct join_treap_fn {
   /// for those spines, whose records are taken apart where an input moved
   /// in alone holds them. The key is taken as `node` takes it.
   template <class Key, class Compare, class Storage, class Balance, class Given = Key>
-  requires detail::treap_tree<tree<Key, Compare, Storage, Balance>> && std::constructible_from<Key, Given>
-  [[nodiscard]] JOINERY_ALWAYS_INLINE tree<Key, Compare, Storage, Balance> operator()(
-      tree<Key, Compare, Storage, Balance> left, Given&& key, tree<Key, Compare, Storage, Balance> right) const {
+  requires detail::treap_tree<tree<Key, Compare, Storage, Balance>> &&
+      (std::constructible_from<Key, Given> || detail::is_shell_of<Given, tree<Key, Compare, Storage, Balance>>)
+          [[nodiscard]] JOINERY_ALWAYS_INLINE tree<Key, Compare, Storage, Balance>
+          operator()(tree<Key, Compare, Storage, Balance> left, Given&& key,
+                     tree<Key, Compare, Storage, Balance> right) const {
     using tree_type = tree<Key, Compare, Storage, Balance>;
-    auto&& kept = detail::own_key<Key>(std::forward<Given>(key));
-    const std::uint32_t priority = detail::priority_of<Compare>(kept);
+    using taken = detail::taken_key<tree_type>;
+    auto&& kept = detail::join_key<tree_type>(std::forward<Given>(key));
+    const std::uint32_t priority = detail::priority_of<Compare>(detail::key_in(kept));
     // The common case, a key that goes on top, made at once.
     if ((!left || priority > left->priority) && (!right || priority >= right->priority)) {
-      return detail::make_node<tree_type>(std::move(left), static_cast<Key&&>(kept), std::move(right),
+      return detail::make_node<tree_type>(std::move(left), static_cast<taken&&>(kept), std::move(right),
                                           detail::known_priority{priority});
     }
-    return detail::join_treap_below(std::move(left), static_cast<Key&&>(kept), std::move(right), priority);
+    return detail::join_treap_below(std::move(left), static_cast<taken&&>(kept), std::move(right), priority);
   }
 };
+
+/// \cond
+template <>
+inline constexpr bool detail::takes_shells<join_treap_fn> = true;
+/// \endcond
 /// The treap join (`join_treap_fn::operator()`).
 inline constexpr join_treap_fn join_treap{};
 

@@ -57,7 +57,7 @@ namespace detail {
 // a double one where the single would leave `outer` and the near part of
 // `inner` out of balance.
 template <side Outer, class Tree>
-[[nodiscard]] Tree node_rebalanced(Tree outer, typename Tree::key_type&& key, Tree inner) {
+[[nodiscard]] Tree node_rebalanced(Tree outer, taken_key<Tree>&& key, Tree inner) {
   constexpr side inward = opposite(Outer);
   const std::uint64_t wo = weight(outer.size());
   if (weights_balance(wo, weight(inner.size()))) {
@@ -82,7 +82,7 @@ template <side Outer, class Tree>
 // is kept in a stack rather than in nested calls, and the records of it that
 // the join alone holds are taken apart, not copied (handover.hpp).
 template <side Heavy, class Tree>
-[[nodiscard]] Tree join_weight_balanced_one_sided(Tree heavy, typename Tree::key_type&& key, Tree light) {
+[[nodiscard]] Tree join_weight_balanced_one_sided(Tree heavy, taken_key<Tree>&& key, Tree light) {
   constexpr side inward = opposite(Heavy);
   using record = typename Tree::record;
   const std::uint64_t wl = weight(light.size());
@@ -122,23 +122,30 @@ struct join_weight_balanced_fn {
   /// records are taken apart where an input moved in alone holds them. The
   /// key is taken as `node` takes it.
   template <class Key, class Compare, class Storage, class Balance, class Given = Key>
-  requires std::constructible_from<Key, Given>
+  requires std::constructible_from<Key, Given> || detail::is_shell_of<Given, tree<Key, Compare, Storage, Balance>>
   [[nodiscard]] tree<Key, Compare, Storage, Balance> operator()(tree<Key, Compare, Storage, Balance> left, Given&& key,
                                                                 tree<Key, Compare, Storage, Balance> right) const {
-    auto&& kept = detail::own_key<Key>(std::forward<Given>(key));
+    using tree_type = tree<Key, Compare, Storage, Balance>;
+    using taken = detail::taken_key<tree_type>;
+    auto&& kept = detail::join_key<tree_type>(std::forward<Given>(key));
     const std::uint64_t wl = detail::weight(left.size());
     const std::uint64_t wr = detail::weight(right.size());
     if (detail::too_heavy(wl, wr)) {
-      return detail::join_weight_balanced_one_sided<detail::side::left>(std::move(left), static_cast<Key&&>(kept),
+      return detail::join_weight_balanced_one_sided<detail::side::left>(std::move(left), static_cast<taken&&>(kept),
                                                                         std::move(right));
     }
     if (detail::too_heavy(wr, wl)) {
-      return detail::join_weight_balanced_one_sided<detail::side::right>(std::move(right), static_cast<Key&&>(kept),
+      return detail::join_weight_balanced_one_sided<detail::side::right>(std::move(right), static_cast<taken&&>(kept),
                                                                          std::move(left));
     }
-    return node(std::move(left), static_cast<Key&&>(kept), std::move(right));
+    return detail::make_node<tree_type>(std::move(left), static_cast<taken&&>(kept), std::move(right));
   }
 };
+
+/// \cond
+template <>
+inline constexpr bool detail::takes_shells<join_weight_balanced_fn> = true;
+/// \endcond
 /// The weight-balanced join (`join_weight_balanced_fn::operator()`).
 inline constexpr join_weight_balanced_fn join_weight_balanced{};
 
