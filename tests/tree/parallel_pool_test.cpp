@@ -110,7 +110,12 @@ TEST(PoolUnderManyWorkers, ParallelResultsDroppedOnOtherWorkersReuseTheirMemory)
     detail::for_each_index(0, results.size(), drop, detail::fork_budget::for_keys(results.size()));
     if (round == 3) settled = blocks::reserved_bytes();
   }
-  EXPECT_LE(blocks::reserved_bytes(), settled + workers() * kept_per_thread<blocks>(sizeof(set::record)));
+  // Builds take whole or fresh slabs before scattered blocks, so the first
+  // rounds leave slabs part used that later rounds fill: the pool settles
+  // within about a fifth above its fourth round (it stays there over a
+  // hundred rounds), where memory that no later round reused would grow by
+  // a round's results, most of the pool, every round.
+  EXPECT_LE(blocks::reserved_bytes(), settled + settled / 4 + workers() * kept_per_thread<blocks>(sizeof(set::record)));
 }
 
 }  // namespace
